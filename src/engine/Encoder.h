@@ -1,0 +1,42 @@
+// Encoder and muxer: H.264 and AAC into the container named by the file's
+// extension, or FLV to an RTMP address.  Sound drives the schedule; each video
+// frame is the one the screen input captured at the current sound time.
+#pragma once
+
+#include <QByteArray>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace tavrisk {
+
+class RawVideoCapture;
+class RawAudioCapture;
+
+class Encoder {
+public:
+    Encoder(std::shared_ptr<RawVideoCapture> video, std::shared_ptr<RawAudioCapture> audio,
+            const QByteArray& filePath, const QByteArray& rtmpAddress, int outputMode);
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    void setQuality(int quality);   // bit rate = 750000 + 50000 * quality
+    int videoBitRate() const;
+    int open();                     // 0 or -1
+    void run();                     // ends with writeTrailer()
+    void resume();
+    void writeTrailer();            // only the first call does anything
+
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> finished{false};
+    std::atomic<std::int64_t> baseTimeMs{0};
+    std::atomic<std::int64_t> lastWriteTime{0};  // steady clock, ns
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tavrisk

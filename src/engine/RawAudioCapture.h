@@ -1,0 +1,50 @@
+// Sound input: reads one FFmpeg audio input, decodes its packets and queues
+// the samples as timestamped chunks; the timestamp of the chunk last taken is
+// the clock the encoder schedules video by.
+#pragma once
+
+#include <QByteArray>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace tavrisk {
+
+// One decoded device packet, interleaved samples; owns its buffer.
+struct AudioChunk {
+    std::unique_ptr<std::uint8_t, void (*)(void*)> data{nullptr, nullptr};
+    int size = 0;
+    explicit operator bool() const { return data != nullptr; }
+};
+
+class RawAudioCapture : public std::enable_shared_from_this<RawAudioCapture> {
+public:
+    RawAudioCapture();
+    ~RawAudioCapture();
+    RawAudioCapture(const RawAudioCapture&) = delete;
+    RawAudioCapture& operator=(const RawAudioCapture&) = delete;
+
+    // 0 on success, -1 on a failure (logged).
+    int open(const QByteArray& formatName, const QByteArray& deviceName);
+    // True when the device delivered its stream information and one packet
+    // within 600 ms.  Needs a shared owner (the probe thread keeps one).
+    bool probe();
+    void run();
+
+    void setBaseTime(std::int64_t ms);
+    void resume();
+    AudioChunk pop();
+    void clearFrames();
+
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> enabled{true};
+    std::atomic<std::int64_t> audioClockMs{0};
+    std::atomic<std::int64_t> lastDataTime{0};  // steady clock, ns
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace tavrisk

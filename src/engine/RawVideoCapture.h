@@ -1,0 +1,56 @@
+// Screen input: reads an FFmpeg input device, decodes, optionally filters,
+// converts to planar YUV 4:2:0, cuts out the recorded region and keeps the
+// frames in a small time-ordered queue for the encoder.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+namespace tavrisk {
+
+// A borrowed view of one queued picture: luma, then U, then V, back to back.
+struct VideoFrameView {
+    const std::uint8_t* data = nullptr;
+    int size = 0;
+    explicit operator bool() const { return data != nullptr; }
+};
+
+class RawVideoCapture {
+public:
+    RawVideoCapture();
+    ~RawVideoCapture();
+    RawVideoCapture(const RawVideoCapture&) = delete;
+    RawVideoCapture& operator=(const RawVideoCapture&) = delete;
+
+    // 0 on success, -1 on a failure (logged), -2 when opening the device threw.
+    int open(const QByteArray& formatName, const QByteArray& deviceName, int width, int height,
+             int x, int y, int frameRate);
+    // 0 when a filter graph is active, -1 for an empty description or a failure.
+    int initFilter(const QString& description);
+    // The capture loop; returns once stopRequested is set.
+    void run();
+
+    void setBaseTime(std::int64_t ms);
+    void resume();
+    // The picture for the target time; stays valid until the next pop().
+    VideoFrameView pop(std::int64_t targetMs);
+    void clearFrames();
+
+    int frameRate() const;
+    int regionWidth() const;
+    int regionHeight() const;
+    int regionX() const;
+    int regionY() const;
+
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> paused{false};
+    std::atomic<std::int64_t> lastFrameTime{0};  // steady clock, ns
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace tavrisk
