@@ -1,0 +1,140 @@
+#!/bin/bash
+# An X server with several monitors for tests: Xorg with the dummy video
+# driver, whose outputs DUMMY0, DUMMY1, ... are switched on through XRandR and
+# laid side by side, left to right.
+#
+#   xorg-dummy.sh start STATE_DIR [WxH ...]   (default: 1920x1080 1920x1080)
+#   xorg-dummy.sh stop STATE_DIR
+#
+# start prints DISPLAY=:N and SCREENS=<count>.  Everything lives in STATE_DIR;
+# stop kills the server it started (by its pid) and nothing else.
+set -euo pipefail
+
+usage() { echo "usage: $0 start|stop STATE_DIR [WxH ...]" >&2; exit 2; }
+[ $# -ge 2 ] || usage
+action=$1
+state=$2
+shift 2
+
+stop_server() {
+    local pidfile="$state/xorg.pid"
+    [ -f "$pidfile" ] || return 0
+    local pid
+    pid=$(cat "$pidfile")
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null || true
+    fi
+    rm -f "$pidfile"
+}
+
+write_config() {
+    local width=$1 height=$2
+    cat > "$state/xorg.conf" <<EOF
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 512000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual $width $height
+  EndSubSection
+EndSection
+EOF
+}
+
+# Gives the output a mode of exactly WxH, creating it from a cvt-like timing
+# when the driver does not list it.
+ensure_mode() {
+    local output=$1 size=$2
+    local w=${size%x*} h=${size#*x}
+    local name="${size}_tavrisk"
+    if ! xrandr | grep -q "^ *${name} "; then
+        # Simple timing: 60 Hz with generous blanking; the dummy driver only
+        # checks it against the monitor's sync ranges.
+        local htotal=$((w + w / 4)) vtotal=$((h + h / 20 + 3))
+        local clock
+        clock=$(awk -v a="$htotal" -v b="$vtotal" 'BEGIN { printf "%.2f", a * b * 60 / 1000000 }')
+        xrandr --newmode "$name" "$clock" \
+            "$w" $((w + 48)) $((w + 80)) "$htotal" \
+            "$h" $((h + 3)) $((h + 8)) "$vtotal" -hsync +vsync
+    fi
+    xrandr --addmode "$output" "$name" 2>/dev/null || true
+    echo "$name"
+}
+
+start_server() {
+    mkdir -p "$state/confd"
+    stop_server
+    local sizes=("$@")
+    [ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 1920x1080)
+    local total_w=0 max_h=0 s
+    for s in "${sizes[@]}"; do
+        [[ $s =~ ^[0-9]+x[0-9]+$ ]] || { echo "bad size: $s" >&2; exit 2; }
+        total_w=$((total_w + ${s%x*}))
+        [ "${s#*x}" -gt "$max_h" ] && max_h=${s#*x}
+    done
+    write_config "$total_w" "$max_h"
+
+    rm -f "$state/displayfd"
+    Xorg -displayfd 3 -config "$state/xorg.conf" -configdir "$state/confd" \
+        -logfile "$state/xorg.log" -noreset -nolisten tcp -novtswitch \
+        3>"$state/displayfd" >"$state/xorg.out" 2>&1 &
+    echo $! > "$state/xorg.pid"
+
+    local number=""
+    for _ in $(seq 100); do
+        number=$(tr -dc '0-9' < "$state/displayfd" || true)
+        [ -n "$number" ] && break
+        kill -0 "$(cat "$state/xorg.pid")" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$number" ]; then
+        echo "Xorg with the dummy driver did not start; see $state/xorg.log" >&2
+        stop_server
+        exit 1
+    fi
+    export DISPLAY=":$number"
+
+    local i=0 previous="" mode
+    for s in "${sizes[@]}"; do
+        local output="DUMMY$i"
+        mode=$(ensure_mode "$output" "$s")
+        if [ -z "$previous" ]; then
+            xrandr --output "$output" --mode "$mode" --pos 0x0 --primary
+        else
+            xrandr --output "$output" --mode "$mode" --right-of "$previous"
+        fi
+        previous=$output
+        i=$((i + 1))
+    done
+
+    echo "DISPLAY=$DISPLAY"
+    echo "SCREENS=${#sizes[@]}"
+}
+
+case "$action" in
+    start) start_server "$@" ;;
+    stop) stop_server ;;
+    *) usage ;;
+esac
