@@ -1,0 +1,79 @@
+// Construction, the start operations that pick a rectangle, and the small
+// display helpers shared by the other session files.
+#include "session/RecordingSession.h"
+
+#include "app/RecordRanges.h"
+#include "app/RunLog.h"
+#include "engine/Encoder.h"
+#include "engine/RawAudioCapture.h"
+#include "engine/RawVideoCapture.h"
+#include "platform/Clock.h"
+#include "session/CaptureRequest.h"
+#include "session/SessionView.h"
+
+namespace tavrisk {
+
+QString reportTimeText(const QDateTime& when) {
+    return when.toString(QString::fromUtf8("yyyy年MM月dd日hh时mm分ss秒"));
+}
+
+RecordingSession::RecordingSession(SessionView& v, QObject* parent) : QObject(parent), view(v) {
+    statusTimer.setInterval(200);
+    blinkTimer.setInterval(800);
+    connect(&statusTimer, &QTimer::timeout, this, &RecordingSession::statusTick);
+    connect(&blinkTimer, &QTimer::timeout, this, &RecordingSession::blinkTick);
+}
+
+RecordingSession::~RecordingSession() {
+    // Workers still running hold their own references and end by themselves;
+    // only the finishing threads must not outlive the table they write into.
+    joinFinishingThreads();
+}
+
+void RecordingSession::checkRecordRanges() {
+    const RangeIssue issue = tavrisk::checkRecordRanges(settings.videoFrameRate, settings.videoQuality);
+    if (issue == RangeIssue::None)
+        return;
+    const RangeMessage message = rangeMessage(issue);
+    view.showInformation(QString::fromUtf8(message.title), QString::fromUtf8(message.text));
+}
+
+void RecordingSession::recordScreen(unsigned index) {
+    logLine(kInfo, "录制第", static_cast<std::int64_t>(index) + 1, "块屏幕");
+    checkRecordRanges();
+    QRect rect;
+    if (!view.screenRectangle(index, settings.showTask, rect)) {
+        view.showInformation(QString::fromUtf8("错误"), QString::fromUtf8("屏幕index参数错误"));
+        return;
+    }
+    startRecording(rect);
+}
+
+void RecordingSession::recordAllScreens() {
+    logLine(kInfo, "录制所有屏幕");
+    checkRecordRanges();
+    startRecording(view.allScreensRectangle(settings.showTask));
+}
+
+void RecordingSession::recordRegion(const QRect& region) {
+    logLine(kInfo, "区域录制");
+    startRecording(recordRegionRect(region));
+}
+
+void RecordingSession::setStartButtonMode(int mode, const QString& pausedToolTip) {
+    if (mode == 1) {
+        view.setStartButton(QStringLiteral(":new/icon/res/icon_zanting.png"),
+                            QString::fromUtf8("暂停录制"));
+        return;
+    }
+    view.setStartButton(QStringLiteral(":new/icon/res/icon_start.png"),
+                        pausedToolTip.isEmpty() ? QString::fromUtf8("开始录制") : pausedToolTip);
+}
+
+std::int64_t RecordingSession::recordedMsNow() const {
+    if (state != SessionState::Recording)
+        return totalRecordedMs;
+    return totalRecordedMs + (steadyNowNs() - totalRunStart) / 1000000;
+}
+
+}  // namespace tavrisk

@@ -1,0 +1,135 @@
+// One recording from start to stop: starting and steering the capture and
+// encoding workers, pausing, the status display, file names, and finishing
+// the files on threads of their own.  Lives on the GUI thread; its user
+// interface effects go through SessionView.
+#pragma once
+
+#include "session/SessionSettings.h"
+#include "session/SessionState.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tavrisk {
+
+class RawVideoCapture;
+class RawAudioCapture;
+class Encoder;
+class SessionView;
+
+class RecordingSession : public QObject {
+    Q_OBJECT
+public:
+    using CompletionAction = std::function<void()>;
+    using HashTable = QMap<int, QMap<QString, QString>>;
+
+    explicit RecordingSession(SessionView& view, QObject* parent = nullptr);
+    ~RecordingSession() override;
+
+    // Start operations (GUI thread; callers only use them while not running).
+    void recordScreen(unsigned index);
+    void recordAllScreens();
+    void recordRegion(const QRect& region);
+    void startRecording(const QRect& rect);
+
+    void pauseRecording();
+    void resumeRecording();
+    void stopRecording();
+    // File switches come with splitting; a stall restart calls it from its
+    // own thread.  Returns false when the switch failed and the session stopped.
+    bool switchSegment(bool restartCapture);
+
+    void statusTick();
+    void blinkTick();
+
+    bool setupVideoInput(const QRect& rect, bool showMessages);
+    bool setupAudioInput(bool showMessages);
+
+    void makeDefaultFileName();
+    void refreshFileName();
+    void setStartButtonMode(int mode, const QString& pausedToolTip = QString());
+    void checkRecordRanges();
+
+    // Runs on a finishing thread: closes the encoder (waiting up to 10 s for
+    // its trailer unless abrupt), then runs the completion action.
+    static void finishWorkers(bool abrupt, std::shared_ptr<RawVideoCapture> video,
+                              std::shared_ptr<RawAudioCapture> audio,
+                              std::shared_ptr<Encoder> encoder, CompletionAction completionAction);
+
+    // Waits until every pending report is written (program exit).
+    void joinFinishingThreads();
+
+    // The total recorded so far, pauses excluded.
+    std::int64_t recordedMsNow() const;
+
+    // Hook run by every status tick while recording, after the display part
+    // (the watchdog, splits and automatic stops hang here).
+    std::function<void()> statusTickHook;
+    // Hook run at the start of startRecording (stops a scheduled countdown).
+    std::function<void()> beforeStartHook;
+    // Builds the end-of-recording action of a file-mode stop.
+    CompletionAction makeReportAction(std::int64_t totalMs);
+
+    SessionView& view;
+    SessionSettings settings;
+
+    SessionState state = SessionState::Idle;
+    int outputMode = 0;  // 0 file, 1 RTMP stream
+    QRect captureRect;
+    int recordingSerial = 0;
+    QString outputPath;
+    QString segmentBase;
+    int segmentNumber = 1;
+    std::int64_t closedSegmentsKB = 0;
+    std::int64_t totalRecordedMs = 0;
+    std::int64_t segmentRecordedMs = 0;
+    std::int64_t totalRunStart = 0;
+    std::int64_t segmentRunStart = 0;
+    std::int64_t elapsedMs = 0;
+    bool switching = false;
+    QString startText;
+    QString pauseLog;
+    HashTable segmentHashes;
+    std::mutex hashLock;
+    std::vector<std::thread> finishingThreads;
+    std::shared_ptr<RawVideoCapture> videoInput;
+    std::shared_ptr<RawAudioCapture> audioInput;
+    std::shared_ptr<Encoder> encoder;
+    bool audioEnabled = true;
+    bool commandLineMode = false;
+    bool regionRecording = false;
+    bool recordLayered = false;
+    // Scheduled start and end (set by the scheduler).
+    bool beginTimeEnabled = false;
+    bool endTimeEnabled = false;
+    QDateTime endTime;
+
+    QTimer statusTimer;
+    QTimer blinkTimer;
+
+private:
+    void failStart();
+    bool openEncoder();
+    void startWorkerThreads();
+    void showTrayRecordingToolTip();
+    QString watermarkDescription() const;
+    std::int64_t currentFileSizeKB() const;
+
+    bool blinkBlank_ = false;
+};
+
+// "yyyy年MM月dd日hh时mm分ss秒", the form of every time in the report.
+QString reportTimeText(const QDateTime& when);
+
+}  // namespace tavrisk

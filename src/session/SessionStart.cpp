@@ -1,0 +1,108 @@
+// startRecording: name the file, prepare the window, open the inputs and the
+// encoder, and set the workers running.
+#include "session/RecordingSession.h"
+
+#include "app/RunLog.h"
+#include "engine/Encoder.h"
+#include "engine/RawAudioCapture.h"
+#include "engine/RawVideoCapture.h"
+#include "platform/Clock.h"
+#include "session/SessionView.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tavrisk {
+namespace {
+const char* const kToolTipTime = "yyyy/MM/dd hh:mm:ss";
+}
+
+void RecordingSession::showTrayRecordingToolTip() {
+    QString tip = QString::fromUtf8("正在录制中...");
+    if (endTimeEnabled) {
+        tip += QString::fromUtf8("定时任务结束时间：") + endTime.toString(kToolTipTime);
+    } else if (settings.reachTimeStop && !commandLineMode) {
+        const QDateTime reach = wallNow().addSecs(qint64(settings.maxSingleFileTime) * 3600);
+        tip += QString::fromUtf8("达到指定录制时长时间：") + reach.toString(kToolTipTime);
+    }
+    view.setTrayToolTip(tip);
+}
+
+void RecordingSession::failStart() {
+    state = SessionState::Failed;
+    stopRecording();
+}
+
+bool RecordingSession::openEncoder() {
+    encoder = std::make_shared<Encoder>(videoInput, audioEnabled ? audioInput : nullptr,
+                                        outputPath.toUtf8(), settings.rtmpServer.toUtf8(),
+                                        outputMode);
+    encoder->setQuality(settings.videoQuality);
+    if (encoder->open() == 0)
+        return true;
+    logLine(kError, "初始化编码器失败");
+    if (outputMode == 1)
+        view.showInformation(QString::fromUtf8("连接失败"),
+                             QString::fromUtf8("无法连接到服务器，请确保您已经配置了一个有效的流媒体服务。"));
+    else
+        view.showInformation(QString::fromUtf8("录制失败"), QString::fromUtf8("初始化解码器失败。"));
+    failStart();
+    return false;
+}
+
+void RecordingSession::startWorkerThreads() {
+    // Each thread keeps its worker alive until its loop ends.
+    std::thread([v = videoInput] { v->run(); }).detach();
+    if (audioEnabled && audioInput)
+        std::thread([a = audioInput] { a->run(); }).detach();
+    std::thread([e = encoder] { e->run(); }).detach();
+}
+
+void RecordingSession::startRecording(const QRect& rect) {
+    logLine(kInfo, "-----开始录制-----");
+    if (beforeStartHook)
+        beforeStartHook();
+    ++recordingSerial;
+    captureRect = rect;
+    for (std::thread& t : finishingThreads)
+        t.detach();
+    finishingThreads.clear();
+    setStartButtonMode(1);
+
+    if (outputMode == 0) {
+        refreshFileName();
+        if (!QFileInfo(outputPath).absoluteDir().exists()) {
+            // Nothing started: the start button goes back to what it showed.
+            setStartButtonMode(0);
+            view.showInformation(
+                QString::fromUtf8("目录不存在"),
+                QString::fromUtf8("保存视频文件的目录不存在，请先更改保存目录然后再开始录制  "));
+            return;
+        }
+    }
+
+    view.showCompact();
+    view.setTrayIcon(QStringLiteral(":/new/icon/res/icon_tray.png"));
+    showTrayRecordingToolTip();
+    view.setTimeToolTip(QString::fromUtf8("录制时间/录制文件大小"));
+    view.setStartButtonEnabled(true);
+    view.setStopButtonEnabled(true);
+    view.resetTimeLabel(outputMode == 1);
+
+    if (!setupVideoInput(captureRect, true))
+        return;
+    if (!setupAudioInput(true))
+        return;
+    if (!openEncoder())
+        return;
+    startWorkerThreads();
+
+    state = SessionState::Recording;
+    elapsedMs = 0;
+    totalRunStart = segmentRunStart = steadyNowNs();
+    startText = reportTimeText(wallNow());
+    statusTimer.start();
+    blinkTimer.start();
+}
+
+}  // namespace tavrisk

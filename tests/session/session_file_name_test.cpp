@@ -1,0 +1,80 @@
+#include "session/OutputFileName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tavrisk {
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9, 123));
+const QString kStamp = QStringLiteral("2024.03.05_14.07.09.123");
+
+TEST(SessionFileName, DefaultNameCarriesTheTimestampAndExtension) {
+    EXPECT_EQ(defaultFileName("/v/", 1, kNow),
+              QString::fromUtf8("/v/屏幕录像_2024.03.05_14.07.09.123.mp4"));
+    EXPECT_EQ(defaultFileName("/v/", 7, kNow).right(4), QStringLiteral(".mkv"));
+}
+
+struct RefreshCase {
+    const char* name;    // relative to a scratch directory (UTF-8)
+    int fileType;
+    const char* expected;  // %1 stands for the new time stamp
+};
+
+TEST(SessionFileName, RefreshRenewsTimestampAndExtension) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const RefreshCase cases[] = {
+        // An older time stamp is renewed, a split suffix after it goes.
+        {"屏幕录像_2023.01.02_03.04.05.678.mkv", 0, "屏幕录像_%1.mkv"},
+        {"屏幕录像_2023.01.02_03.04.05.678_3.mp4", 1, "屏幕录像_%1.mp4"},
+        {"屏幕录像_2023.01.02_03.04.05.678_12.mkv", 2, "屏幕录像_%1.flv"},
+        // The dots of the pattern match any character.
+        {"x_2023-01-02_03-04-05-678.mkv", 0, "x_%1.mkv"},
+        // Without a time stamp the name stays; only the extension is fixed.
+        {"rec.mkv", 0, "rec.mkv"},
+        {"rec.mkv", 1, "rec.mp4"},
+        {"rec.FLV", 2, "rec.flv"},
+        {"rec", 1, "rec.mp4"},
+        {"my.videos/rec", 0, "my.videos/rec.mkv"},
+        {"a 'b' \"c\" 录像.mkv", 0, "a 'b' \"c\" 录像.mkv"},
+    };
+    QDir(dir.path()).mkpath("my.videos");
+    for (const RefreshCase& c : cases) {
+        const QString base = dir.path() + "/";
+        const QString got = refreshedFileName(base + QString::fromUtf8(c.name), c.fileType, kNow);
+        EXPECT_EQ(got, base + QString::fromUtf8(c.expected).replace("%1", kStamp)) << c.name;
+    }
+}
+
+TEST(SessionFileName, ExistingFileIsNeverOverwritten) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString taken = dir.path() + "/rec.mp4";
+    QFile f(taken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(refreshedFileName(taken, 1, kNow), dir.path() + "/rec_" + kStamp + ".mp4");
+    // The extension is fixed first, so only a file of the final name counts.
+    EXPECT_EQ(refreshedFileName(dir.path() + "/rec.mkv", 1, kNow), taken.left(taken.size() - 4) +
+                                                                       "_" + kStamp + ".mp4");
+    EXPECT_EQ(refreshedFileName(dir.path() + "/rec.mkv", 0, kNow), dir.path() + "/rec.mkv");
+}
+
+TEST(SessionFileName, FileTypeOfAUserPath) {
+    struct Case {
+        const char* path;
+        int type;
+    } const cases[] = {
+        {"/v/a.mp4", 1}, {"/v/a.flv", 2}, {"/v/a.mkv", 0}, {"/v/a.avi", 0},
+        {"/v/a.MP4", 0}, {"/v/a.FLV", 0}, {"/v/rec", 5},  {"/v.d/rec", 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fileTypeOfPath(QString::fromLatin1(c.path), 5), c.type) << c.path;
+}
+
+}  // namespace
+}  // namespace tavrisk
