@@ -5,10 +5,20 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace tavrisk {
+
+// What the chunks hold: interleaved samples in the device decoder's layout.
+struct AudioFormat {
+    int sampleRate = 0;
+    int channels = 0;
+    int sampleFormat = -1;           // FFmpeg AVSampleFormat, always a packed one
+    std::uint64_t channelMask = 0;   // 0 when the device names no layout
+    std::int64_t bitRate = 0;
+};
 
 // One decoded device packet, interleaved samples; owns its buffer.
 struct AudioChunk {
@@ -36,6 +46,10 @@ public:
     AudioChunk pop();
     void clearFrames();
 
+    AudioFormat audioFormat() const;   // valid after a successful open()
+    std::size_t queuedChunks() const;
+    std::int64_t droppedChunks() const;  // running total
+
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> paused{false};
     std::atomic<bool> enabled{true};
@@ -44,7 +58,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tavrisk

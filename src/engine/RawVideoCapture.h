@@ -6,9 +6,13 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace tavrisk {
+
+struct VideoQueueStats;
 
 // A borrowed view of one queued picture: luma, then U, then V, back to back.
 struct VideoFrameView {
@@ -43,6 +47,12 @@ public:
     int regionHeight() const;
     int regionX() const;
     int regionY() const;
+    int inputWidth() const;    // the decoder's picture, rounded down to even
+    int inputHeight() const;
+    bool wholeFrame() const;   // the region is the whole input picture
+    std::size_t queuedFrames() const;
+    // Running totals: frames captured, dropped by the queue, repeated by pop.
+    VideoQueueStats queueStats() const;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> paused{false};
@@ -50,7 +60,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tavrisk

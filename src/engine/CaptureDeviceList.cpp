@@ -1,0 +1,182 @@
+#include "engine/CaptureDeviceList.h"
+
+#include "app/RunLog.h"
+#include "engine/FfmpegPtr.h"
+#include "engine/InputDevice.h"
+#include "platform/CaptureDevices.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace tavrisk {
+namespace {
+
+constexpr const char* kScreenFile = "UScreenCapture.ax";
+constexpr const char* kLoopbackFile = "audio_sniffer.dll";
+
+struct DeviceLists {
+    std::mutex lock;
+    QList<QByteArray> audio{QByteArray(kNoSoundEntry), QByteArray(kLoopbackEntry)};
+    QList<QByteArray> cameras;
+};
+
+DeviceLists& lists() {
+    static DeviceLists instance;
+    return instance;
+}
+
+struct DeviceListDeleter {
+    void operator()(AVDeviceInfoList* list) const { avdevice_free_list_devices(&list); }
+};
+
+// (device node or source name, user-visible description) pairs.
+QList<QPair<QByteArray, QByteArray>> listSources(const char* formatName) {
+    ensureDevicesRegistered();
+    QList<QPair<QByteArray, QByteArray>> found;
+    const AVInputFormat* format = av_find_input_format(formatName);
+    AVDeviceInfoList* raw = nullptr;
+    if (!format || avdevice_list_input_sources(format, nullptr, nullptr, &raw) < 0) {
+        avdevice_free_list_devices(&raw);
+        return found;
+    }
+    std::unique_ptr<AVDeviceInfoList, DeviceListDeleter> list(raw);
+    for (int i = 0; i < list->nb_devices; ++i) {
+        const AVDeviceInfo* device = list->devices[i];
+        found.append({QByteArray(device->device_name ? device->device_name : ""),
+                      QByteArray(device->device_description ? device->device_description : "")});
+    }
+    return found;
+}
+
+bool canOpen(const QByteArray& format, const QByteArray& device, int keepOpenMs) {
+    InputContextPtr input;
+    if (openCaptureInput(input, format, device, nullptr) < 0)
+        return false;
+    if (keepOpenMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(keepOpenMs));
+    return true;
+}
+
+QString besideProgram(const char* fileName) { return QFileInfo(QString::fromUtf8(fileName)).absoluteFilePath(); }
+bool fileBesideProgram(const char* fileName) { return QFileInfo::exists(QString::fromUtf8(fileName)); }
+
+}  // namespace
+
+QList<QByteArray> audioDeviceList() {
+    std::lock_guard<std::mutex> guard(lists().lock);
+    return lists().audio;
+}
+
+QList<QByteArray> cameraDeviceList() {
+    std::lock_guard<std::mutex> guard(lists().lock);
+    return lists().cameras;
+}
+
+bool isExcludedVideoDevice(const QByteArray& name) {
+    for (const char* excluded : excludedVideoDevices) {
+        if (name == excluded)
+            return true;
+    }
+    return false;
+}
+
+bool listVideoDevices() {
+    for (const auto& [node, description] : listSources("v4l2")) {
+        const QByteArray name = description.isEmpty() ? cameraName(node) : description;
+        if (name.isEmpty() || isExcludedVideoDevice(name))
+            continue;
+        std::lock_guard<std::mutex> guard(lists().lock);
+        lists().cameras.append(name);
+    }
+    // The screen is always there as a device; whether it opens is the question.
+    if (!canOpen("dshow", "video=UScreenCapture", 0)) {
+        logLine(kInfo, "UScreenCapture已经注册,但是无效");
+        return false;
+    }
+    return true;
+}
+
+bool listAudioDevices() {
+    const QByteArray loopback = loopbackSourceName();
+    bool loopbackSeen = false;
+    for (const auto& source : listSources("pulse")) {
+        if (!loopback.isEmpty() && source.first == loopback) {
+            loopbackSeen = true;  // offered as the fixed second entry
+            continue;
+        }
+        std::lock_guard<std::mutex> guard(lists().lock);
+        lists().audio.append(source.first);
+    }
+    if (!loopbackSeen) {
+        logLine(kInfo, "virtual-audio-capturer还没有被注册");
+        return false;
+    }
+    if (!canOpen("dshow", "audio=virtual-audio-capturer", 2000)) {
+        logLine(kInfo, "virtual-audio-capturer已经注册,但是无效");
+        return false;
+    }
+    return true;
+}
+
+bool registerDevices() {
+    const bool screenOk = listVideoDevices();
+    const bool audioOk = listAudioDevices();
+    if (screenOk && audioOk)
+        return true;
+    QString parameters = " /s";
+    bool screenFileUsable = screenOk;
+    if (!screenOk && fileBesideProgram(kScreenFile)) {
+        parameters += " \"" + besideProgram(kScreenFile) + "\"";
+        screenFileUsable = true;
+    }
+    if (!audioOk) {
+        if (!screenFileUsable && !fileBesideProgram(kLoopbackFile))
+            return false;
+        parameters += " \"" + besideProgram(kLoopbackFile) + "\"";
+        return runElevated(parameters) && screenFileUsable;
+    }
+    return screenFileUsable && runElevated(parameters);
+}
+
+bool registerScreenDevice(bool force) {
+    if (!force && listVideoDevices())
+        return true;
+    if (!fileBesideProgram(kScreenFile)) {
+        logLine(kErr, "UScreenCapture.ax文件不存在");
+        return false;
+    }
+    return runElevated("/s \"" + besideProgram(kScreenFile) + "\"");
+}
+
+bool registerAudioDevice(bool force) {
+    if (!force && listAudioDevices())
+        return true;
+    if (!fileBesideProgram(kLoopbackFile)) {
+        logLine(kErr, kLoopbackFile, " 文件不存在");
+        return false;
+    }
+    return runElevated("/s \"" + besideProgram(kLoopbackFile) + "\"");
+}
+
+bool runElevated(const QString& parameters) {
+    switch (startElevated("regsvr32", parameters)) {
+    case ElevationResult::Started:
+        return true;
+    case ElevationResult::Refused:
+        logLine(kWarring, "提升管理员权限被用户拒绝");
+        return false;
+    case ElevationResult::Unavailable:
+        break;
+    }
+    // Nothing was started, so nothing was registered.
+    return false;
+}
+
+}  // namespace tavrisk

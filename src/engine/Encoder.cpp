@@ -1,0 +1,382 @@
+#include "engine/Encoder.h"
+
+#include "app/RunLog.h"
+#include "engine/AudioStaging.h"
+#include "engine/FfmpegPtr.h"
+#include "engine/RawAudioCapture.h"
+#include "engine/RawVideoCapture.h"
+#include "engine/VideoFrameQueue.h"
+#include "platform/Clock.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace tavrisk {
+namespace {
+
+constexpr int kDefaultBitRate = 1600000;
+constexpr std::int64_t kDefaultAudioBitRate = 128000;
+constexpr std::int64_t kMaxAudioBitRate = 320000;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+struct Encoder::Impl {
+    std::shared_ptr<RawAudioCapture> audioSource;
+    std::shared_ptr<RawVideoCapture> videoSource;
+    OutputContextPtr output;
+    AVStream* videoStream = nullptr;  // owned by output
+    AVStream* audioStream = nullptr;  // owned by output
+    CodecContextPtr videoEncoder;
+    CodecContextPtr audioEncoder;
+    int bitRate = kDefaultBitRate;
+    QByteArray filePath;
+    QByteArray rtmpAddress;
+    int outputMode = 0;
+    QByteArray target;  // what open() wrote to: the file or the address
+    // The encoder's own counters stamp every frame: video frame n at n / frame
+    // rate, sound by the number of samples sent.
+    std::int64_t videoFrames = 0;
+    std::int64_t audioSamples = 0;
+    FramePtr picture;
+    PacketPtr packet;
+    AudioStaging staging;
+    bool headerWritten = false;
+    // Packet writes and the trailer never overlap; no write after the trailer.
+    std::mutex muxLock;
+    std::atomic<bool> trailerStarted{false};
+    VideoQueueStats videoStatsAtOpen;
+    std::int64_t audioDropsAtOpen = 0;
+
+    bool hasAudio() const { return audioEncoder != nullptr; }
+    double videoTime() const { return double(videoFrames) * av_q2d(videoEncoder->time_base); }
+    double audioTime() const { return hasAudio() ? double(audioSamples) / audioEncoder->sample_rate : 0.0; }
+
+    int addVideoStream();
+    void addAudioStream();
+    int openVideoEncoder();
+    bool writePacket(AVCodecContext* encoder, AVStream* stream);
+    bool drain(AVCodecContext* encoder, AVStream* stream);
+    void logStats();
+    bool writeVideo(std::int64_t targetMs);
+    bool writeAudio();
+    AudioStaging::FrameSink audioSink();
+    void flushEncoders();
+
+    Encoder* owner = nullptr;
+};
+
+int Encoder::Impl::addVideoStream() {
+    videoStream = avformat_new_stream(output.get(), nullptr);
+    if (!videoStream) {
+        logLine(kErr, "couldn't add video stream");
+        return -1;
+    }
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!codec) {
+        logLine(kErr, "couldn't find video encodec");
+        return -1;
+    }
+    videoEncoder.reset(avcodec_alloc_context3(codec));
+    if (!videoEncoder) {
+        logLine(kErr, "couldn't find video encodec");
+        return -1;
+    }
+    AVCodecContext* c = videoEncoder.get();
+    c->codec_type = AVMEDIA_TYPE_VIDEO;
+    c->bit_rate = bitRate;
+    c->width = videoSource->regionWidth();
+    c->height = videoSource->regionHeight();
+    c->time_base = AVRational{1, std::max(1, videoSource->frameRate())};
+    c->framerate = AVRational{std::max(1, videoSource->frameRate()), 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->gop_size = 250;
+    c->max_b_frames = 0;
+    c->qmin = 10;
+    c->qmax = 51;
+    c->thread_count = 0;  // as many as the encoder finds useful
+    if (output->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    videoStream->time_base = c->time_base;
+    return 0;
+}
+
+void Encoder::Impl::addAudioStream() {
+    const AudioFormat source = audioSource->audioFormat();
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec) {
+        logLine(kErr, "couldn't find codec when open audio stream");
+        return;
+    }
+    CodecContextPtr c(avcodec_alloc_context3(codec));
+    if (!c || source.sampleRate <= 0) {
+        logLine(kErr, "failed open audio encoder when open audio stream");
+        return;
+    }
+    // A device's bit rate is that of its raw samples; AAC gets a sane one.
+    c->bit_rate = source.bitRate > 0 && source.bitRate <= kMaxAudioBitRate ? source.bitRate : kDefaultAudioBitRate;
+    c->sample_rate = source.sampleRate;
+    c->time_base = AVRational{1, source.sampleRate};
+    // The encoder's own format; the staging converts the device's to it.
+    c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    if (source.channelMask != 0)
+        av_channel_layout_from_mask(&c->ch_layout, source.channelMask);
+    else if (source.channels > 0)
+        av_channel_layout_default(&c->ch_layout, source.channels);
+    else
+        c->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+    c->codec_type = AVMEDIA_TYPE_AUDIO;
+    if (output->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(c.get(), codec, nullptr) < 0 ||
+        !staging.configure(AVSampleFormat(source.sampleFormat), c.get())) {
+        // The recording goes on with video only.
+        logLine(kErr, "failed open audio encoder when open audio stream");
+        return;
+    }
+    audioStream = avformat_new_stream(output.get(), nullptr);
+    if (!audioStream || avcodec_parameters_from_context(audioStream->codecpar, c.get()) < 0) {
+        logLine(kErr, "countn't add audio stream");
+        audioStream = nullptr;
+        return;
+    }
+    audioStream->time_base = c->time_base;
+    audioEncoder = std::move(c);
+}
+
+int Encoder::Impl::openVideoEncoder() {
+    AVDictionary* rawOptions = nullptr;
+    av_dict_set(&rawOptions, "preset", "superfast", 0);
+    av_dict_set(&rawOptions, "tune", "zerolatency", 0);
+    av_dict_set(&rawOptions, "b_strategy", "0", 0);
+    DictionaryPtr options(rawOptions);
+    if (!videoEncoder->codec) {
+        logLine(kErr, "couldn't find codec when open video stream");
+        return -1;
+    }
+    rawOptions = options.release();
+    const int opened = avcodec_open2(videoEncoder.get(), videoEncoder->codec, &rawOptions);
+    options.reset(rawOptions);
+    if (opened < 0 || avcodec_parameters_from_context(videoStream->codecpar, videoEncoder.get()) < 0) {
+        logLine(kErr, "filed to open video encoder when open video stream");
+        return -1;
+    }
+    picture.reset(av_frame_alloc());
+    packet.reset(av_packet_alloc());
+    if (!picture || !packet)
+        return -1;
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = videoEncoder->width;
+    picture->height = videoEncoder->height;
+    return 0;
+}
+
+bool Encoder::Impl::writePacket(AVCodecContext* encoder, AVStream* stream) {
+    av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    std::lock_guard<std::mutex> guard(muxLock);
+    if (trailerStarted) {
+        av_packet_unref(packet.get());
+        return false;  // too late: the file is already closed
+    }
+    return av_interleaved_write_frame(output.get(), packet.get()) >= 0;
+}
+
+// Writes every packet the encoder has ready.
+bool Encoder::Impl::drain(AVCodecContext* encoder, AVStream* stream) {
+    while (avcodec_receive_packet(encoder, packet.get()) >= 0) {
+        if (!writePacket(encoder, stream))
+            return false;
+    }
+    return true;
+}
+
+void Encoder::Impl::logStats() {
+    const VideoQueueStats now = videoSource->queueStats();
+    const std::int64_t audioDrops = audioSource ? audioSource->droppedChunks() - audioDropsAtOpen : 0;
+    logLine(kInfo, "capture statistics: frames captured ", now.captured - videoStatsAtOpen.captured,
+            ", dropped ", now.dropped - videoStatsAtOpen.dropped, ", repeated ",
+            now.repeated - videoStatsAtOpen.repeated, ", sound chunks dropped ", audioDrops, ", frames written ",
+            videoFrames);
+}
+
+Encoder::Encoder(std::shared_ptr<RawVideoCapture> video, std::shared_ptr<RawAudioCapture> audio,
+                 const QByteArray& filePath, const QByteArray& rtmpAddress, int outputMode)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
+    impl_->videoSource = std::move(video);
+    impl_->audioSource = std::move(audio);
+    impl_->filePath = filePath;
+    impl_->rtmpAddress = rtmpAddress;
+    impl_->outputMode = outputMode;
+}
+
+Encoder::~Encoder() = default;
+
+void Encoder::setQuality(int quality) { impl_->bitRate = 750000 + 50000 * quality; }
+int Encoder::videoBitRate() const { return impl_->bitRate; }
+
+int Encoder::open() {
+    Impl& d = *impl_;
+    const bool streaming = d.outputMode == 1;
+    d.target = streaming ? d.rtmpAddress : d.filePath;
+    AVFormatContext* context = nullptr;
+    avformat_alloc_output_context2(&context, nullptr, streaming ? "flv" : nullptr, d.target.constData());
+    if (!context) {
+        logLine(kErr, "couldn't deduce output format form extension");
+        return -1;
+    }
+    d.output.reset(context);
+    if (!d.videoSource || d.addVideoStream() < 0)
+        return -1;
+    if (d.openVideoEncoder() < 0)
+        return -1;
+    if (d.audioSource && d.audioSource->enabled && !d.audioSource->stopRequested)
+        d.addAudioStream();
+    if (!(d.output->oformat->flags & AVFMT_NOFILE) &&
+        avio_open(&d.output->pb, d.target.constData(), AVIO_FLAG_WRITE) < 0) {
+        logLine(kErr, "couldn't open ", d.target);
+        return -1;
+    }
+    d.videoStatsAtOpen = d.videoSource->queueStats();
+    d.audioDropsAtOpen = d.audioSource ? d.audioSource->droppedChunks() : 0;
+    lastWriteTime = steadyNowNs();
+    return 0;
+}
+
+bool Encoder::Impl::writeVideo(std::int64_t targetMs) {
+    const VideoFrameView view = videoSource->pop(targetMs);
+    if (!view)
+        return false;
+    AVFrame* frame = picture.get();
+    const int width = frame->width;
+    const int lumaSize = width * frame->height;
+    // The picture borrows the queue's buffer; the encoder copies it on send.
+    auto* base = const_cast<std::uint8_t*>(view.data);
+    frame->data[0] = base;
+    frame->data[1] = base + lumaSize;
+    frame->data[2] = base + lumaSize * 5 / 4;
+    frame->linesize[0] = width;
+    frame->linesize[1] = frame->linesize[2] = width / 2;
+    frame->pts = videoFrames;
+    if (avcodec_send_frame(videoEncoder.get(), frame) < 0) {
+        logLine(kErr, "encode video err");
+        return false;
+    }
+    ++videoFrames;
+    if (!drain(videoEncoder.get(), videoStream)) {
+        if (!trailerStarted)
+            logLine(kErr, "failed to write video frame");
+        owner->stopRequested = true;
+        return false;
+    }
+    return true;
+}
+
+bool Encoder::Impl::writeAudio() {
+    const AudioChunk chunk = audioSource->pop();
+    if (!chunk)
+        return false;
+    if (!staging.append(chunk.data.get(), chunk.size, audioSink())) {
+        if (!trailerStarted)
+            logLine(kErr, "failed to write audio frame");
+        owner->stopRequested = true;
+        return false;
+    }
+    return true;
+}
+
+AudioStaging::FrameSink Encoder::Impl::audioSink() {
+    return [this](AVFrame* frame) {
+        frame->pts = audioSamples;
+        audioSamples += frame->nb_samples;
+        if (avcodec_send_frame(audioEncoder.get(), frame) < 0)
+            return true;  // a frame the encoder refused is skipped, not fatal
+        return drain(audioEncoder.get(), audioStream);
+    };
+}
+
+// Everything still inside the encoders goes into the file before its trailer.
+void Encoder::Impl::flushEncoders() {
+    if (trailerStarted)
+        return;
+    if (hasAudio()) {
+        const bool shortLast = audioEncoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+        staging.flush(audioSink(), shortLast);
+        avcodec_send_frame(audioEncoder.get(), nullptr);
+        drain(audioEncoder.get(), audioStream);
+    }
+    avcodec_send_frame(videoEncoder.get(), nullptr);
+    drain(videoEncoder.get(), videoStream);
+}
+
+void Encoder::run() {
+    Impl& d = *impl_;
+    if (!d.output || !d.picture) {
+        writeTrailer();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(d.muxLock);
+        if (!d.trailerStarted)
+            d.headerWritten = avformat_write_header(d.output.get(), nullptr) >= 0;
+    }
+    if (!d.headerWritten) {
+        logLine(kErr, "couldn't write header to ", d.target);
+        stopRequested = true;
+    }
+    while (d.headerWritten) {
+        while (paused && !stopRequested)
+            sleepMs(10);
+        bool produced;
+        if (d.hasAudio() && d.audioTime() < d.videoTime()) {
+            produced = d.writeAudio();
+        } else {
+            const std::int64_t targetMs = d.hasAudio()
+                                              ? d.audioSource->audioClockMs.load()
+                                              : baseTimeMs + std::int64_t(d.videoTime() * 1000.0);
+            produced = d.writeVideo(targetMs);
+        }
+        if (produced) {
+            lastWriteTime = steadyNowNs();
+            continue;
+        }
+        if (stopRequested)
+            break;
+        sleepMs(1);
+    }
+    if (d.headerWritten)
+        d.flushEncoders();
+    writeTrailer();
+}
+
+void Encoder::resume() {
+    paused = false;
+    lastWriteTime = steadyNowNs();
+}
+
+void Encoder::writeTrailer() {
+    Impl& d = *impl_;
+    bool expected = false;
+    if (!d.trailerStarted.compare_exchange_strong(expected, true))
+        return;
+    {
+        std::lock_guard<std::mutex> guard(d.muxLock);
+        logLine(kOk, "write tail");
+        if (d.headerWritten)
+            av_write_trailer(d.output.get());
+        if (d.output && d.output->pb && !(d.output->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&d.output->pb);
+    }
+    if (d.videoSource && d.output)
+        d.logStats();
+    finished = true;
+}
+
+}  // namespace tavrisk

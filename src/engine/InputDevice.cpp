@@ -1,0 +1,40 @@
+#include "engine/InputDevice.h"
+
+#include "platform/CaptureDevices.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include <mutex>
+
+namespace tavrisk {
+
+void ensureDevicesRegistered() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        avdevice_register_all();
+        avformat_network_init();
+    });
+}
+
+int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QByteArray& device,
+                     AVDictionary** options) {
+    ensureDevicesRegistered();
+    input.reset();
+    const CaptureInput resolved = resolveCaptureInput(format, device);
+    const AVInputFormat* inputFormat = av_find_input_format(resolved.format.constData());
+    if (!inputFormat)
+        return AVERROR_DEMUXER_NOT_FOUND;
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        return AVERROR(ENOMEM);
+    // avformat_open_input frees the context itself when it fails.
+    const int result = avformat_open_input(&context, resolved.device.constData(), inputFormat, options);
+    if (result < 0)
+        return result;
+    input.reset(context);
+    return 0;
+}
+
+}  // namespace tavrisk

@@ -1,0 +1,18 @@
+// Opening a capture input by the program's format and device names: the
+// platform layer maps them onto this system's devices first.
+#pragma once
+
+#include "engine/FfmpegPtr.h"
+
+#include <QByteArray>
+
+namespace tavrisk {
+
+// Registers FFmpeg's devices once per process.
+void ensureDevicesRegistered();
+
+// Opens the input; options may be null.  Returns 0 or a negative FFmpeg error.
+int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QByteArray& device,
+                     AVDictionary** options);
+
+}  // namespace tavrisk

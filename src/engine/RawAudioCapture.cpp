@@ -1,0 +1,222 @@
+#include "engine/RawAudioCapture.h"
+
+#include "app/RunLog.h"
+#include "engine/AudioChunkQueue.h"
+#include "engine/FfmpegPtr.h"
+#include "engine/InputDevice.h"
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <iostream>
+#include <thread>
+
+namespace tavrisk {
+namespace {
+
+constexpr auto kProbeLimit = std::chrono::milliseconds(600);
+
+// The frame's samples interleaved into one new buffer (planar decoders too).
+AvBuffer interleave(const AVFrame* frame, int channels, int* size) {
+    const auto format = AVSampleFormat(frame->format);
+    const int bytesPerSample = av_get_bytes_per_sample(format);
+    *size = frame->nb_samples * channels * bytesPerSample;
+    AvBuffer chunk = allocBuffer(std::size_t(*size));
+    if (!chunk || *size <= 0)
+        return nullptr;
+    if (!av_sample_fmt_is_planar(format) || channels == 1) {
+        std::memcpy(chunk.get(), frame->data[0], std::size_t(*size));
+        return chunk;
+    }
+    std::uint8_t* out = chunk.get();
+    for (int sample = 0; sample < frame->nb_samples; ++sample) {
+        for (int channel = 0; channel < channels; ++channel) {
+            std::memcpy(out, frame->extended_data[channel] + sample * bytesPerSample, bytesPerSample);
+            out += bytesPerSample;
+        }
+    }
+    return chunk;
+}
+
+}  // namespace
+
+struct RawAudioCapture::Impl {
+    InputContextPtr input;
+    CodecContextPtr decoder;
+    int streamIndex = -1;
+    AudioChunkQueue queue;
+    std::future<bool> probeResult;
+    std::atomic<std::int64_t> baseTime{0};
+    std::atomic<bool> timingStarted{false};
+    std::int64_t startTime = 0;  // capture thread only
+
+    void close() {
+        decoder.reset();
+        input.reset();
+        streamIndex = -1;
+    }
+    std::int64_t nextTimestamp() {
+        const std::int64_t now = steadyNowNs();
+        if (!timingStarted.load()) {
+            startTime = now;
+            timingStarted = true;
+            return baseTime.load();
+        }
+        return baseTime.load() + (now - startTime) / 1000000;
+    }
+    bool probeBody() {
+        if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+            logLine(kErr, "couldn't find audio stream information");
+            return false;
+        }
+        PacketPtr packet(av_packet_alloc());
+        return packet && av_read_frame(input.get(), packet.get()) >= 0;
+    }
+};
+
+RawAudioCapture::RawAudioCapture() : impl_(std::make_unique<Impl>()) {}
+
+RawAudioCapture::~RawAudioCapture() = default;
+
+int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& deviceName) {
+    Impl& d = *impl_;
+    d.close();
+    if (openCaptureInput(d.input, formatName, deviceName, nullptr) < 0) {
+        logLine(kErr, "couldn't open input audio stream");
+        return -1;
+    }
+    for (unsigned i = 0; i < d.input->nb_streams; ++i) {
+        if (d.input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            d.streamIndex = int(i);
+            break;
+        }
+    }
+    if (d.streamIndex < 0) {
+        logLine(kErr, "couldn't find an audio stream");
+        return -1;
+    }
+    const AVCodecParameters* parameters = d.input->streams[d.streamIndex]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (!codec) {
+        logLine(kErr, "couldn't find codec when init audio dev");
+        return -1;
+    }
+    d.decoder.reset(avcodec_alloc_context3(codec));
+    if (!d.decoder || avcodec_parameters_to_context(d.decoder.get(), parameters) < 0 ||
+        avcodec_open2(d.decoder.get(), codec, nullptr) < 0) {
+        logLine(kErr, "couldn't open codec when init audio dev");
+        return -1;
+    }
+    lastDataTime = steadyNowNs();
+    return 0;
+}
+
+bool RawAudioCapture::probe() {
+    if (!impl_->input)
+        return false;
+    std::shared_ptr<RawAudioCapture> self = weak_from_this().lock();
+    if (!self)
+        return false;  // the probe thread needs an owner that outlives the wait
+    auto promise = std::make_shared<std::promise<bool>>();
+    impl_->probeResult = promise->get_future();
+    std::thread([self, promise] {
+        try {
+            promise->set_value(self->impl_->probeBody());
+        } catch (const std::exception& e) {
+            std::cout << e.what() << std::endl;
+            promise->set_value(false);
+        } catch (...) {
+            std::cout << "unknow err" << std::endl;
+            promise->set_value(false);
+        }
+    }).detach();
+    if (impl_->probeResult.wait_for(kProbeLimit) != std::future_status::ready)
+        return false;
+    return impl_->probeResult.get();
+}
+
+void RawAudioCapture::run() {
+    Impl& d = *impl_;
+    if (!enabled)
+        return;
+    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    lastDataTime = steadyNowNs();
+    if (!d.input || !d.decoder || !frame || !packet) {
+        d.close();
+        return;
+    }
+    const int channels = d.decoder->ch_layout.nb_channels;
+    while (!stopRequested) {
+        if (av_read_frame(d.input.get(), packet.get()) < 0) {
+            logLine(kNotice, "read audio stream failed");
+            // A silent device must not spin the thread.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (paused || packet->stream_index != d.streamIndex) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const std::int64_t timestamp = d.nextTimestamp();
+        const int sent = avcodec_send_packet(d.decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (sent < 0) {
+            logLine(kErr, "audio decode err");
+            continue;
+        }
+        while (avcodec_receive_frame(d.decoder.get(), frame.get()) >= 0) {
+            int size = 0;
+            AvBuffer chunk = interleave(frame.get(), channels, &size);
+            av_frame_unref(frame.get());
+            if (!chunk)
+                continue;
+            lastDataTime = steadyNowNs();
+            d.queue.push(timestamp, std::move(chunk), size);
+        }
+    }
+    d.close();
+}
+
+void RawAudioCapture::setBaseTime(std::int64_t ms) {
+    impl_->baseTime = ms;
+    impl_->timingStarted = false;
+}
+
+void RawAudioCapture::resume() {
+    lastDataTime = steadyNowNs();
+    paused = false;
+}
+
+AudioChunk RawAudioCapture::pop() {
+    auto popped = impl_->queue.pop();
+    if (!popped)
+        return {};
+    audioClockMs = popped->timestampMs;
+    AudioChunk chunk;
+    chunk.data = std::unique_ptr<std::uint8_t, void (*)(void*)>(popped->data.release(), av_free);
+    chunk.size = popped->size;
+    return chunk;
+}
+
+void RawAudioCapture::clearFrames() { impl_->queue.clear(); }
+std::size_t RawAudioCapture::queuedChunks() const { return impl_->queue.size(); }
+std::int64_t RawAudioCapture::droppedChunks() const { return impl_->queue.droppedChunks(); }
+
+AudioFormat RawAudioCapture::audioFormat() const {
+    const AVCodecContext* decoder = impl_->decoder.get();
+    if (!decoder)
+        return {};
+    AudioFormat format;
+    format.sampleRate = decoder->sample_rate;
+    format.channels = decoder->ch_layout.nb_channels;
+    format.sampleFormat = av_get_packed_sample_fmt(decoder->sample_fmt);
+    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+        format.channelMask = decoder->ch_layout.u.mask;
+    format.bitRate = decoder->bit_rate;
+    return format;
+}
+
+}  // namespace tavrisk

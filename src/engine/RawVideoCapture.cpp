@@ -1,0 +1,378 @@
+#include "engine/RawVideoCapture.h"
+
+#include "app/RunLog.h"
+#include "engine/FfmpegPtr.h"
+#include "engine/InputDevice.h"
+#include "engine/RegionClamp.h"
+#include "engine/ThreadMessageHook.h"
+#include "engine/VideoFrameQueue.h"
+#include "platform/Clock.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace tavrisk {
+namespace {
+
+constexpr int kEioReadsBeforeWarning = 6;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+struct RawVideoCapture::Impl {
+    InputContextPtr input;
+    CodecContextPtr decoder;
+    int streamIndex = -1;
+    int inputWidth = 0;
+    int inputHeight = 0;
+    VideoFrameQueue queue;
+    int frameRate = 0;
+    CaptureRegion region;
+    bool wholeFrame = false;
+    bool filterActive = false;
+    FilterGraphPtr filterGraph;
+    AVFilterContext* filterIn = nullptr;   // owned by filterGraph
+    AVFilterContext* filterOut = nullptr;  // owned by filterGraph
+    std::atomic<std::int64_t> baseTime{0};
+    std::atomic<bool> timingStarted{false};
+    std::int64_t startTime = 0;  // capture thread only
+    bool ran = false;
+
+    void close() {
+        filterGraph.reset();
+        filterIn = filterOut = nullptr;
+        filterActive = false;
+        decoder.reset();
+        input.reset();
+        streamIndex = -1;
+    }
+    int openDecoder();
+    int buildFilter(const QString& description);
+    std::int64_t nextTimestamp();
+};
+
+int RawVideoCapture::Impl::openDecoder() {
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        logLine(kErr, "couldn't find video stream information");
+        return -1;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            streamIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    if (streamIndex < 0) {
+        logLine(kErr, "couldn't find a video stream");
+        return -1;
+    }
+    const AVCodecParameters* parameters = input->streams[streamIndex]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (!codec) {
+        logLine(kErr, "couldn't find codec when init video dev");
+        return -1;
+    }
+    decoder.reset(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+        logLine(kErr, "couldn't open codec when init video dev");
+        return -1;
+    }
+    decoder->pkt_timebase = input->streams[streamIndex]->time_base;
+    return 0;
+}
+
+int RawVideoCapture::Impl::buildFilter(const QString& description) {
+    FilterGraphPtr graph(avfilter_graph_alloc());
+    const AVRational timeBase = input->streams[streamIndex]->time_base;
+    AVRational aspect = decoder->sample_aspect_ratio;
+    if (aspect.num == 0)
+        aspect = AVRational{1, 1};
+    const QByteArray sourceArgs = QString("video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=%6/%7")
+                                      .arg(inputWidth).arg(inputHeight).arg(int(decoder->pix_fmt))
+                                      .arg(timeBase.num).arg(timeBase.den).arg(aspect.num).arg(aspect.den)
+                                      .toUtf8();
+    if (!graph || avfilter_graph_create_filter(&filterIn, avfilter_get_by_name("buffer"), "in",
+                                               sourceArgs.constData(), nullptr, graph.get()) < 0) {
+        logLine(kErr, "couldn't create src filter");
+        return -1;
+    }
+    const AVPixelFormat accepted[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE};
+    if (avfilter_graph_create_filter(&filterOut, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                     nullptr, graph.get()) < 0 ||
+        av_opt_set_int_list(filterOut, "pix_fmts", accepted, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN) < 0) {
+        logLine(kErr, "couldn't create sink filter");
+        return -1;
+    }
+    FilterInOutPtr outputs(avfilter_inout_alloc());
+    FilterInOutPtr inputs(avfilter_inout_alloc());
+    if (!outputs || !inputs) {
+        logLine(kErr, "filter parse failed");
+        return -1;
+    }
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = filterIn;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = filterOut;
+    AVFilterInOut* openInputs = inputs.release();
+    AVFilterInOut* openOutputs = outputs.release();
+    const int parsed = avfilter_graph_parse_ptr(graph.get(), description.toUtf8().constData(), &openInputs,
+                                                &openOutputs, nullptr);
+    FilterInOutPtr leftInputs(openInputs), leftOutputs(openOutputs);
+    if (parsed < 0) {
+        logLine(kErr, "filter parse failed");
+        return -1;
+    }
+    if (avfilter_graph_config(graph.get(), nullptr) < 0) {
+        logLine(kErr, "filter config failed");
+        return -1;
+    }
+    filterGraph = std::move(graph);
+    filterActive = true;
+    return 0;
+}
+
+std::int64_t RawVideoCapture::Impl::nextTimestamp() {
+    const std::int64_t now = steadyNowNs();
+    if (!timingStarted.load()) {
+        startTime = now;
+        timingStarted = true;
+        return baseTime.load();
+    }
+    return baseTime.load() + (now - startTime) / 1000000;
+}
+
+RawVideoCapture::RawVideoCapture() : impl_(std::make_unique<Impl>()) {}
+
+// Whatever run() did not release (it never ran) goes with impl_.
+RawVideoCapture::~RawVideoCapture() = default;
+
+int RawVideoCapture::open(const QByteArray& formatName, const QByteArray& deviceName, int width, int height,
+                          int x, int y, int frameRate) {
+    Impl& d = *impl_;
+    d.close();
+    AVDictionary* rawOptions = nullptr;
+    av_dict_set(&rawOptions, "framerate", QByteArray::number(frameRate).constData(), 0);
+    const int opened = openCaptureInput(d.input, formatName, deviceName, &rawOptions);
+    DictionaryPtr options(rawOptions);
+    if (opened < 0) {
+        logLine(kErr, "couldn't open input video stream");
+        return -1;
+    }
+    if (d.openDecoder() < 0)
+        return -1;
+    d.inputWidth = d.decoder->width & ~1;
+    d.inputHeight = d.decoder->height & ~1;
+    d.region = clampRegion({width, height, x, y}, d.inputWidth, d.inputHeight);
+    d.frameRate = frameRate;
+    d.wholeFrame = d.region.width == d.inputWidth && d.region.height == d.inputHeight;
+    logLine(kInfo, "设备类型: ", formatName, " 设备名: ", deviceName);
+    logLine(kInfoUpper, "AVCodecContext的宽: ", d.inputWidth, " 高: ", d.inputHeight, " 格式: ",
+            int(d.decoder->pix_fmt));
+    logLine(kInfo, "录屏的宽: ", d.region.width, " 高: ", d.region.height, " x的坐标: ", d.region.x,
+            " y的坐标: ", d.region.y);
+    lastFrameTime = steadyNowNs();
+    return 0;
+}
+
+int RawVideoCapture::initFilter(const QString& description) {
+    if (description.isEmpty() || !impl_->decoder)
+        return -1;
+    return impl_->buildFilter(description);
+}
+
+void RawVideoCapture::setBaseTime(std::int64_t ms) {
+    impl_->baseTime = ms;
+    impl_->timingStarted = false;
+}
+
+void RawVideoCapture::resume() {
+    lastFrameTime = steadyNowNs();
+    paused = false;
+}
+
+VideoFrameView RawVideoCapture::pop(std::int64_t targetMs) { return impl_->queue.pop(targetMs); }
+void RawVideoCapture::clearFrames() { impl_->queue.clear(); }
+int RawVideoCapture::frameRate() const { return impl_->frameRate; }
+int RawVideoCapture::regionWidth() const { return impl_->region.width; }
+int RawVideoCapture::regionHeight() const { return impl_->region.height; }
+int RawVideoCapture::regionX() const { return impl_->region.x; }
+int RawVideoCapture::regionY() const { return impl_->region.y; }
+int RawVideoCapture::inputWidth() const { return impl_->inputWidth; }
+int RawVideoCapture::inputHeight() const { return impl_->inputHeight; }
+bool RawVideoCapture::wholeFrame() const { return impl_->wholeFrame; }
+std::size_t RawVideoCapture::queuedFrames() const { return impl_->queue.size(); }
+VideoQueueStats RawVideoCapture::queueStats() const { return impl_->queue.stats(); }
+
+namespace {
+
+// The capture loop's working state: scalers and frames of one run.
+class VideoCaptureLoop {
+public:
+    VideoCaptureLoop(AVCodecContext* decoder, int width, int height)
+        : decoder_(decoder), width_(width), height_(height) {}
+
+    bool prepare() {
+        packet_.reset(av_packet_alloc());
+        decoded_.reset(av_frame_alloc());
+        filtered_.reset(av_frame_alloc());
+        return packet_ && decoded_ && filtered_;
+    }
+    AVPacket* packet() { return packet_.get(); }
+    AVFrame* decoded() { return decoded_.get(); }
+    AVFrame* filtered() { return filtered_.get(); }
+
+    // The whole picture as one contiguous 4:2:0 buffer, or null.
+    AvBuffer toContiguous(const AVFrame* picture, bool fromFilter) {
+        SwsPtr& scaler = fromFilter ? filterScaler_ : decoderScaler_;
+        scaler.reset(sws_getCachedContext(scaler.release(), picture->width, picture->height,
+                                          AVPixelFormat(picture->format), width_, height_, AV_PIX_FMT_YUV420P,
+                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
+        const std::size_t lumaSize = std::size_t(width_) * height_;
+        AvBuffer buffer = allocBuffer(lumaSize * 3 / 2);
+        if (!scaler || !buffer)
+            return nullptr;
+        // Scale straight into the queue buffer: the planes lie back to back.
+        std::uint8_t* planes[4] = {buffer.get(), buffer.get() + lumaSize, buffer.get() + lumaSize * 5 / 4,
+                                   nullptr};
+        const int strides[4] = {width_, width_ / 2, width_ / 2, 0};
+        sws_scale(scaler.get(), picture->data, picture->linesize, 0, std::min(picture->height, height_),
+                  planes, strides);
+        return buffer;
+    }
+
+private:
+    AVCodecContext* decoder_;
+    int width_;
+    int height_;
+    PacketPtr packet_;
+    FramePtr decoded_;
+    FramePtr filtered_;
+    SwsPtr decoderScaler_;
+    SwsPtr filterScaler_;
+};
+
+void cutRegion(const std::uint8_t* whole, int wholeWidth, int wholeHeight, const CaptureRegion& r,
+               std::uint8_t* out) {
+    for (int row = 0; row < r.height; ++row)
+        std::memcpy(out + std::size_t(row) * r.width, whole + std::size_t(r.y + row) * wholeWidth + r.x,
+                    r.width);
+    const std::size_t wholeLuma = std::size_t(wholeWidth) * wholeHeight;
+    const std::size_t regionLuma = std::size_t(r.width) * r.height;
+    for (int plane = 0; plane < 2; ++plane) {
+        const std::uint8_t* source = whole + wholeLuma + plane * wholeLuma / 4;
+        std::uint8_t* target = out + regionLuma + plane * regionLuma / 4;
+        for (int row = 0; row < r.height / 2; ++row)
+            std::memcpy(target + std::size_t(row) * (r.width / 2),
+                        source + std::size_t(r.y / 2 + row) * (wholeWidth / 2) + r.x / 2, r.width / 2);
+    }
+}
+
+}  // namespace
+
+void RawVideoCapture::run() {
+    Impl& d = *impl_;
+    d.ran = true;
+    if (!d.input || !d.decoder) {
+        d.close();
+        return;
+    }
+    VideoCaptureLoop loop(d.decoder.get(), d.inputWidth, d.inputHeight);
+    if (!loop.prepare()) {
+        d.close();
+        return;
+    }
+    d.startTime = steadyNowNs();
+    lastFrameTime = d.startTime;
+    int eioCount = 0;
+    const std::size_t wholeSize = std::size_t(d.inputWidth) * d.inputHeight * 3 / 2;
+    const std::size_t regionSize = std::size_t(d.region.width) * d.region.height * 3 / 2;
+
+    auto queueFrame = [&](std::int64_t timestamp, const AVFrame* picture, bool fromFilter) {
+        AvBuffer whole = loop.toContiguous(picture, fromFilter);
+        if (!whole)
+            return;
+        if (d.wholeFrame) {
+            lastFrameTime = steadyNowNs();
+            d.queue.push(timestamp, {std::move(whole), int(wholeSize)});
+            return;
+        }
+        AvBuffer cut = allocBuffer(regionSize);
+        if (!cut) {
+            logLine(kErr, "av_malloc err when cut");
+            return;
+        }
+        cutRegion(whole.get(), d.inputWidth, d.inputHeight, d.region, cut.get());
+        lastFrameTime = steadyNowNs();
+        d.queue.push(timestamp, {std::move(cut), int(regionSize)});
+    };
+
+    auto handlePicture = [&](std::int64_t timestamp) {
+        AVFrame* picture = loop.decoded();
+        if (!d.filterActive) {
+            queueFrame(timestamp, picture, false);
+            return;
+        }
+        picture->pts = picture->best_effort_timestamp;
+        if (av_buffersrc_add_frame_flags(d.filterIn, picture, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) {
+            logLine(kErr, "filter failed to add frame when read video");
+            return;
+        }
+        if (av_buffersink_get_frame(d.filterOut, loop.filtered()) < 0) {
+            logLine(kErr, "filter failed to get frame when read video");
+            return;
+        }
+        queueFrame(timestamp, loop.filtered(), true);
+        av_frame_unref(loop.filtered());
+    };
+
+    while (!stopRequested) {
+        while (paused && !stopRequested)
+            sleepMs(10);
+        if (stopRequested)
+            break;
+        AVPacket* packet = loop.packet();
+        const int read = av_read_frame(d.input.get(), packet);
+        if (read >= 0) {
+            eioCount = 0;
+            if (packet->stream_index == d.streamIndex) {
+                const std::int64_t timestamp = d.nextTimestamp();
+                if (avcodec_send_packet(d.decoder.get(), packet) < 0) {
+                    logLine(kErr, "decode err when read video");
+                } else {
+                    while (avcodec_receive_frame(d.decoder.get(), loop.decoded()) >= 0) {
+                        handlePicture(timestamp);
+                        av_frame_unref(loop.decoded());
+                    }
+                }
+            }
+            av_packet_unref(packet);
+            continue;
+        }
+        if (read == AVERROR(EIO)) {
+            if (++eioCount >= kEioReadsBeforeWarning) {
+                logLine(kWarning, Utf8Text{"最小化远程桌面操作提醒"});
+                raiseThreadMessage(QString::fromUtf8("重要提醒"),
+                                   QString::fromUtf8("由于您最小化了远程桌面,最小化期间录制的画面是静止的.\n"
+                                                     "点击确认继续录制"));
+                eioCount = 0;
+            }
+        } else if (read != -12 && read != AVERROR(EAGAIN)) {
+            logLine(kNotice, "read video stream failed, code: ", read);
+        }
+        // A failing device must not spin the thread.
+        sleepMs(5);
+    }
+    d.close();
+}
+
+}  // namespace tavrisk

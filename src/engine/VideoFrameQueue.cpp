@@ -1,0 +1,71 @@
+#include "engine/VideoFrameQueue.h"
+
+#include "engine/RawVideoCapture.h"
+
+namespace tavrisk {
+
+void VideoFrameQueue::holdLocked(QueuedFrame frame, bool handedOut) {
+    if (heldHandedOut_ && held_.data)
+        retired_ = std::move(held_);  // the encoder may still encode from it
+    held_ = std::move(frame);
+    heldHandedOut_ = handedOut;
+}
+
+void VideoFrameQueue::push(std::int64_t timestampMs, QueuedFrame frame) {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++stats_.captured;
+    if (frames_.size() > kBound) {
+        auto oldest = frames_.begin();
+        if (!heldHandedOut_ && held_.data)
+            ++stats_.dropped;  // the previous overflow frame was never shown
+        holdLocked(std::move(oldest->second), false);
+        frames_.erase(oldest);
+    }
+    if (!frames_.emplace(timestampMs, std::move(frame)).second)
+        ++stats_.dropped;  // same millisecond as a queued frame: the newcomer goes
+}
+
+VideoFrameView VideoFrameQueue::pop(std::int64_t targetMs) {
+    std::lock_guard<std::mutex> guard(lock_);
+    retired_ = QueuedFrame{};  // the encoder has finished with the picture before
+    if (frames_.empty())
+        return {};
+    auto after = frames_.upper_bound(targetMs);
+    if (after == frames_.begin()) {
+        if (held_.data) {
+            if (heldHandedOut_)
+                ++stats_.repeated;
+            heldHandedOut_ = true;
+            return {held_.data.get(), held_.size};
+        }
+        holdLocked(std::move(after->second), true);
+        frames_.erase(after);
+        return {held_.data.get(), held_.size};
+    }
+    auto chosen = std::prev(after);
+    if (held_.data && !heldHandedOut_)
+        ++stats_.dropped;
+    if (heldHandedOut_)
+        held_ = QueuedFrame{};  // this pop ends the encoder's use of it
+    holdLocked(std::move(chosen->second), true);
+    stats_.dropped += static_cast<std::int64_t>(std::distance(frames_.begin(), chosen));
+    frames_.erase(frames_.begin(), after);
+    return {held_.data.get(), held_.size};
+}
+
+void VideoFrameQueue::clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    frames_.clear();
+}
+
+std::size_t VideoFrameQueue::size() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return frames_.size();
+}
+
+VideoQueueStats VideoFrameQueue::stats() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return stats_;
+}
+
+}  // namespace tavrisk

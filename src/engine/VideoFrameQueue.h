@@ -1,0 +1,52 @@
+// The screen input's time-ordered frame queue and the frame last handed to the
+// encoder.  The capture thread pushes, the encoder thread pops; one mutex.
+#pragma once
+
+#include "engine/FfmpegPtr.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+namespace tavrisk {
+
+struct VideoFrameView;
+
+struct QueuedFrame {
+    AvBuffer data;
+    int size = 0;
+};
+
+struct VideoQueueStats {
+    std::int64_t captured = 0;   // frames pushed
+    std::int64_t dropped = 0;    // pushed frames that never reached the encoder
+    std::int64_t repeated = 0;   // pops that handed out the same picture again
+};
+
+class VideoFrameQueue {
+public:
+    // More than this many queued frames push the oldest out.
+    static constexpr std::size_t kBound = 150;
+
+    void push(std::int64_t timestampMs, QueuedFrame frame);
+    // Borrowed picture for the target time; valid until the next pop() or clear().
+    VideoFrameView pop(std::int64_t targetMs);
+    // Drops every queued frame; the held frame stays.
+    void clear();
+    std::size_t size() const;
+    VideoQueueStats stats() const;
+
+private:
+    void holdLocked(QueuedFrame frame, bool handedOut);
+
+    mutable std::mutex lock_;
+    std::map<std::int64_t, QueuedFrame> frames_;
+    QueuedFrame held_;
+    bool heldHandedOut_ = false;
+    // A held frame the encoder may still be reading when an overflow replaced
+    // it; released at the encoder's next pop, when it is done with it.
+    QueuedFrame retired_;
+    VideoQueueStats stats_;
+};
+
+}  // namespace tavrisk
