@@ -1,0 +1,88 @@
+# Helpers shared by the service scripts.  Sourced, never run.
+#
+# A service is started in its own session (setsid), so its process id is also
+# its process-group id and stopping it takes its children with it.  Each pid is
+# kept in STATE_DIR/<name>.pid; stop reads them back.
+
+die() {
+    echo "$(basename "$0"): $*" >&2
+    exit 1
+}
+
+need_state_dir() {
+    [ -n "${1:-}" ] || die "usage: $(basename "$0") start|stop STATE_DIR [args]"
+    mkdir -p "$1" || die "cannot create state directory $1"
+}
+
+# wait_until SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds.
+wait_until() {
+    local deadline=$(( $(date +%s%N) + $1 * 1000000000 ))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# A process that has exited but is not yet reaped (its parent is init, which
+# may reap late) counts as gone.
+alive() {
+    local stat
+    stat=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+    [ -n "$stat" ] && [ "${stat#Z}" = "$stat" ]
+}
+
+# spawn STATE_DIR NAME LOGFILE COMMAND...: starts COMMAND in its own session in
+# the background, detached from our stdout so callers reading it are not held.
+spawn() {
+    local state=$1 name=$2 log=$3
+    shift 3
+    setsid "$@" </dev/null >>"$log" 2>&1 &
+    echo $! >"$state/$name.pid"
+}
+
+# halt STATE_DIR NAME: ends the process group recorded as NAME, politely first.
+halt() {
+    local file="$1/$2.pid" pid
+    [ -f "$file" ] || return 0
+    pid=$(cat "$file")
+    rm -f "$file"
+    [ -n "$pid" ] || return 0
+    kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || return 0
+    local i
+    for i in $(seq 50); do
+        alive "$pid" || return 0
+        sleep 0.1
+    done
+    kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null
+    for i in $(seq 50); do
+        alive "$pid" || return 0
+        sleep 0.1
+    done
+}
+
+# When TAVRISK_SERVICE_OWNER names a process, a watcher stops the service once
+# that process is gone, so a crashed test leaves nothing running behind it.
+watch_owner() {
+    local state=$1 script=$2
+    local owner=${TAVRISK_SERVICE_OWNER:-}
+    [ -n "$owner" ] || return 0
+    halt "$state" watcher
+    spawn "$state" watcher /dev/null bash -c '
+        owner_alive() { case "$(ps -o stat= -p "$1" 2>/dev/null)" in ""|Z*) return 1 ;; esac; }
+        while owner_alive "$1" && [ -d "$3" ]; do sleep 1; done
+        [ -d "$3" ] && TAVRISK_SERVICE_OWNER= bash "$2" stop "$3"' \
+        watcher "$owner" "$script" "$state"
+}
+
+# stop_watcher STATE_DIR: called by stop; the watcher must not be the one killed
+# when it is itself running stop.
+stop_watcher() {
+    local file="$1/watcher.pid"
+    [ -f "$file" ] || return 0
+    if [ "$(cat "$file")" != "$(ps -o sid= -p $$ | tr -d ' ')" ]; then
+        halt "$1" watcher
+    else
+        rm -f "$file"
+    fi
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# A private sound server with one null sink: what is played into the sink can be
+# recorded from its monitor source.
+#
+#   pulse.sh start STATE_DIR [SINK_NAME]   prints PULSE_SERVER=, PULSE_SINK=, PULSE_MONITOR=
+#   pulse.sh tone STATE_DIR [HZ]           plays a sine into the sink until untone/stop
+#   pulse.sh untone STATE_DIR
+#   pulse.sh stop STATE_DIR
+#
+# The socket lives in a fresh 0700 directory under /tmp (socket paths are
+# limited to about 100 bytes); only the same user can reach it, so the
+# protocol module does without the cookie.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.sh"
+
+server_of() {
+    cat "$1/server"
+}
+
+start() {
+    local state=$1 sink=${2:-tavrisk_sink}
+    need_state_dir "$state"
+    stop "$state"
+    need_state_dir "$state"
+    local runtime
+    runtime=$(mktemp -d /tmp/tavrisk-pulse.XXXXXX)
+    echo "$runtime" >"$state/runtime"
+    mkdir -p "$state/home"
+    local server="unix:$runtime/native"
+    HOME="$state/home" XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$state/home/.config" \
+        XDG_STATE_HOME="$state/home/.state" PULSE_STATE_PATH="$state/home/state" \
+        spawn "$state" pulse "$state/pulse.log" \
+        pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        --disallow-exit --log-target=stderr \
+        -L "module-null-sink sink_name=$sink" \
+        -L "module-native-protocol-unix socket=$runtime/native auth-anonymous=1"
+    wait_until 20 env PULSE_SERVER="$server" pactl info \
+        || { stop "$state"; die "sound server did not answer (see $state/pulse.log)"; }
+    PULSE_SERVER="$server" pactl set-default-sink "$sink"
+    echo "$server" >"$state/server"
+    echo "$sink" >"$state/sink"
+    watch_owner "$state" "$here/pulse.sh"
+    echo "PULSE_SERVER=$server"
+    echo "PULSE_SINK=$sink"
+    echo "PULSE_MONITOR=$sink.monitor"
+    echo "PULSE_PID=$(cat "$state/pulse.pid")"
+}
+
+tone() {
+    local state=$1 hz=${2:-440}
+    [ -f "$state/server" ] || die "no sound server started in $state"
+    halt "$state" tone
+    PULSE_SERVER=$(server_of "$state") spawn "$state" tone "$state/tone.log" \
+        ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi \
+        -i "sine=frequency=$hz:sample_rate=48000" -ac 2 \
+        -f pulse -device "$(cat "$state/sink")" tone
+    local pid
+    pid=$(cat "$state/tone.pid")
+    # Playing once the stream shows up at the server.
+    wait_until 20 bash -c "kill -0 $pid && PULSE_SERVER=$(server_of "$state") pactl list short sink-inputs | grep -q ." \
+        || { halt "$state" tone; die "tone did not start (see $state/tone.log)"; }
+    echo "TONE_PID=$pid"
+}
+
+untone() {
+    halt "$1" tone
+}
+
+stop() {
+    local state=$1
+    [ -d "$state" ] || return 0
+    stop_watcher "$state"
+    halt "$state" tone
+    halt "$state" pulse
+    if [ -f "$state/runtime" ]; then
+        local runtime
+        runtime=$(cat "$state/runtime")
+        case "$runtime" in /tmp/tavrisk-pulse.*) rm -rf -- "$runtime" ;; esac
+        rm -f "$state/runtime"
+    fi
+    rm -f "$state/server" "$state/sink"
+}
+
+cmd=${1:-}
+shift || true
+case "$cmd" in
+    start) start "$@" ;;
+    tone) tone "$@" ;;
+    untone) untone "$@" ;;
+    stop) stop "$@" ;;
+    *) die "usage: pulse.sh start|tone|untone|stop STATE_DIR [args]" ;;
+esac

@@ -1,0 +1,135 @@
+// Real services for tests: a private X display, a private sound server, a
+// private RTMP server, and checks of media files with ffprobe/ffmpeg.
+//
+// Each object starts its service in the constructor (throwing std::runtime_error
+// with the reason when it cannot) and stops everything it started in the
+// destructor.  The work is done by the scripts in tests/services/, which the
+// demo runner and the benchmarks use too.  Should the test process die, the
+// scripts notice that their owner is gone and stop the service themselves.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <map>
+
+namespace tavrisk::test {
+
+// Starts a service script and remembers its state directory; the base of the
+// three service classes.
+class ServiceScript {
+public:
+    ServiceScript(const QString& script, const QString& label);
+    ~ServiceScript();
+    ServiceScript(const ServiceScript&) = delete;
+    ServiceScript& operator=(const ServiceScript&) = delete;
+
+    // Runs "<script> COMMAND STATE_DIR ARGS..."; returns its KEY=VALUE lines.
+    // Throws std::runtime_error with the script's error output on failure.
+    std::map<QString, QString> run(const QString& command, const QStringList& args = {}) const;
+    QString stateDir() const { return stateDir_; }
+
+private:
+    QString script_;
+    QString stateDir_;
+};
+
+class XDisplay {  // Xvfb on a free display number, 24-bit
+public:
+    explicit XDisplay(int width = 1920, int height = 1080);
+    ~XDisplay();
+    QString name() const { return name_; }  // e.g. ":57"
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Sets DISPLAY for this process (x11grab, Qt xcb); the destructor puts
+    // the previous value back.
+    void exportToEnvironment() const;
+    // An ffplay testsrc2 window at 200,200; returns once the window is mapped.
+    void startMovingContent(int w = 640, int h = 360, int fps = 30);
+
+private:
+    ServiceScript script_;
+    QString name_;
+    int width_;
+    int height_;
+    mutable bool exported_ = false;
+    mutable QByteArray previousDisplay_;
+    mutable bool hadDisplay_ = false;
+};
+
+class SoundServer {  // private pulseaudio -n with a null sink
+public:
+    SoundServer();
+    ~SoundServer();
+    QString serverString() const { return server_; }  // value for PULSE_SERVER
+    QString sinkName() const { return sink_; }         // the default sink
+    QString monitorSource() const { return sink_ + ".monitor"; }
+    // Sets PULSE_SERVER for this process; the destructor puts the previous
+    // value back.
+    void exportToEnvironment() const;
+    // Plays a sine into the sink until stopTone() or destruction; returns once
+    // the server has the stream.
+    void startTone(double hz = 440.0);
+    void stopTone();
+    // pactl suspend-source; for a sink's monitor the sink is suspended, which
+    // is the only way the server lets a monitor be suspended.
+    void setSourceSuspended(const QString& source, bool suspended);
+    // The source's state as pactl lists it ("RUNNING", "IDLE", "SUSPENDED"),
+    // empty when there is no such source.
+    QString sourceState(const QString& source) const;
+
+private:
+    ServiceScript script_;
+    QString server_;
+    QString sink_;
+    mutable bool exported_ = false;
+    mutable QByteArray previousServer_;
+    mutable bool hadServer_ = false;
+};
+
+class RtmpServer {  // nginx + rtmp module on 127.0.0.1, records streams to a dir
+public:
+    RtmpServer();
+    ~RtmpServer();
+    int port() const { return port_; }
+    QString url(const QString& stream = "live") const;  // rtmp://127.0.0.1:PORT/live/<stream>
+    QString recordDir() const { return recordDir_; }    // where <stream>-<time>.flv land
+    // Recorded files of one stream, oldest first (names carry the start time).
+    QStringList recordings(const QString& stream = "live") const;
+    void stop();   // the port stays reserved for start()
+    void start();  // same port as before, for reconnection tests
+    bool running() const { return running_; }
+
+private:
+    ServiceScript script_;
+    int port_ = 0;
+    QString recordDir_;
+    bool running_ = false;
+};
+
+struct MediaInfo {  // from ffprobe -show_streams -show_format (JSON)
+    bool ok = false;
+    QString formatName;
+    double durationSec = 0;
+    QString videoCodec;
+    double videoFps = 0;
+    int width = 0, height = 0;
+    qint64 videoFrames = -1;  // packets counted in the first video stream
+    QString audioCodec;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+MediaInfo probeMedia(const QString& path);
+// ffmpeg volumedetect on the first audio track; -91 when silent or absent.
+double meanVolumeDb(const QString& path);
+// A fresh directory under $TAVRISK_BUILD_DIR/test-scratch/ (the system temp
+// directory when unset), named after the label.  It is left in place.
+QString makeScratchDir(const QString& label);
+// Runs a program with an argument list, waiting up to timeoutMs; returns the
+// exit code (-1 when it could not start or did not finish) and collects output.
+int runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+               QByteArray* err = nullptr, int timeoutMs = 60000);
+
+}  // namespace tavrisk::test

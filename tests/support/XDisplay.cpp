@@ -1,0 +1,35 @@
+#include "TestServices.h"
+
+#include <stdexcept>
+
+namespace tavrisk::test {
+
+XDisplay::XDisplay(int width, int height)
+    : script_("xvfb.sh", "xvfb"), width_(width), height_(height) {
+    auto values = script_.run("start", {QString::number(width), QString::number(height)});
+    name_ = values["DISPLAY"];
+    if (!name_.startsWith(':')) throw std::runtime_error("xvfb.sh gave no display name");
+}
+
+XDisplay::~XDisplay() {
+    if (!exported_) return;
+    if (hadDisplay_)
+        qputenv("DISPLAY", previousDisplay_);
+    else
+        qunsetenv("DISPLAY");
+}
+
+void XDisplay::exportToEnvironment() const {
+    if (!exported_) {
+        hadDisplay_ = qEnvironmentVariableIsSet("DISPLAY");
+        previousDisplay_ = qgetenv("DISPLAY");
+        exported_ = true;
+    }
+    qputenv("DISPLAY", name_.toLocal8Bit());
+}
+
+void XDisplay::startMovingContent(int w, int h, int fps) {
+    script_.run("content", {QString::number(w), QString::number(h), QString::number(fps)});
+}
+
+}  // namespace tavrisk::test

@@ -1,0 +1,209 @@
+// The test services really answer, and the media checks read what they make.
+#include "TestServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+
+using namespace tavrisk::test;
+
+namespace {
+
+int runWithEnv(const QString& key, const QString& value, const QString& program,
+               const QStringList& args, QByteArray* out = nullptr) {
+    const QByteArray saved = qgetenv(key.toLatin1());
+    const bool had = qEnvironmentVariableIsSet(key.toLatin1());
+    qputenv(key.toLatin1(), value.toLocal8Bit());
+    const int code = runProgram(program, args, out);
+    if (had)
+        qputenv(key.toLatin1(), saved);
+    else
+        qunsetenv(key.toLatin1());
+    return code;
+}
+
+bool displayAnswers(const QString& name, QByteArray* out = nullptr) {
+    return runProgram("xdpyinfo", {"-display", name}, out, nullptr, 20000) == 0;
+}
+
+bool pollUntil(const std::function<bool()>& condition, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (condition()) return true;
+        QThread::msleep(100);
+    }
+    return condition();
+}
+
+}  // namespace
+
+TEST(ServicesSelfTest, DisplaysArePrivateSizedAndGoneAfterwards) {
+    QString first;
+    {
+        XDisplay a(800, 600);
+        XDisplay b(640, 480);
+        first = a.name();
+        EXPECT_NE(a.name(), b.name());
+        QByteArray info;
+        ASSERT_TRUE(displayAnswers(a.name(), &info));
+        EXPECT_TRUE(info.contains("800x600 pixels")) << info.constData();
+        EXPECT_TRUE(info.contains("depth of root window:    24 planes")) << info.constData();
+        ASSERT_TRUE(displayAnswers(b.name(), &info));
+        EXPECT_TRUE(info.contains("640x480 pixels"));
+    }
+    EXPECT_FALSE(displayAnswers(first));
+}
+
+TEST(ServicesSelfTest, ExportedDisplayIsRestored) {
+    qputenv("DISPLAY", ":4242");
+    {
+        XDisplay display(320, 240);
+        display.exportToEnvironment();
+        EXPECT_EQ(qgetenv("DISPLAY"), display.name().toLocal8Bit());
+    }
+    EXPECT_EQ(qgetenv("DISPLAY"), QByteArray(":4242"));
+    qunsetenv("DISPLAY");
+}
+
+TEST(ServicesSelfTest, SoundServerHasTheNullSinkAsDefault) {
+    QString server;
+    {
+        SoundServer sound;
+        server = sound.serverString();
+        QByteArray out;
+        ASSERT_EQ(runWithEnv("PULSE_SERVER", server, "pactl", {"info"}, &out), 0);
+        EXPECT_TRUE(out.contains("Default Sink: " + sound.sinkName().toUtf8())) << out.constData();
+        ASSERT_EQ(runWithEnv("PULSE_SERVER", server, "pactl", {"list", "short", "sources"}, &out), 0);
+        EXPECT_TRUE(out.contains(sound.monitorSource().toUtf8())) << out.constData();
+
+
+        // An idle sink is suspended by the server itself; with a tone playing
+        // only the request suspends it.
+        sound.startTone();
+        EXPECT_EQ(sound.sourceState(sound.monitorSource()), "IDLE");
+        sound.setSourceSuspended(sound.monitorSource(), true);
+        EXPECT_EQ(sound.sourceState(sound.monitorSource()), "SUSPENDED");
+        sound.setSourceSuspended(sound.monitorSource(), false);
+        EXPECT_TRUE(pollUntil([&] { return sound.sourceState(sound.monitorSource()) == "IDLE"; }, 5));
+        EXPECT_EQ(sound.sourceState("no_such_source"), "");
+    }
+    EXPECT_NE(runWithEnv("PULSE_SERVER", server, "pactl", {"info"}), 0);
+}
+
+TEST(ServicesSelfTest, RtmpServerRecordsAPublishedStreamAndComesBackOnItsPort) {
+    RtmpServer rtmp;
+    const QStringList publish{"-nostdin", "-hide_banner", "-loglevel", "error", "-re",
+                              "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "2",
+                              "-c:v", "libx264", "-preset", "ultrafast", "-f", "flv"};
+    ASSERT_EQ(runProgram("ffmpeg", publish + QStringList{rtmp.url("selftest")}), 0);
+    ASSERT_TRUE(pollUntil([&] { return rtmp.recordings("selftest").size() == 1; }, 10));
+    const MediaInfo info = probeMedia(rtmp.recordings("selftest").first());
+    ASSERT_TRUE(info.ok);
+    EXPECT_TRUE(info.formatName.contains("flv"));
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_EQ(info.width, 320);
+    EXPECT_NEAR(info.durationSec, 2.0, 0.5);
+
+    const int port = rtmp.port();
+    rtmp.stop();
+    EXPECT_NE(runProgram("ffmpeg", publish + QStringList{rtmp.url("down")}, nullptr, nullptr, 30000), 0);
+    rtmp.start();
+    EXPECT_EQ(rtmp.port(), port);
+    ASSERT_EQ(runProgram("ffmpeg", publish + QStringList{rtmp.url("again")}), 0);
+    EXPECT_TRUE(pollUntil([&] { return rtmp.recordings("again").size() == 1; }, 10));
+    EXPECT_TRUE(rtmp.recordings("down").isEmpty());
+}
+
+// A grab of the moving window and the sink's monitor, as the recorder makes it.
+TEST(ServicesSelfTest, ScreenAndToneAreCaptured) {
+    XDisplay display(1024, 768);
+    display.startMovingContent(320, 240, 30);
+    SoundServer sound;
+    sound.startTone(440);
+    const QString dir = makeScratchDir("selftest-capture");
+    const QString file = dir + "/grab.mkv";
+    const QStringList grab{"-nostdin", "-hide_banner", "-loglevel", "error",
+                           "-f", "x11grab", "-framerate", "15", "-video_size", "320x240",
+                           "-i", display.name() + "+200,200",
+                           "-f", "pulse", "-i", sound.monitorSource(), "-t", "2",
+                           "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", file};
+    ASSERT_EQ(runWithEnv("PULSE_SERVER", sound.serverString(), "ffmpeg", grab), 0);
+
+    const MediaInfo info = probeMedia(file);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.formatName, "matroska,webm");
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_EQ(info.width, 320);
+    EXPECT_EQ(info.height, 240);
+    EXPECT_GT(info.videoFrames, 10);
+    EXPECT_EQ(info.audioCodec, "aac");
+    EXPECT_GT(info.sampleRate, 0);
+    EXPECT_GT(meanVolumeDb(file), -40.0);
+
+    // The picture moves: the grabbed frames are not all alike.
+    QByteArray hashes;
+    ASSERT_EQ(runProgram("ffmpeg", {"-nostdin", "-loglevel", "error", "-i", file, "-map", "0:v",
+                                    "-f", "framemd5", "-"}, &hashes), 0);
+    QSet<QByteArray> distinct;
+    for (const QByteArray& line : hashes.split('\n'))
+        if (!line.startsWith('#') && line.count(',') >= 5) distinct.insert(line.split(',').last().trimmed());
+    EXPECT_GT(distinct.size(), 5);
+
+    // Without the tone the monitor is silent.
+    sound.stopTone();
+    const QString quiet = dir + "/quiet.mkv";
+    ASSERT_EQ(runWithEnv("PULSE_SERVER", sound.serverString(), "ffmpeg",
+                         {"-nostdin", "-loglevel", "error", "-f", "pulse", "-i", sound.monitorSource(),
+                          "-t", "1", "-c:a", "aac", quiet}), 0);
+    EXPECT_LT(meanVolumeDb(quiet), -80.0);
+    QDir(dir).removeRecursively();
+}
+
+TEST(ServicesSelfTest, MediaChecksOnFilesWithoutWhatTheyLookFor) {
+    const QString dir = makeScratchDir("selftest-probe");
+    EXPECT_FALSE(probeMedia(dir + "/missing.mkv").ok);
+    EXPECT_EQ(meanVolumeDb(dir + "/missing.mkv"), -91.0);
+
+    const QString videoOnly = dir + "/video.mp4";
+    ASSERT_EQ(runProgram("ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                    "testsrc=size=160x120:rate=10", "-t", "1", videoOnly}), 0);
+    const MediaInfo info = probeMedia(videoOnly);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.videoFrames, 10);
+    EXPECT_DOUBLE_EQ(info.videoFps, 10.0);
+    EXPECT_TRUE(info.audioCodec.isEmpty());
+    EXPECT_EQ(meanVolumeDb(videoOnly), -91.0);
+    QDir(dir).removeRecursively();
+}
+
+TEST(ServicesSelfTest, ScratchDirsAreFreshAndSeparate) {
+    const QString a = makeScratchDir("selftest-scratch");
+    const QString b = makeScratchDir("selftest-scratch");
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(QFileInfo(a).isDir());
+    EXPECT_TRUE(QFileInfo(a).fileName().startsWith("selftest-scratch-"));
+    EXPECT_TRUE(QDir(a).isEmpty());
+    QDir(a).removeRecursively();
+    QDir(b).removeRecursively();
+}
+
+// A service whose owner process is gone stops by itself.
+TEST(ServicesSelfTest, ServiceEndsWithItsOwner) {
+    QProcess owner;
+    owner.start("sleep", {"2"});
+    ASSERT_TRUE(owner.waitForStarted());
+    const QString state = makeScratchDir("selftest-owner");
+    const QString script = QString::fromLocal8Bit(qgetenv("TAVRISK_SOURCE_DIR")) + "/tests/services/xvfb.sh";
+    QByteArray out;
+    ASSERT_EQ(runWithEnv("TAVRISK_SERVICE_OWNER", QString::number(owner.processId()), "bash",
+                         {script, "start", state}, &out), 0);
+    const QString name = QString::fromLocal8Bit(out).section("DISPLAY=", 1).section('\n', 0, 0);
+    ASSERT_TRUE(displayAnswers(name));
+    owner.waitForFinished();
+    EXPECT_TRUE(pollUntil([&] { return !displayAnswers(name); }, 15));
+    runProgram("bash", {script, "stop", state});
+    QDir(state).removeRecursively();
+}
