@@ -9,28 +9,13 @@
 # start prints DISPLAY=:N and SCREENS=<count>.  Everything lives in STATE_DIR;
 # stop kills the server it started (by its pid) and nothing else.
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.sh"
 
-usage() { echo "usage: $0 start|stop STATE_DIR [WxH ...]" >&2; exit 2; }
-[ $# -ge 2 ] || usage
-action=$1
-state=$2
+action=${1:-}
+state=${2:-}
+need_state_dir "$state"
 shift 2
-
-stop_server() {
-    local pidfile="$state/xorg.pid"
-    [ -f "$pidfile" ] || return 0
-    local pid
-    pid=$(cat "$pidfile")
-    if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -9 "$pid" 2>/dev/null || true
-    fi
-    rm -f "$pidfile"
-}
 
 write_config() {
     local width=$1 height=$2
@@ -90,31 +75,23 @@ start_server() {
     [ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 1920x1080)
     local total_w=0 max_h=0 s
     for s in "${sizes[@]}"; do
-        [[ $s =~ ^[0-9]+x[0-9]+$ ]] || { echo "bad size: $s" >&2; exit 2; }
+        [[ $s =~ ^[0-9]+x[0-9]+$ ]] || die "bad size: $s"
         total_w=$((total_w + ${s%x*}))
         [ "${s#*x}" -gt "$max_h" ] && max_h=${s#*x}
     done
     write_config "$total_w" "$max_h"
 
-    rm -f "$state/displayfd"
-    Xorg -displayfd 3 -config "$state/xorg.conf" -configdir "$state/confd" \
-        -logfile "$state/xorg.log" -noreset -nolisten tcp -novtswitch \
-        3>"$state/displayfd" >"$state/xorg.out" 2>&1 &
-    echo $! > "$state/xorg.pid"
-
-    local number=""
-    for _ in $(seq 100); do
-        number=$(tr -dc '0-9' < "$state/displayfd" || true)
-        [ -n "$number" ] && break
-        kill -0 "$(cat "$state/xorg.pid")" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -z "$number" ]; then
-        echo "Xorg with the dummy driver did not start; see $state/xorg.log" >&2
-        stop_server
-        exit 1
-    fi
-    export DISPLAY=":$number"
+    : >"$state/displayfd"
+    # -displayfd writes the number once the server accepts connections.
+    spawn "$state" xorg "$state/xorg.out" bash -c \
+        'exec Xorg -displayfd 3 -config "$1" -configdir "$2" -logfile "$3" \
+             -noreset -nolisten tcp -novtswitch 3>"$4"' \
+        xorg "$state/xorg.conf" "$state/confd" "$state/xorg.log" "$state/displayfd"
+    wait_until 30 test -s "$state/displayfd" \
+        || { halt "$state" xorg; die "Xorg with the dummy driver did not start (see $state/xorg.log)"; }
+    export DISPLAY=":$(head -n1 "$state/displayfd" | tr -d '[:space:]')"
+    wait_until 20 xdpyinfo \
+        || { halt "$state" xorg; die "display $DISPLAY does not answer"; }
 
     local i=0 previous="" mode
     for s in "${sizes[@]}"; do
@@ -128,13 +105,19 @@ start_server() {
         previous=$output
         i=$((i + 1))
     done
+    watch_owner "$state" "$here/xorg-dummy.sh"
 
     echo "DISPLAY=$DISPLAY"
     echo "SCREENS=${#sizes[@]}"
 }
 
+stop_server() {
+    stop_watcher "$state"
+    halt "$state" xorg
+}
+
 case "$action" in
     start) start_server "$@" ;;
     stop) stop_server ;;
-    *) usage ;;
+    *) die "usage: xorg-dummy.sh start|stop STATE_DIR [WxH ...]" ;;
 esac
