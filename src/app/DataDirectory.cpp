@@ -1,5 +1,7 @@
 #include "app/DataDirectory.h"
 
+#include "platform/InstallLocation.h"
+
 #include <QStandardPaths>
 #include <mutex>
 
@@ -11,9 +13,12 @@ std::mutex& directoryLock() {
     return lock;
 }
 
+QString perUserDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Pelmora/Tavrisk/";
+}
+
 QString& directoryValue() {
-    static QString value =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Pelmora/Tavrisk/";
+    static QString value = perUserDirectory();
     return value;
 }
 
@@ -27,6 +32,15 @@ QString dataDirectory() {
 void setDataDirectory(const QString& directory) {
     std::lock_guard<std::mutex> guard(directoryLock());
     directoryValue() = directory.endsWith('/') ? directory : directory + '/';
+}
+
+QString dataDirectoryFor(const QString& programDirectory) {
+    if (isInstalledLocation(programDirectory))
+        return perUserDirectory();
+    QString directory = programDirectory;
+    if (!directory.endsWith('/'))
+        directory += '/';
+    return directory + "configure/";
 }
 
 }  // namespace tavrisk

@@ -12,4 +12,9 @@ inline constexpr const char* programVersion = "1.8.0.1199";
 QString dataDirectory();
 void setDataDirectory(const QString& directory);
 
+// The data directory for a program running from `programDirectory`: an
+// installed copy keeps the per-user location, any other copy keeps its files
+// in "configure/" beside itself.
+QString dataDirectoryFor(const QString& programDirectory);
+
 }  // namespace tavrisk

@@ -70,6 +70,7 @@ void logEnd() {
     LogFile& log = logFile();
     {
         std::lock_guard<std::mutex> guard(log.lock);
+        openIfNeeded(log);  // a line begun without a timestamp still opens the file
         if (log.file && log.file->isOpen()) {
             log.file->write(line);
             log.file->flush();

@@ -1,0 +1,47 @@
+# Files the program looks up beside itself: Qt's Chinese translation and the
+# UI font.  The build lays them next to the binary; `cmake --install` puts the
+# program with them into one directory and links it into bin/.
+include(GNUInstallDirs)
+
+set(TAVRISK_QT_TRANSLATION /usr/share/qt5/translations/qt_zh_CN.qm
+    CACHE FILEPATH "Qt's own Chinese translation, laid beside the program")
+set(TAVRISK_UI_FONT /usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+    CACHE FILEPATH "CJK font laid beside the program as msyh.ttc")
+
+set(runtime_files)
+if(EXISTS ${TAVRISK_QT_TRANSLATION})
+  add_custom_command(OUTPUT ${TAVRISK_RUNTIME_DIR}/translations/qt_zh_CN.qm
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVRISK_RUNTIME_DIR}/translations
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TAVRISK_QT_TRANSLATION} ${TAVRISK_RUNTIME_DIR}/translations/qt_zh_CN.qm
+    DEPENDS ${TAVRISK_QT_TRANSLATION} VERBATIM)
+  list(APPEND runtime_files ${TAVRISK_RUNTIME_DIR}/translations/qt_zh_CN.qm)
+else()
+  message(STATUS "No ${TAVRISK_QT_TRANSLATION} (package qttranslations5-l10n): Qt's dialogs stay in English")
+endif()
+if(EXISTS ${TAVRISK_UI_FONT})
+  add_custom_command(OUTPUT ${TAVRISK_RUNTIME_DIR}/msyh.ttc
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TAVRISK_UI_FONT} ${TAVRISK_RUNTIME_DIR}/msyh.ttc
+    DEPENDS ${TAVRISK_UI_FONT} VERBATIM)
+  list(APPEND runtime_files ${TAVRISK_RUNTIME_DIR}/msyh.ttc)
+else()
+  message(STATUS "No ${TAVRISK_UI_FONT} (package fonts-wqy-microhei): the UI font falls back to the system's")
+endif()
+add_custom_target(tavrisk_runtime_files ALL DEPENDS ${runtime_files})
+add_dependencies(tavrisk tavrisk_runtime_files)
+
+set(TAVRISK_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/tavrisk)
+install(TARGETS tavrisk RUNTIME DESTINATION ${TAVRISK_INSTALL_DIR})
+if(EXISTS ${TAVRISK_QT_TRANSLATION})
+  install(FILES ${TAVRISK_QT_TRANSLATION} DESTINATION ${TAVRISK_INSTALL_DIR}/translations RENAME qt_zh_CN.qm)
+endif()
+if(EXISTS ${TAVRISK_UI_FONT})
+  install(FILES ${TAVRISK_UI_FONT} DESTINATION ${TAVRISK_INSTALL_DIR} RENAME msyh.ttc)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/res/tavrisk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/res/icon_icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
+  RENAME tavrisk.png)
+install(CODE "
+  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(CREATE_LINK \"../${TAVRISK_INSTALL_DIR}/tavrisk\"
+       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tavrisk\" SYMBOLIC)
+")

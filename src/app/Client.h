@@ -1,0 +1,24 @@
+// The sending end of a stop request: connecting is the whole message.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalSocket;
+
+namespace tavrisk {
+
+class Client : public QObject {
+    Q_OBJECT
+public:
+    // Connects to the server of that name when the name is not empty; writes
+    // nothing and waits for nothing.  Destroying the client hangs up.
+    explicit Client(const QString& name, QObject* parent = nullptr);
+    ~Client() override;
+
+private:
+    std::shared_ptr<QLocalSocket> socket;
+};
+
+}  // namespace tavrisk

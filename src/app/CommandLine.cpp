@@ -1,0 +1,133 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace tavrisk {
+namespace {
+
+struct OptionSpec {
+    const char* name;
+    const char* help;       // UTF-8
+    const char* valueName;  // UTF-8; nullptr for a flag
+};
+
+// In the order they are registered and applied: watermarkType before watermark.
+constexpr OptionSpec kOptions[] = {
+    {"filePath", "output file path", "output.mkv"},
+    {"screenIndex", "which monitor to recored", "0"},
+    {"allScreen", "to recored all monitors", "0"},
+    {"videoFrameRate", "video frame rate", "15"},
+    {"videoQuality", "video quality,range [1,100]", "20"},
+    {"audioDev", "which aduio dev to record", "声卡(电脑播放的声音)"},
+    {"showTask", "whether to recored task colunm", "true"},
+    {"watermarkType", "set watermark type", "1:text; 2: picture"},
+    {"watermark", "add watermark to output video", "hello world"},
+    {"maxSingleFileSize", "max single file size, range [1,102400]MB", "1024"},
+    {"maxSingleFileTime", "max single file duration, range [1,720]小时", "12"},
+    {"stop",
+     "specify instance id to stop recored and exit program normally as pargram instance could be more "
+     "than one",
+     nullptr},
+    {"instanceId", "program instance id, used for stop", "Tavrisk"},
+    {"cmdMode", "", nullptr},
+};
+
+void setUp(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    for (const OptionSpec& spec : kOptions) {
+        const QString help = QString::fromUtf8(spec.help);
+        if (spec.valueName)
+            parser.addOption(QCommandLineOption(spec.name, help, QString::fromUtf8(spec.valueName)));
+        else
+            parser.addOption(QCommandLineOption(spec.name, help));
+    }
+}
+
+int toInt(const QString& text) { return text.toInt(nullptr, 10); }  // not a number: 0
+
+bool isTrue(const QString& text) { return text == QLatin1String("true"); }
+
+void apply(const QCommandLineParser& parser, RecordConfig& config) {
+    auto given = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
+    auto value = [&](const char* name) { return parser.value(QString::fromLatin1(name)); };
+    if (given("filePath"))
+        config.filePath = value("filePath");
+    if (given("screenIndex"))
+        config.screenIndex = toInt(value("screenIndex"));
+    if (given("allScreen"))
+        config.allScreen = isTrue(value("allScreen"));
+    if (given("videoFrameRate"))
+        config.videoFrameRate = toInt(value("videoFrameRate"));
+    if (given("videoQuality"))
+        config.videoQuality = toInt(value("videoQuality"));
+    if (given("audioDev"))
+        config.audioDev = value("audioDev");
+    if (given("showTask"))
+        config.showTask = isTrue(value("showTask"));
+    if (given("watermarkType"))
+        config.waterMarkType = toInt(value("watermarkType"));
+    if (given("watermark")) {
+        if (config.waterMarkType == 1)
+            config.textWaterMark = value("watermark");
+        else if (config.waterMarkType == 2)
+            config.picWaterMark = value("watermark");
+    }
+    if (given("maxSingleFileSize")) {
+        config.maxSingleFileSize = toInt(value("maxSingleFileSize"));
+        config.splitBySize = true;
+    }
+    if (given("maxSingleFileTime")) {
+        config.maxSingleFileTime = toInt(value("maxSingleFileTime"));
+        config.splitByTime = true;
+    }
+    if (given("stop"))
+        config.stop = true;
+    if (given("instanceId"))
+        config.instanceId = value("instanceId");
+}
+
+}  // namespace
+
+RecordConfig parseCommandLine(QCoreApplication& application) {
+    RecordConfig config = loadConfig();
+    QCommandLineParser parser;
+    setUp(parser);
+    parser.process(application);
+    apply(parser, config);
+    return config;
+}
+
+RecordConfig parseCommandLine(const QStringList& arguments, RecordConfig start) {
+    QCommandLineParser parser;
+    setUp(parser);
+    parser.process(arguments);
+    apply(parser, start);
+    return start;
+}
+
+void applyFilePath(RecordConfig& config) {
+    if (config.filePath.isEmpty())
+        return;
+    QString directory = QFileInfo(config.filePath).absolutePath();
+    if (!directory.endsWith('/'))
+        directory += '/';
+    config.outDir = directory;
+    // The extension is the file name's: a dot in a directory name is none.
+    const QString fileName = QFileInfo(config.filePath).fileName();
+    const int dot = fileName.lastIndexOf('.');
+    if (dot < 0)
+        return;
+    const QString extension = fileName.mid(dot);
+    if (extension == QLatin1String(".mp4"))
+        config.fileType = 1;
+    else if (extension == QLatin1String(".flv"))
+        config.fileType = 2;
+    else
+        config.fileType = 0;
+}
+
+}  // namespace tavrisk

@@ -1,0 +1,23 @@
+// The options another program drives the recorder with.
+#pragma once
+
+#include "app/RecordConfig.h"
+
+#include <QStringList>
+
+class QCoreApplication;
+
+namespace tavrisk {
+
+// The stored settings overlaid with the application's options.  Help, an
+// unknown option or a missing value end the process through the parser.
+RecordConfig parseCommandLine(QCoreApplication& application);
+
+// Same, on an explicit argument list (first entry: the program) over `start`.
+RecordConfig parseCommandLine(const QStringList& arguments, RecordConfig start);
+
+// A given filePath decides the output directory and, by its case-sensitive
+// extension, the container; without a "." the stored container stays.
+void applyFilePath(RecordConfig& config);
+
+}  // namespace tavrisk

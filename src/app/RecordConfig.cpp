@@ -1,0 +1,150 @@
+#include "app/RecordConfig.h"
+
+#include "app/DataDirectory.h"
+#include "app/RunLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+namespace tavrisk {
+namespace {
+
+void readInt(const QJsonObject& object, const char* key, int& field) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isDouble())
+        field = value.toInt();  // a fraction or an out-of-range number gives 0
+}
+
+void readBool(const QJsonObject& object, const char* key, bool& field) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isBool())
+        field = value.toBool();
+}
+
+void readString(const QJsonObject& object, const char* key, QString& field) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isString())
+        field = value.toString();
+}
+
+void readKeys(const QJsonObject& object, const char* key, QList<int>& field) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isArray())
+        return;
+    field.clear();
+    for (const QJsonValue element : value.toArray()) {
+        if (element.isDouble())
+            field.append(element.toInt());
+    }
+}
+
+QJsonArray keysToJson(const QList<int>& keys) {
+    QJsonArray array;
+    for (int key : keys)
+        array.append(key);
+    return array;
+}
+
+QString withTrailingSlash(const QString& directory) {
+    if (directory.isEmpty() || directory.endsWith('/'))
+        return directory;
+    return directory + '/';
+}
+
+}  // namespace
+
+QString configFilePath() { return dataDirectory() + "SRConfig.json"; }
+
+RecordConfig configFromJson(const QByteArray& content) {
+    RecordConfig config;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (document.isNull() || error.error != QJsonParseError::NoError || !document.isObject())
+        return config;
+    const QJsonObject object = document.object();
+    readString(object, "outDir", config.outDir);
+    readString(object, "audioDev", config.audioDev);
+    readInt(object, "fileType", config.fileType);
+    readInt(object, "videoFrameRate", config.videoFrameRate);
+    readInt(object, "videoQuality", config.videoQuality);
+    readInt(object, "maxSingleFileSize", config.maxSingleFileSize);
+    readInt(object, "maxSingleFileTime", config.maxSingleFileTime);
+    readBool(object, "reachTimeStop", config.reachTimeStop);
+    readBool(object, "showTask", config.showTask);
+    readInt(object, "waterMarkType", config.waterMarkType);
+    readString(object, "textWaterMark", config.textWaterMark);
+    readString(object, "picWaterMark", config.picWaterMark);
+    readBool(object, "useCamera", config.useCamera);
+    readString(object, "videoDev", config.videoDev);
+    readString(object, "rtmpServer", config.rtmpServer);
+    readBool(object, "checkUpdate", config.checkUpdate);
+    readBool(object, "checkBeta", config.checkBeta);
+    readBool(object, "splitBySize", config.splitBySize);
+    readBool(object, "splitByTime", config.splitByTime);
+    readBool(object, "picUseWater", config.picUseWater);
+    readKeys(object, "hotKey", config.hotKey);
+    readKeys(object, "stopKey", config.stopKey);
+    readKeys(object, "regKey", config.regKey);
+    readKeys(object, "screen1Key", config.screen1Key);
+    readKeys(object, "screen2Key", config.screen2Key);
+    return config;
+}
+
+RecordConfig loadConfig() {
+    QFile file(configFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        logLine(kErr, "config文件读取失败");
+        return RecordConfig{};
+    }
+    return configFromJson(file.readAll());
+}
+
+QJsonObject configToJson(const RecordConfig& config) {
+    QJsonObject object;
+    object.insert("videoFrameRate", config.videoFrameRate);
+    object.insert("videoQuality", config.videoQuality);
+    object.insert("waterMarkType", config.waterMarkType);
+    object.insert("maxSingleFileSize", config.maxSingleFileSize);
+    object.insert("maxSingleFileTime", config.maxSingleFileTime);
+    object.insert("fileType", config.fileType);
+    object.insert("useCamera", config.useCamera);
+    object.insert("showTask", config.showTask);
+    object.insert("checkUpdate", config.checkUpdate);
+    object.insert("checkBeta", config.checkBeta);
+    object.insert("splitBySize", config.splitBySize);
+    object.insert("splitByTime", config.splitByTime);
+    object.insert("reachTimeStop", config.reachTimeStop);
+    object.insert("picUseWater", config.picUseWater);
+    object.insert("videoDev", config.videoDev);
+    object.insert("audioDev", config.audioDev);
+    object.insert("textWaterMark", config.textWaterMark);
+    object.insert("picWaterMark", config.picWaterMark);
+    object.insert("outDir", withTrailingSlash(config.outDir));
+    object.insert("rtmpServer", config.rtmpServer);
+    object.insert("hotKey", keysToJson(config.hotKey));
+    object.insert("stopKey", keysToJson(config.stopKey));
+    object.insert("regKey", keysToJson(config.regKey));
+    object.insert("screen1Key", keysToJson(config.screen1Key));
+    object.insert("screen2Key", keysToJson(config.screen2Key));
+    return object;
+}
+
+void saveConfig(const RecordConfig& config) {
+    const QString directory = dataDirectory();
+    if (!QDir().mkpath(directory)) {
+        logLine(kErr, "创建配置文件目录失败: ", directory);
+        return;
+    }
+    QFile file(configFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        logLine(kErr, "config文件写失败");
+        return;
+    }
+    file.write(QJsonDocument(configToJson(config)).toJson(QJsonDocument::Indented));
+}
+
+}  // namespace tavrisk

@@ -1,0 +1,60 @@
+// Every user setting in one value record, and SRConfig.json where it is kept.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace tavrisk {
+
+struct RecordConfig {
+    QString filePath;
+    QString outDir;
+    QString audioDev;
+    int fileType = 0;            // 0 MKV, 1 MP4, 2 FLV
+    int screenIndex = 0;
+    int videoFrameRate = 15;
+    int videoQuality = 20;
+    int maxSingleFileSize = 1024;  // MB
+    int maxSingleFileTime = 12;    // hours
+    bool reachTimeStop = false;
+    bool showTask = true;
+    int waterMarkType = 0;       // 0 none, 1 text, 2 picture
+    QString textWaterMark;
+    QString picWaterMark;
+    bool useCamera = false;
+    QString videoDev;
+    QString rtmpServer;
+    QString instanceId;
+    bool allScreen = false;
+    bool checkUpdate = true;
+    bool checkBeta = false;
+    bool splitBySize = false;
+    bool splitByTime = true;
+    bool stop = false;
+    bool picUseWater = true;
+    QList<int> hotKey = {16777249, 16777251, 88};      // Ctrl, Alt, X
+    QList<int> stopKey = {16777249, 16777251, 84};     // Ctrl, Alt, T
+    QList<int> regKey = {16777249, 16777251, 81};      // Ctrl, Alt, Q
+    QList<int> screen1Key = {16777249, 16777251, 49};  // Ctrl, Alt, 1
+    QList<int> screen2Key = {16777249, 16777251, 50};  // Ctrl, Alt, 2
+};
+
+// dataDirectory() + "SRConfig.json".
+QString configFilePath();
+
+// The stored settings over the defaults; never fails.
+RecordConfig loadConfig();
+
+// Writes the persisted fields of `config`; a failure is logged, not returned.
+void saveConfig(const RecordConfig& config);
+
+// The file's content applied over the defaults, value by value.  Anything that
+// is not a JSON object, and any value of the wrong type, leaves defaults.
+RecordConfig configFromJson(const QByteArray& content);
+
+// The persisted fields as the flat object written to the file.
+QJsonObject configToJson(const RecordConfig& config);
+
+}  // namespace tavrisk

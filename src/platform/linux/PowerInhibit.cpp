@@ -1,0 +1,61 @@
+#include "platform/PowerInhibit.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
+#include <QVariant>
+
+namespace tavrisk {
+namespace {
+
+const char* const kReason = "Screen recording in progress";
+
+// The login manager keeps its inhibition while we hold this descriptor open.
+QDBusUnixFileDescriptor& sleepLock() {
+    static QDBusUnixFileDescriptor descriptor;
+    return descriptor;
+}
+
+void inhibitScreenSaver() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "Inhibit");
+    call << QCoreApplication::applicationName() << QString::fromLatin1(kReason);
+    // The cookie is not needed: the inhibition ends with our bus connection.
+    bus.call(call, QDBus::Block, 2000);
+}
+
+void inhibitSleep() {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit");
+    call << QString::fromLatin1("sleep:idle") << QCoreApplication::applicationName()
+         << QString::fromLatin1(kReason) << QString::fromLatin1("block");
+    const QDBusReply<QDBusUnixFileDescriptor> reply = bus.call(call, QDBus::Block, 2000);
+    if (reply.isValid())
+        sleepLock() = reply.value();
+}
+
+void inhibitNow() {
+    inhibitScreenSaver();
+    inhibitSleep();
+}
+
+}  // namespace
+
+void inhibitIdleAndSleep() {
+    // D-Bus connections need the application object; before it exists the
+    // requests wait for its construction.
+    if (QCoreApplication::instance())
+        inhibitNow();
+    else
+        qAddPreRoutine(inhibitNow);
+}
+
+}  // namespace tavrisk

@@ -1,0 +1,106 @@
+#include "ProgramCopy.h"
+
+#include "TestServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextCodec>
+#include <QThread>
+#include <stdexcept>
+
+namespace tavrisk::test {
+
+ProgramCopy::ProgramCopy(const QString& label, const QString& socketDir)
+    : directory_(makeScratchDir(label)), socketDir_(socketDir) {
+    // A copy, not a link: the program finds its directory through the real path.
+    const QString target = directory_ + "/tavrisk";
+    if (!QFile::copy(TAVRISK_BINARY, target))
+        throw std::runtime_error("cannot copy the program to " + target.toStdString());
+    QFile::setPermissions(target, QFile::permissions(TAVRISK_BINARY));
+}
+
+ProgramCopy::~ProgramCopy() { kill(); }
+
+QProcessEnvironment ProgramCopy::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", socketDir_);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+void ProgramCopy::start(const QStringList& arguments) {
+    kill();
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessEnvironment(environment());
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setStandardOutputFile(QProcess::nullDevice());
+    process_->start(directory_ + "/tavrisk", arguments);
+    if (!process_->waitForStarted(10000))
+        throw std::runtime_error("the program did not start");
+}
+
+int ProgramCopy::run(const QStringList& arguments, QByteArray* out, QByteArray* err) {
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(directory_ + "/tavrisk", arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    if (out)
+        *out = process.readAllStandardOutput();
+    if (err)
+        *err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool ProgramCopy::waitForExit(int timeoutMs) {
+    return !process_ || process_->state() == QProcess::NotRunning || process_->waitForFinished(timeoutMs);
+}
+
+bool ProgramCopy::isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
+
+int ProgramCopy::exitCode() const {
+    if (!process_ || process_->exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process_->exitCode();
+}
+
+void ProgramCopy::kill() {
+    if (isRunning()) {
+        process_->kill();
+        process_->waitForFinished(5000);
+    }
+}
+
+QByteArray ProgramCopy::log() const {
+    QByteArray all;
+    const QDir data(dataDirectory());
+    for (const QString& name : data.entryList({"SRLog_*.txt"}, QDir::Files, QDir::Name)) {
+        QFile file(data.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            all += file.readAll();
+    }
+    return all;
+}
+
+bool ProgramCopy::waitForLog(const QByteArray& bytes, int timeoutMs) const {
+    return waitUntil([&] { return log().contains(bytes); }, timeoutMs);
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    for (int waited = 0;; waited += 50) {
+        if (condition())
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+}
+
+QByteArray gbk(const char* utf8Text) {
+    return QTextCodec::codecForName("GBK")->fromUnicode(QString::fromUtf8(utf8Text));
+}
+
+}  // namespace tavrisk::test

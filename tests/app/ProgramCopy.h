@@ -1,0 +1,50 @@
+// A copy of the built program in a scratch folder of its own, so that its
+// "configure/" data directory lands there, run with a private temp directory
+// that holds the stop-request sockets.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace tavrisk::test {
+
+class ProgramCopy {
+public:
+    // `socketDir` is shared by every copy that must reach the others.
+    ProgramCopy(const QString& label, const QString& socketDir);
+    ~ProgramCopy();  // kills a process still running
+
+    QString directory() const { return directory_; }
+    QString dataDirectory() const { return directory_ + "/configure/"; }
+
+    void start(const QStringList& arguments);
+    // Runs to the end; returns the exit code, or -1 when it did not end in time.
+    int run(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr);
+    bool waitForExit(int timeoutMs);
+    bool isRunning() const;
+    int exitCode() const;
+    void kill();
+
+    // The concatenated run logs of this copy.
+    QByteArray log() const;
+    // Waits until the log holds `bytes`.
+    bool waitForLog(const QByteArray& bytes, int timeoutMs = 15000) const;
+
+private:
+    QProcessEnvironment environment() const;
+
+    QString directory_;
+    QString socketDir_;
+    std::unique_ptr<QProcess> process_;
+};
+
+// Polls `condition` every 50 ms until it holds or `timeoutMs` passed.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
+
+QByteArray gbk(const char* utf8Text);
+
+}  // namespace tavrisk::test

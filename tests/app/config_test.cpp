@@ -1,0 +1,243 @@
+#include "app/DataDirectory.h"
+#include "app/RecordConfig.h"
+#include "app/RecordRanges.h"
+#include "app/RunLog.h"
+#include "TestServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextCodec>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace tavrisk {
+namespace {
+
+QByteArray gbk(const char* text) { return QTextCodec::codecForName("GBK")->fromUnicode(QString::fromUtf8(text)); }
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The persisted fields, compared as the file would hold them.
+QByteArray persisted(const RecordConfig& config) {
+    return QJsonDocument(configToJson(config)).toJson(QJsonDocument::Compact);
+}
+
+class ConfigFile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The run log opens once per process; keep it in a folder of its own
+        // so that later data-directory changes do not move it.
+        setDataDirectory(test::makeScratchDir("config-log"));
+        logLine(kInfo, "config tests");
+    }
+    void SetUp() override { setDataDirectory(test::makeScratchDir("config")); }
+    static int logCount(const char* text) { return readAll(runLogPath()).count(gbk(text)); }
+};
+
+struct LoadCase {
+    const char* name;
+    QByteArray content;
+    std::function<void(RecordConfig&)> expected;  // applied to the defaults
+};
+
+TEST_F(ConfigFile, LoadAppliesTypeRulesFieldByField) {
+    const LoadCase cases[] = {
+        {"empty file", "", [](RecordConfig&) {}},
+        {"array at the top", "[1, 2, 3]", [](RecordConfig&) {}},
+        {"string at the top", "\"videoFrameRate\"", [](RecordConfig&) {}},
+        {"broken json", "{\"videoFrameRate\": 25,", [](RecordConfig&) {}},
+        {"invalid utf-8 in a string", "{\"outDir\": \"\xff\xfe/x/\", \"videoFrameRate\": 25}", [](RecordConfig&) {}},
+        {"fractional rate becomes 0", "{\"videoFrameRate\": 25.5}", [](RecordConfig& c) { c.videoFrameRate = 0; }},
+        {"whole numbers taken", "{\"videoFrameRate\": 25, \"videoQuality\": 80, \"fileType\": 2}",
+         [](RecordConfig& c) { c.videoFrameRate = 25; c.videoQuality = 80; c.fileType = 2; }},
+        {"numbers beyond int become 0", "{\"maxSingleFileSize\": 1e300, \"maxSingleFileTime\": 99999999999}",
+         [](RecordConfig& c) { c.maxSingleFileSize = 0; c.maxSingleFileTime = 0; }},
+        {"negative number kept", "{\"waterMarkType\": -3}", [](RecordConfig& c) { c.waterMarkType = -3; }},
+        {"empty key list", "{\"hotKey\": []}", [](RecordConfig& c) { c.hotKey.clear(); }},
+        {"non-numbers skipped in key list", "{\"hotKey\": [\"a\", 88, null, [1], 16777249]}",
+         [](RecordConfig& c) { c.hotKey = {88, 16777249}; }},
+        {"key list as object ignored", "{\"stopKey\": {\"0\": 1}}", [](RecordConfig&) {}},
+        {"number for a string", "{\"outDir\": 5}", [](RecordConfig&) {}},
+        {"strings taken", "{\"outDir\": \"/v/\", \"audioDev\": \"声卡(电脑播放的声音)\"}",
+         [](RecordConfig& c) { c.outDir = "/v/"; c.audioDev = QString::fromUtf8("声卡(电脑播放的声音)"); }},
+        {"wrong types everywhere",
+         "{\"videoFrameRate\": \"30\", \"videoQuality\": true, \"fileType\": null, \"showTask\": 0,"
+         " \"splitByTime\": \"false\", \"checkUpdate\": [], \"audioDev\": 7, \"rtmpServer\": {},"
+         " \"textWaterMark\": false, \"hotKey\": 88, \"screen2Key\": \"50\"}",
+         [](RecordConfig&) {}},
+        {"booleans taken", "{\"showTask\": false, \"splitByTime\": false, \"reachTimeStop\": true, \"useCamera\": true}",
+         [](RecordConfig& c) { c.showTask = false; c.splitByTime = false; c.reachTimeStop = true; c.useCamera = true; }},
+        {"unknown keys ignored", "{\"filePath\": \"/x.mp4\", \"stop\": true, \"instanceId\": \"a\"}",
+         [](RecordConfig&) {}},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(configFilePath(), c.content);
+        RecordConfig expected;
+        c.expected(expected);
+        const RecordConfig loaded = loadConfig();
+        EXPECT_EQ(persisted(loaded), persisted(expected));
+        EXPECT_EQ(loaded.hotKey, expected.hotKey);
+        EXPECT_TRUE(loaded.filePath.isEmpty());
+        EXPECT_FALSE(loaded.stop);
+        EXPECT_TRUE(loaded.instanceId.isEmpty());
+    }
+}
+
+TEST_F(ConfigFile, EmptyFileLogsNothingMissingFileLogsOnce) {
+    const int before = logCount("config文件读取失败");
+    writeFile(configFilePath(), "");
+    loadConfig();
+    EXPECT_EQ(logCount("config文件读取失败"), before);
+    QFile::remove(configFilePath());
+    const RecordConfig loaded = loadConfig();
+    EXPECT_EQ(logCount("config文件读取失败"), before + 1);
+    EXPECT_EQ(persisted(loaded), persisted(RecordConfig{}));
+}
+
+TEST_F(ConfigFile, SaveThenLoadGivesTheSameSettings) {
+    RecordConfig config;
+    config.outDir = QString::fromUtf8("/录像/存档");  // saved with its "/"
+    config.audioDev = "alsa_input.usb-mic";
+    config.fileType = 1;
+    config.videoFrameRate = 30;
+    config.videoQuality = 100;
+    config.maxSingleFileSize = 102400;
+    config.maxSingleFileTime = 720;
+    config.reachTimeStop = true;
+    config.showTask = false;
+    config.waterMarkType = 2;
+    config.textWaterMark = QString::fromUtf8("机密 \"quoted\"\n第二行");
+    config.picWaterMark = "/pics/mark.png";
+    config.useCamera = true;
+    config.videoDev = "Integrated Camera";
+    config.rtmpServer = "rtmp://127.0.0.1:1935/live/x";
+    config.checkUpdate = false;
+    config.checkBeta = true;
+    config.splitBySize = true;
+    config.splitByTime = false;
+    config.picUseWater = false;
+    config.hotKey = {};
+    config.stopKey = {16777249, 84};
+    config.screen2Key = {16777251, 16777248, 50};
+    saveConfig(config);
+
+    const RecordConfig loaded = loadConfig();
+    RecordConfig expected = config;
+    expected.outDir += '/';
+    EXPECT_EQ(persisted(loaded), persisted(expected));
+    EXPECT_EQ(loaded.textWaterMark, config.textWaterMark);
+    EXPECT_EQ(loaded.screen2Key, config.screen2Key);
+}
+
+TEST_F(ConfigFile, WrittenFileIsFlatIndentedAndTyped) {
+    saveConfig(RecordConfig{});
+    const QByteArray text = readAll(configFilePath());
+    EXPECT_TRUE(text.contains("\n    \"videoFrameRate\": 15"));
+    const QJsonObject object = QJsonDocument::fromJson(text).object();
+    const QStringList keys = {"audioDev", "checkBeta", "checkUpdate", "fileType", "hotKey",
+                              "maxSingleFileSize", "maxSingleFileTime", "outDir", "picUseWater", "picWaterMark",
+                              "reachTimeStop", "regKey", "rtmpServer", "screen1Key", "screen2Key", "showTask",
+                              "splitBySize", "splitByTime", "stopKey", "textWaterMark", "useCamera", "videoDev",
+                              "videoFrameRate", "videoQuality", "waterMarkType"};
+    EXPECT_EQ(object.keys(), keys);
+    EXPECT_TRUE(object.value("fileType").isDouble());
+    EXPECT_TRUE(object.value("showTask").isBool());
+    EXPECT_TRUE(object.value("outDir").isString());
+    EXPECT_TRUE(object.value("hotKey").isArray());
+}
+
+TEST_F(ConfigFile, SaveCreatesMissingDirectories) {
+    setDataDirectory(dataDirectory() + "a/b/c/");
+    saveConfig(RecordConfig{});
+    EXPECT_TRUE(QFile::exists(configFilePath()));
+}
+
+TEST_F(ConfigFile, UnwritableLocationsLogTheirLine) {
+    // Permissions do not stop root, so the obstacles are files in the way.
+    const QString base = dataDirectory();
+    writeFile(base + "blocker", "x");
+    setDataDirectory(base + "blocker/inner/");
+    const int mkdirBefore = logCount("创建配置文件目录失败: ");
+    saveConfig(RecordConfig{});
+    const QByteArray log = readAll(runLogPath());
+    EXPECT_EQ(log.count(gbk("创建配置文件目录失败: ")), mkdirBefore + 1);
+    EXPECT_TRUE(log.contains(gbk("创建配置文件目录失败: ") + (base + "blocker/inner/").toUtf8() + "\n"));
+
+    setDataDirectory(base);
+    QDir().mkpath(base + "SRConfig.json");  // a directory where the file belongs
+    const int writeBefore = logCount("config文件写失败");
+    saveConfig(RecordConfig{});
+    EXPECT_EQ(logCount("config文件写失败"), writeBefore + 1);
+}
+
+struct RangeCase {
+    int frameRate, quality;
+    RangeIssue issue;
+    int frameRateAfter, qualityAfter;
+};
+
+TEST(RecordRanges, FrameRateFirstQualityNext) {
+    const RangeCase cases[] = {
+        {1, 1, RangeIssue::None, 1, 1},
+        {30, 100, RangeIssue::None, 30, 100},
+        {0, 20, RangeIssue::FrameRate, 15, 20},
+        {31, 20, RangeIssue::FrameRate, 15, 20},
+        {-5, 20, RangeIssue::FrameRate, 15, 20},
+        {0, 500, RangeIssue::FrameRate, 15, 500},  // quality waits for the next start
+        {15, 500, RangeIssue::Quality, 15, 20},
+        {15, 0, RangeIssue::Quality, 15, 20},
+        {15, 101, RangeIssue::Quality, 15, 20},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frameRate << "/" << c.quality);
+        int frameRate = c.frameRate, quality = c.quality;
+        EXPECT_EQ(checkRecordRanges(frameRate, quality), c.issue);
+        EXPECT_EQ(frameRate, c.frameRateAfter);
+        EXPECT_EQ(quality, c.qualityAfter);
+    }
+}
+
+TEST(RecordRanges, SecondStartReportsTheQuality) {
+    RecordConfig config = configFromJson("{\"videoFrameRate\": 0, \"videoQuality\": 500}");
+    EXPECT_EQ(checkRecordRanges(config.videoFrameRate, config.videoQuality), RangeIssue::FrameRate);
+    EXPECT_EQ(checkRecordRanges(config.videoFrameRate, config.videoQuality), RangeIssue::Quality);
+    EXPECT_EQ(checkRecordRanges(config.videoFrameRate, config.videoQuality), RangeIssue::None);
+    EXPECT_STREQ(rangeMessage(RangeIssue::FrameRate).text, "视频帧率设置太大或者太小,已经还原成默认值15");
+    EXPECT_STREQ(rangeMessage(RangeIssue::Quality).text, "视频质量设置太大或者太小,已经还原成默认值20");
+    EXPECT_STREQ(rangeMessage(RangeIssue::Quality).title, "错误");
+}
+
+TEST(DataDirectoryRule, InstalledCopiesUseThePerUserLocation) {
+    const QString perUser = dataDirectoryFor("/usr/bin");
+    EXPECT_TRUE(perUser.endsWith("/Pelmora/Tavrisk/"));
+    struct Case { const char* programDirectory; const char* expected; };
+    const Case cases[] = {
+        {"/usr/lib/tavrisk", nullptr},
+        {"/usr", nullptr},
+        {"/opt/tavrisk", nullptr},
+        {"/usr/local/lib/tavrisk/", nullptr},
+        {"/usrx/tools", "/usrx/tools/configure/"},
+        {"/optional/app", "/optional/app/configure/"},
+        {"/home/u/usr/app", "/home/u/usr/app/configure/"},
+        {"/work/build", "/work/build/configure/"},
+        {"/", "/configure/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programDirectory);
+        EXPECT_EQ(dataDirectoryFor(c.programDirectory), c.expected ? QString(c.expected) : perUser);
+    }
+}
+
+}  // namespace
+}  // namespace tavrisk

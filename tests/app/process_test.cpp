@@ -1,0 +1,181 @@
+// The built program as a user or a driving script meets it: run modes, the
+// command-line parser's own reports, and stop requests between processes.
+#include "ProgramCopy.h"
+#include "TestServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tavrisk::test {
+namespace {
+
+const QByteArray kStarted = gbk("----程序启动----");
+const QByteArray kEnded = gbk("----程序退出----");
+const QByteArray kStopRequest = gbk("收到停止请求");
+
+QByteArray commandLineLine(const QString& id) { return gbk("命令行模式, 实例ID: ") + id.toUtf8(); }
+
+class ProgramRuns : public ::testing::Test {
+protected:
+    void SetUp() override { sockets = makeScratchDir("sockets"); }
+    QString sockets;
+};
+
+TEST_F(ProgramRuns, HelpListsEveryOptionWithItsValueName) {
+    ProgramCopy program("help", sockets);
+    QByteArray out;
+    ASSERT_EQ(program.run({"-h"}, &out), 0);
+    const QString help = QString::fromUtf8(out);
+    const char* const expected[] = {
+        "filePath <output.mkv>", "output file path", "screenIndex <0>", "which monitor to recored",
+        "allScreen <0>", "to recored all monitors", "videoFrameRate <15>", "videoQuality <20>",
+        "video quality,range [1,100]", "audioDev <声卡(电脑播放的声音)>", "which aduio dev to record",
+        "showTask <true>", "whether to recored task colunm", "watermarkType <1:text; 2: picture>",
+        "watermark <hello world>", "add watermark to output video", "maxSingleFileSize <1024>",
+        "max single file size, range [1,102400]MB", "maxSingleFileTime <12>",
+        "max single file duration, range [1,720]小时", "instanceId <Tavrisk>",
+        "program instance id, used for stop", "specify instance id to stop recored", "cmdMode"};
+    for (const char* text : expected)
+        EXPECT_TRUE(help.contains(QString::fromUtf8(text))) << text;
+}
+
+TEST_F(ProgramRuns, ParserRejectsBadOptionsBeforeAnyWindow) {
+    struct Case { QStringList arguments; const char* message; };
+    const Case cases[] = {
+        {{"-bogus"}, "Unknown option 'bogus'"},
+        {{"--filePath"}, "Missing value after 'filePath'"},
+        {{"-cmdMode", "-x"}, "Unknown option 'x'"},
+        {{"--x"}, "Unknown option 'x'"},
+    };
+    ProgramCopy program("bad-options", sockets);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QByteArray err;
+        const int code = program.run(c.arguments, nullptr, &err);
+        EXPECT_NE(code, 0);
+        EXPECT_NE(code, -1);  // ended by itself
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+    }
+}
+
+TEST_F(ProgramRuns, StopRequestEndsCommandLineInstance) {
+    ProgramCopy recorder("recorder", sockets);
+    ProgramCopy stopper("stopper", sockets);
+    recorder.start({"-instanceId", "job7", "-videoQuality", "80"});
+    ASSERT_TRUE(recorder.waitForLog(commandLineLine("job7")));
+    EXPECT_TRUE(recorder.log().contains(gbk("程序所在路径: ") + recorder.directory().toUtf8() + "\n"));
+    EXPECT_TRUE(recorder.log().contains(kStarted));
+
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "job7"}), 0);
+    ASSERT_TRUE(recorder.waitForExit(15000));
+    EXPECT_EQ(recorder.exitCode(), 0);
+    const QByteArray log = recorder.log();
+    EXPECT_EQ(log.count(kStopRequest), 1);
+    EXPECT_TRUE(log.endsWith(kEnded + "\n"));
+    // A command-line run never writes the stored settings.
+    EXPECT_FALSE(QFile::exists(recorder.dataDirectory() + "SRConfig.json"));
+    EXPECT_FALSE(QFile::exists(sockets + "/job7"));  // the socket went with it
+}
+
+TEST_F(ProgramRuns, StopForAnotherIdLeavesTheInstanceRunning) {
+    ProgramCopy recorder("recorder-other", sockets);
+    ProgramCopy stopper("stopper-other", sockets);
+    recorder.start({"--instanceId", "jobA"});
+    ASSERT_TRUE(recorder.waitForLog(commandLineLine("jobA")));
+    EXPECT_EQ(stopper.run({"--stop", "--instanceId", "jobB"}), 0);
+    EXPECT_EQ(stopper.run({"-stop"}), 0);
+    EXPECT_FALSE(recorder.waitForExit(1500));
+    EXPECT_FALSE(recorder.log().contains(kStopRequest));
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "jobA"}), 0);
+    EXPECT_TRUE(recorder.waitForExit(15000));
+}
+
+TEST_F(ProgramRuns, GuiInstanceIgnoresStopRequests) {
+    ProgramCopy gui("gui", sockets);
+    ProgramCopy stopper("stopper-gui", sockets);
+    gui.start({});
+    ASSERT_TRUE(gui.waitForLog(kStarted));
+    QThread::msleep(300);  // let the window finish setting up
+    // A GUI instance never listens, under any name.
+    EXPECT_EQ(QDir(sockets).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System), QStringList{});
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", ""}), 0);
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "Tavrisk"}), 0);
+    EXPECT_FALSE(gui.waitForExit(1500));
+    EXPECT_FALSE(gui.log().contains(kStopRequest));
+}
+
+TEST_F(ProgramRuns, StopWithoutAnyServerExitsAtOnceWithZero) {
+    ProgramCopy stopper("stopper-alone", sockets);
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "nobody"}), 0);
+    EXPECT_EQ(stopper.run({"-stop"}), 0);
+    // Stop mode opens no window, so the end marker is never written.
+    EXPECT_FALSE(stopper.log().contains(kEnded));
+}
+
+// A socket file whose process is gone, as a crash leaves it.
+void leaveStaleSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    ASSERT_LT(static_cast<size_t>(bytes.size()), sizeof(address.sun_path));
+    std::copy(bytes.begin(), bytes.end(), address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    ::close(fd);  // the file stays, nothing answers
+}
+
+TEST_F(ProgramRuns, StaleSocketFileDoesNotBlockANewInstance) {
+    leaveStaleSocket(sockets + "/crashed");
+    ASSERT_TRUE(QFileInfo::exists(sockets + "/crashed"));
+    ProgramCopy recorder("recorder-stale", sockets);
+    ProgramCopy stopper("stopper-stale", sockets);
+    recorder.start({"-instanceId", "crashed"});
+    ASSERT_TRUE(recorder.waitForLog(commandLineLine("crashed")));
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "crashed"}), 0);
+    ASSERT_TRUE(recorder.waitForExit(15000));
+    EXPECT_EQ(recorder.log().count(kStopRequest), 1);
+}
+
+TEST_F(ProgramRuns, LiveInstanceKeepsItsNameFromASecondOne) {
+    ProgramCopy first("recorder-first", sockets);
+    ProgramCopy second("recorder-second", sockets);
+    ProgramCopy stopper("stopper-twice", sockets);
+    first.start({"-instanceId", "shared"});
+    ASSERT_TRUE(first.waitForLog(commandLineLine("shared")));
+    second.start({"-instanceId", "shared"});
+    ASSERT_TRUE(second.waitForLog(commandLineLine("shared")));
+    // Starting the second one must not have been taken as a stop request.
+    EXPECT_FALSE(first.waitForExit(500));
+    EXPECT_FALSE(first.log().contains(kStopRequest));
+
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "shared"}), 0);
+    EXPECT_TRUE(first.waitForExit(15000));
+    EXPECT_FALSE(second.waitForExit(1000));
+    EXPECT_FALSE(second.log().contains(kStopRequest));
+}
+
+TEST_F(ProgramRuns, UnwritableDataDirectoryRunsWithoutALog) {
+    ProgramCopy recorder("recorder-nolog", sockets);
+    QFile blocker(recorder.directory() + "/configure");  // a file where the folder belongs
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ProgramCopy stopper("stopper-nolog", sockets);
+    recorder.start({"-instanceId", "quiet"});
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(sockets + "/quiet"); }, 15000));
+    EXPECT_TRUE(recorder.isRunning());
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "quiet"}), 0);
+    ASSERT_TRUE(recorder.waitForExit(15000));
+    EXPECT_EQ(recorder.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo(recorder.directory() + "/configure").isFile());
+}
+
+}  // namespace
+}  // namespace tavrisk::test

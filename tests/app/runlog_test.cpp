@@ -1,0 +1,92 @@
+#include "TestServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextCodec>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLogName = "SRLog_20240105093012.txt";
+const QByteArray kStamp = "2024-01-05 09:30:12 ";
+
+QByteArray gbk(const char* text) { return QTextCodec::codecForName("GBK")->fromUnicode(QString::fromUtf8(text)); }
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs one scenario; returns the writer's exit code and the log path it reports.
+int runScenario(const QString& dataDir, const QStringList& scenario, QString* logPath = nullptr) {
+    QByteArray out;
+    const int code = tavrisk::test::runProgram(RUNLOG_WRITER, QStringList{dataDir} + scenario, &out);
+    if (logPath)
+        *logPath = QString::fromUtf8(out.trimmed());
+    return code;
+}
+
+TEST(RunLog, PiecesKeepTheirEncodingsSideBySide) {
+    const QString dir = tavrisk::test::makeScratchDir("runlog") + "/not/yet/there/";
+    QString path;
+    ASSERT_EQ(runScenario(dir, {"mixed"}, &path), 0);
+    EXPECT_EQ(path, dir + kLogName);  // the missing directories were made
+    const QList<QByteArray> expected = {
+        kStamp + "[info] " + gbk("程序所在路径: ") + QByteArray("/tmp/录像 目录"),
+        kStamp + "[notice] read error -5 on " + QByteArray("\xff\x00raw", 5),
+        kStamp + "[warning] " + QByteArray("最小化远程桌面操作提醒"),
+        kStamp + "[err] " + QByteArray("屏幕录像_1.mkv") + gbk(" 文件不存在"),
+        kStamp + "[info] " + gbk("宽: ") + "1920" + gbk(" 高: ") + "1080 x: -1920 y: -9223372036854775808",
+    };
+    QByteArray whole;
+    for (const QByteArray& line : expected)
+        whole += line + "\n";
+    EXPECT_EQ(readAll(path), whole);
+    EXPECT_NE(gbk("程序所在路径: "), QByteArray("程序所在路径: "));  // GBK really differs from UTF-8
+}
+
+TEST(RunLog, LinesFromManyThreadsStayWhole) {
+    const QString dir = tavrisk::test::makeScratchDir("runlog-threads");
+    QString path;
+    ASSERT_EQ(runScenario(dir, {"threads"}, &path), 0);
+    const QList<QByteArray> lines = readAll(path).split('\n');
+    ASSERT_EQ(lines.size(), 8 * 400 + 1);  // the text ends with a line break
+    EXPECT_TRUE(lines.last().isEmpty());
+    const QRegularExpression shape(QStringLiteral("^2024-01-05 09:30:12 \\[info\\] 线程 (\\d) 行 (\\d+) ([a-h])\\3{199}$"));
+    QSet<QString> seen;
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QString line = QTextCodec::codecForName("GBK")->toUnicode(lines[i]);
+        const QRegularExpressionMatch match = shape.match(line);
+        ASSERT_TRUE(match.hasMatch()) << "line " << i << ": " << lines[i].left(80).toStdString();
+        EXPECT_EQ(match.captured(3).at(0).unicode() - 'a', match.captured(1).toInt());
+        seen.insert(match.captured(1) + ":" + match.captured(2));
+    }
+    EXPECT_EQ(seen.size(), 8 * 400);  // every line arrived once
+}
+
+TEST(RunLog, WritesAfterCloseAreDropped) {
+    const QString dir = tavrisk::test::makeScratchDir("runlog-close");
+    QString path;
+    ASSERT_EQ(runScenario(dir, {"after-close"}, &path), 0);
+    EXPECT_EQ(readAll(dir + "/" + kLogName), kStamp + "[info] before close\n");
+}
+
+TEST(RunLog, RunWithinTheSameSecondReplacesTheFile) {
+    const QString dir = tavrisk::test::makeScratchDir("runlog-same");
+    ASSERT_EQ(runScenario(dir, {"single", "first run with a longer line"}), 0);
+    ASSERT_EQ(runScenario(dir, {"single", "second"}), 0);
+    EXPECT_EQ(readAll(dir + "/" + kLogName), kStamp + "[info] second\n");
+}
+
+TEST(RunLog, UncreatableFileIsSilentlySkipped) {
+    const QString dir = tavrisk::test::makeScratchDir("runlog-blocked");
+    QFile blocker(dir + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_EQ(runScenario(dir + "/blocker/logs", {"mixed"}), 0);
+    EXPECT_EQ(QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"blocker"});
+}
+
+}  // namespace
