@@ -3,16 +3,13 @@
 #include "session/RecordingSession.h"
 
 #include "app/RunLog.h"
+#include "engine/CaptureDeviceList.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "session/CaptureRequest.h"
 #include "session/SessionView.h"
 
 namespace tavrisk {
-
-// Device registration of the capture-device layer (engine).
-bool registerScreenDevice(bool force);
-bool registerAudioDevice(bool force);
 
 namespace {
 

@@ -28,6 +28,18 @@ class RawAudioCapture;
 class Encoder;
 class SessionView;
 
+// What the end of a file-mode recording hands to the report writer; fixed at
+// the stop, so a recording started meanwhile changes none of it.
+struct FinishedRecording {
+    int serial = 0;
+    QString lastPath;
+    int fileCount = 1;
+    std::int64_t closedSegmentsKB = 0;
+    std::int64_t totalRecordedMs = 0;
+    QString pauseText;
+    QString startText;
+};
+
 class RecordingSession : public QObject {
     Q_OBJECT
 public:
@@ -78,6 +90,10 @@ public:
     std::function<void()> statusTickHook;
     // Hook run at the start of startRecording (stops a scheduled countdown).
     std::function<void()> beforeStartHook;
+    // Runs on the finishing thread once the last file is closed: shows the
+    // file, hashes the recording's files into segmentHashes (under hashLock)
+    // and writes the report.
+    std::function<void(RecordingSession&, const FinishedRecording&)> reportWriter;
     // Builds the end-of-recording action of a file-mode stop.
     CompletionAction makeReportAction(std::int64_t totalMs);
 

@@ -1,0 +1,289 @@
+// The session end to end on a real X display and sound server: real capture
+// and encoding workers, files checked with ffprobe.
+#include "session_fake_view.h"
+
+#include "app/DataDirectory.h"
+#include "app/RunLog.h"
+#include "platform/Clock.h"
+#include "session/CaptureRequest.h"
+#include "TestServices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tavrisk {
+namespace {
+
+using test::FakeSessionView;
+
+// Real time, shifted by whatever the test adds: stays monotonic, so the
+// workers keep working, while a pause can "last" an hour.
+class ShiftedClock : public Clock {
+public:
+    std::int64_t steadyNs() const override {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() +
+               shiftMs.load() * 1000000;
+    }
+    QDateTime wallNow() const override { return QDateTime::currentDateTime().addMSecs(shiftMs.load()); }
+    std::atomic<std::int64_t> shiftMs{0};
+};
+
+// Lets the session's timers run for `ms` of real time.
+void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+class SessionRecording : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "session_recording_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        display = new test::XDisplay(640, 480);
+        display->exportToEnvironment();
+        sound = new test::SoundServer();
+        sound->exportToEnvironment();
+        sound->startTone(440.0);
+        QThread::msleep(1000);  // the sink's monitor carries the tone from here on
+        setDataDirectory(test::makeScratchDir("session-data") + "/");
+        setClock(&clock);
+    }
+    static void TearDownTestSuite() {
+        setClock(nullptr);
+        delete sound;
+        delete display;
+    }
+
+    void SetUp() override {
+        clock.shiftMs = 0;
+        dir = test::makeScratchDir("session");
+        session = std::make_unique<RecordingSession>(view);
+        view.session = session.get();
+        session->settings.outDir = dir + "/";
+        session->settings.fileType = 0;
+        session->settings.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
+        session->settings.videoFrameRate = 15;
+        session->reportWriter = [this](RecordingSession&, const FinishedRecording& done) {
+            std::lock_guard<std::mutex> guard(reportsLock);
+            reports.push_back(done);
+        };
+    }
+    void TearDown() override {
+        session->joinFinishingThreads();
+        session.reset();
+    }
+
+    // Starts screen 0 into `path` and checks that the recording runs.
+    void startInto(const QString& path) {
+        session->outputPath = path;
+        session->recordScreen(0);
+    }
+    void stopAndFinish() {
+        session->stopRecording();
+        session->joinFinishingThreads();
+    }
+    std::vector<FinishedRecording> finished() {
+        std::lock_guard<std::mutex> guard(reportsLock);
+        return reports;
+    }
+
+    static inline test::XDisplay* display = nullptr;
+    static inline test::SoundServer* sound = nullptr;
+    static inline ShiftedClock clock;
+    QString dir;
+    FakeSessionView view;
+    std::mutex reportsLock;
+    std::vector<FinishedRecording> reports;
+    std::unique_ptr<RecordingSession> session;
+};
+
+TEST_F(SessionRecording, PausesNeverCountAndAreLoggedForTheReport) {
+    startInto(dir + "/paused.mkv");
+    ASSERT_EQ(session->state, SessionState::Recording) << view.boxes.value(0).second.toStdString();
+    EXPECT_TRUE(view.stopEnabled);
+    EXPECT_EQ(view.startToolTip, QString::fromUtf8("暂停录制"));
+    spin(1500);
+
+    const QDateTime pauseAt = clock.wallNow();
+    session->pauseRecording();
+    EXPECT_EQ(session->state, SessionState::Paused);
+    EXPECT_EQ(view.startToolTip, QString::fromUtf8("继续录制"));
+    EXPECT_EQ(view.trayToolTip, QString::fromUtf8("录制已经暂停..."));
+    const std::int64_t firstRun = session->totalRecordedMs;
+    EXPECT_GE(firstRun, 1500);
+    EXPECT_LT(firstRun, 2500);
+
+    clock.shiftMs += 3600 * 1000;  // the pause lasts an hour
+    spin(300);
+    EXPECT_EQ(session->recordedMsNow(), firstRun);
+    const QDateTime resumeAt = clock.wallNow();
+    session->resumeRecording();
+    spin(1200);
+    EXPECT_LT(session->recordedMsNow(), firstRun + 2200);
+    EXPECT_GE(session->recordedMsNow(), firstRun + 1200);
+    EXPECT_TRUE(view.timeText.startsWith("00:00:0")) << view.timeText.toStdString();
+
+    session->pauseRecording();  // and stopped while paused
+    const QString line = reportTimeText(pauseAt) + QString::fromUtf8("暂停录制") + ",\t" +
+                         reportTimeText(resumeAt) + QString::fromUtf8("继续录制\n");
+    ASSERT_TRUE(session->pauseLog.startsWith(line)) << session->pauseLog.toStdString();
+    EXPECT_TRUE(session->pauseLog.endsWith(QString::fromUtf8("暂停录制")));
+    EXPECT_EQ(session->pauseLog.count('\n'), 1);
+    const std::int64_t total = session->totalRecordedMs;
+    const QString pauseText = session->pauseLog;
+    const QString startText = session->startText;
+
+    const QString video = session->outputPath;
+    stopAndFinish();
+    EXPECT_EQ(session->state, SessionState::Stopped);
+    EXPECT_EQ(session->totalRecordedMs, 0);
+    EXPECT_TRUE(session->pauseLog.isEmpty());
+    EXPECT_EQ(view.startToolTip, QString::fromUtf8("开始录制"));
+    EXPECT_FALSE(view.stopEnabled);
+
+    const test::MediaInfo info = test::probeMedia(video);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_EQ(info.audioCodec, "aac");
+    EXPECT_LT(info.durationSec, total / 1000.0 + 1.5);  // the hour of pause is not in the file
+
+
+    // The report is written from the values fixed at the stop.
+    const std::vector<FinishedRecording> done = finished();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].serial, 1);
+    EXPECT_EQ(done[0].lastPath, video);
+    EXPECT_EQ(done[0].fileCount, 1);
+    EXPECT_EQ(done[0].closedSegmentsKB, 0);
+    EXPECT_EQ(done[0].totalRecordedMs, total);
+    EXPECT_EQ(done[0].pauseText, pauseText);
+    EXPECT_EQ(done[0].startText, startText);
+    EXPECT_TRUE(startText.startsWith(QString::number(QDate::currentDate().year()) +
+                                     QString::fromUtf8("年")));
+}
+
+TEST_F(SessionRecording, MissingSaveDirectoryShowsOnlyItsBox) {
+    startInto(dir + "/no such dir/rec.mkv");
+    ASSERT_EQ(view.boxes.size(), 1);
+    EXPECT_EQ(view.boxes[0].first, QString::fromUtf8("目录不存在"));
+    EXPECT_EQ(view.boxes[0].second,
+              QString::fromUtf8("保存视频文件的目录不存在，请先更改保存目录然后再开始录制  "));
+    EXPECT_EQ(session->state, SessionState::Idle);
+    EXPECT_EQ(view.compactCalls, 0);
+    EXPECT_FALSE(view.stopEnabled);
+    EXPECT_FALSE(session->encoder);
+    EXPECT_TRUE(view.trayMessages.isEmpty());
+
+    // A later start with a directory that exists records normally.
+    startInto(dir + "/later.mkv");
+    EXPECT_EQ(session->state, SessionState::Recording);
+    spin(800);
+    const QString video = session->outputPath;
+    stopAndFinish();
+    EXPECT_TRUE(test::probeMedia(video).ok);
+    EXPECT_EQ(view.boxes.size(), 1);
+}
+
+struct FailureCase {
+    const char* label;
+    int outputMode;
+    const char* path;
+    const char* title;
+    const char* text;
+};
+
+TEST_F(SessionRecording, EncoderThatCannotOpenFailsWithoutReport) {
+    const FailureCase cases[] = {
+        {"file", 0, "/proc/rec.mkv", "录制失败", "初始化解码器失败。"},
+        {"stream", 1, "", "连接失败", "无法连接到服务器，请确保您已经配置了一个有效的流媒体服务。"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        view.boxes.clear();
+        session->outputMode = c.outputMode;
+        session->settings.rtmpServer = "rtmp://127.0.0.1:1/live/none";
+        startInto(QString::fromLatin1(c.path));
+        EXPECT_EQ(session->state, SessionState::Stopped);
+        ASSERT_EQ(view.boxes.size(), 1);
+        EXPECT_EQ(view.boxes[0].first, QString::fromUtf8(c.title));
+        EXPECT_EQ(view.boxes[0].second, QString::fromUtf8(c.text));
+        EXPECT_FALSE(view.stopEnabled);
+        EXPECT_FALSE(session->encoder);
+        EXPECT_FALSE(session->videoInput);
+        EXPECT_TRUE(session->finishingThreads.empty());
+    }
+    EXPECT_TRUE(finished().empty());
+}
+
+TEST_F(SessionRecording, WatermarkTextIsDrawnLiterally) {
+    session->settings.waterMarkType = 1;
+    session->settings.textWaterMark = QString::fromUtf8("it's 10:30 \\ [in] [out];drawbox %{pts} 水印");
+    session->settings.fileType = 1;
+    startInto(dir + "/water mark 'q' \"d\" 录像.mp4");
+    ASSERT_EQ(session->state, SessionState::Recording) << view.boxes.value(0).second.toStdString();
+    spin(1000);
+    const QString video = session->outputPath;
+    stopAndFinish();
+    EXPECT_TRUE(view.boxes.isEmpty());
+    const test::MediaInfo info = test::probeMedia(video);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_TRUE(info.formatName.contains("mp4")) << info.formatName.toStdString();
+    ASSERT_EQ(finished().size(), 1u);
+    EXPECT_EQ(finished()[0].lastPath, video);
+
+    // The filter the input got is the capture request's escaped description
+    // for the whole 640 x 480 screen.
+    QFile log(runLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    const QString description =
+        textWatermarkFilter(session->settings.textWaterMark, QRect(0, 0, 640, 480));
+    EXPECT_TRUE(description.endsWith(":x=100:y=380")) << description.toStdString();
+    EXPECT_TRUE(logged.contains(description.toUtf8())) << logged.right(600).toStdString();
+}
+
+TEST_F(SessionRecording, MissingWatermarkPictureStopsTheStart) {
+    session->settings.waterMarkType = 2;
+    session->settings.picWaterMark = dir + "/missing.png";
+    startInto(dir + "/nopic.mkv");
+    EXPECT_EQ(session->state, SessionState::Stopped);
+    ASSERT_EQ(view.boxes.size(), 1);
+    EXPECT_EQ(view.boxes[0].first, QString::fromUtf8("出错"));
+    EXPECT_EQ(view.boxes[0].second, QString::fromUtf8("添加图片水印失败,请检查图片路径是否正确  "));
+    session->joinFinishingThreads();
+    EXPECT_TRUE(finished().empty());
+}
+
+TEST_F(SessionRecording, BadScreenIndexStartsNothing) {
+    session->recordScreen(1);
+    ASSERT_EQ(view.boxes.size(), 1);
+    EXPECT_EQ(view.boxes[0].first, QString::fromUtf8("错误"));
+    EXPECT_EQ(view.boxes[0].second, QString::fromUtf8("屏幕index参数错误"));
+    EXPECT_EQ(session->state, SessionState::Idle);
+    EXPECT_EQ(session->recordingSerial, 0);
+}
+
+}  // namespace
+}  // namespace tavrisk
