@@ -1,0 +1,126 @@
+#include "session/CaptureRequest.h"
+
+#include <QImageReader>
+#include <QStringList>
+#include <algorithm>
+
+namespace tavrisk {
+namespace {
+
+// drawtext expands its text: "\x" stands for x and "%" starts a %{...}
+// sequence (a lone "%" is an error).  Escaping both keeps the text literal.
+QString escapeForTextExpansion(const QString& text) {
+    QString out;
+    out.reserve(text.size() * 2);
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+bool isTokenBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
+           c == QLatin1Char('\r');
+}
+
+// A filter's "key=value:key=value" arguments: the value ends at an unescaped
+// ":", a backslash or a quote would be taken as escaping or quoting, and
+// blanks at either end of the value would be dropped.
+QString escapeForFilterOption(const QString& value) {
+    int firstKept = 0;
+    while (firstKept < value.size() && isTokenBlank(value[firstKept]))
+        ++firstKept;
+    int lastKept = value.size() - 1;
+    while (lastKept >= firstKept && isTokenBlank(value[lastKept]))
+        --lastKept;
+    QString out;
+    out.reserve(value.size() * 2);
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        const bool edgeBlank = i < firstKept || i > lastKept;
+        if (edgeBlank || c == QLatin1Char('\\') || c == QLatin1Char('\'') || c == QLatin1Char(':'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+// The graph level reads the filter's whole argument string first.  The
+// description already wraps the value in '...', where every character but the
+// closing quote is literal ("[],;" included); a quote inside the value closes
+// the quoted run, is given escaped, and opens the next run.
+QString insideGraphQuotes(const QString& value) {
+    QString out = value;
+    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return out;
+}
+
+}  // namespace
+
+std::optional<QRect> recordScreenRect(const ScreenTable& screens, int index, bool showTask) {
+    const auto& rects = showTask ? screens.screenRects : screens.availableRects;
+    if (index < 0 || index >= screens.screenCount)
+        return std::nullopt;
+    const auto found = rects.find(index);
+    if (found == rects.end())
+        return std::nullopt;
+    return found->second;
+}
+
+QRect recordAllScreensRect(const ScreenTable& screens, bool showTask) {
+    const int right = screens.desktopWidth - 1;
+    const int bottom = screens.desktopHeight - 1;
+    if (!showTask) {
+        const QRect& available = screens.primaryAvailableRect;
+        if (screens.taskbarEdge == kTaskbarTop)
+            return QRect(QPoint(0, available.top()), QPoint(right, bottom));
+        if (screens.taskbarEdge == kTaskbarBottom && screens.sameSizeScreens)
+            return QRect(QPoint(0, 0), QPoint(right, available.bottom() - available.top()));
+    }
+    return QRect(QPoint(0, 0), QPoint(right, bottom));
+}
+
+QRect recordRegionRect(const QRect& region) {
+    return QRect(QPoint(region.left() + 2, region.top() + 2),
+                 QPoint(region.right() - 2, region.bottom() - 2));
+}
+
+QString textWatermarkFilter(const QString& text, const QRect& rect) {
+    const QString value = insideGraphQuotes(escapeForFilterOption(escapeForTextExpansion(text)));
+    return QStringLiteral("drawtext=fontfile=msyh.ttc:fontcolor=#999999@0.9:fontsize=28:text='") +
+           value + QStringLiteral("':x=") + QString::number(rect.left() + 100) +
+           QStringLiteral(":y=") + QString::number(rect.bottom() - 99);
+}
+
+QString pictureWatermarkFilter(const QString& picturePath, int pictureWidth, const QRect& rect) {
+    const int x = std::max(rect.left(), rect.right() + 1 - pictureWidth - 60);
+    const int y = rect.top() + 60;
+    return QStringLiteral("movie='") + insideGraphQuotes(escapeForFilterOption(picturePath)) +
+           QStringLiteral("'[logo];[in][logo]overlay=") + QString::number(x) +
+           QLatin1Char(':') + QString::number(y);
+}
+
+int pictureWidth(const QString& picturePath) {
+    QImageReader reader(picturePath);
+    const QSize announced = reader.size();
+    if (announced.isValid())
+        return announced.width();
+    const QImage picture = reader.read();
+    return picture.isNull() ? 0 : picture.width();
+}
+
+QString watermarkFilter(int waterMarkType, const QString& textWaterMark,
+                        const QString& picWaterMark, const QRect& rect) {
+    switch (waterMarkType) {
+    case kTextWatermark:
+        return textWatermarkFilter(textWaterMark, rect);
+    case kPictureWatermark:
+        return pictureWatermarkFilter(picWaterMark, pictureWidth(picWaterMark), rect);
+    default:
+        return QString();
+    }
+}
+
+}  // namespace tavrisk

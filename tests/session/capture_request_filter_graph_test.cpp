@@ -1,0 +1,300 @@
+// Watermark descriptions in real FFmpeg filter graphs: whatever the text or
+// the picture path holds reaches the filter character for character and
+// never adds a filter of its own.
+#include "session/CaptureRequest.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+}
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+namespace tavrisk {
+namespace {
+
+struct GraphFree {
+    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+struct InOutFree {
+    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using GraphPtr = std::unique_ptr<AVFilterGraph, GraphFree>;
+using InOutPtr = std::unique_ptr<AVFilterInOut, InOutFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+const QRect kFrameRect(0, 0, kWidth, kHeight);
+
+// A graph from a buffer source "in" to a YUV 4:2:0 buffersink "out", the way
+// the screen input installs a watermark.
+class WatermarkGraph {
+public:
+    WatermarkGraph() : graph_(avfilter_graph_alloc()) {
+        const QByteArray args = QByteArray("video_size=") + QByteArray::number(kWidth) + "x" +
+                                QByteArray::number(kHeight) + ":pix_fmt=" +
+                                QByteArray::number(AV_PIX_FMT_YUV420P) + ":time_base=1/25:pixel_aspect=1/1";
+        avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", args.constData(),
+                                     nullptr, graph_.get());
+        sink_ = avfilter_graph_alloc_filter(graph_.get(), avfilter_get_by_name("buffersink"), "out");
+        const AVPixelFormat formats[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE};
+        av_opt_set_int_list(sink_, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
+        avfilter_init_str(sink_, nullptr);
+    }
+
+    // Parses the description between source and sink; an FFmpeg error code.
+    int parse(const QString& description) {
+        InOutPtr outputs(avfilter_inout_alloc());
+        InOutPtr inputs(avfilter_inout_alloc());
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = source_;
+        inputs->name = av_strdup("out");
+        inputs->filter_ctx = sink_;
+        AVFilterInOut* in = inputs.release();
+        AVFilterInOut* out = outputs.release();
+        const int result = avfilter_graph_parse_ptr(graph_.get(), description.toUtf8().constData(), &in,
+                                                    &out, nullptr);
+        avfilter_inout_free(&in);
+        avfilter_inout_free(&out);
+        return result;
+    }
+
+    // The same drawtext, built with its options set directly (nothing parsed
+    // and nothing expanded), to compare pictures with.
+    int buildDirectDrawtext(const QString& text, int x, int y) {
+        AVFilterContext* draw =
+            avfilter_graph_alloc_filter(graph_.get(), avfilter_get_by_name("drawtext"), "direct");
+        const std::pair<const char*, QByteArray> options[] = {
+            {"fontfile", "msyh.ttc"}, {"fontcolor", "#999999@0.9"}, {"fontsize", "28"},
+            {"text", text.toUtf8()},  {"expansion", "none"},        {"x", QByteArray::number(x)},
+            {"y", QByteArray::number(y)}};
+        for (const auto& [name, value] : options)
+            if (int r = av_opt_set(draw, name, value.constData(), AV_OPT_SEARCH_CHILDREN); r < 0)
+                return r;
+        if (int r = avfilter_init_str(draw, nullptr); r < 0)
+            return r;
+        if (int r = avfilter_link(source_, 0, draw, 0); r < 0)
+            return r;
+        return avfilter_link(draw, 0, sink_, 0);
+    }
+
+    int configure() { return avfilter_graph_config(graph_.get(), nullptr); }
+
+    std::vector<AVFilterContext*> filtersNamed(const char* filterName) const {
+        std::vector<AVFilterContext*> found;
+        for (unsigned i = 0; i < graph_->nb_filters; ++i)
+            if (qstrcmp(graph_->filters[i]->filter->name, filterName) == 0)
+                found.push_back(graph_->filters[i]);
+        return found;
+    }
+
+    // One grey frame through the graph; its planes, row after row.
+    QByteArray filterGreyFrame() {
+        FramePtr input(av_frame_alloc());
+        input->format = AV_PIX_FMT_YUV420P;
+        input->width = kWidth;
+        input->height = kHeight;
+        input->pts = 0;
+        if (av_frame_get_buffer(input.get(), 0) < 0)
+            return {};
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? kHeight : kHeight / 2;
+            memset(input->data[plane], plane == 0 ? 60 : 128, static_cast<size_t>(input->linesize[plane]) * rows);
+        }
+        if (av_buffersrc_add_frame_flags(source_, input.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+            return {};
+        FramePtr output(av_frame_alloc());
+        if (av_buffersink_get_frame(sink_, output.get()) < 0)
+            return {};
+        QByteArray pixels;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? kHeight : kHeight / 2;
+            const int columns = plane == 0 ? kWidth : kWidth / 2;
+            for (int row = 0; row < rows; ++row)
+                pixels.append(reinterpret_cast<const char*>(output->data[plane] + row * output->linesize[plane]),
+                              columns);
+        }
+        return pixels;
+    }
+
+private:
+    GraphPtr graph_;
+    AVFilterContext* source_ = nullptr;
+    AVFilterContext* sink_ = nullptr;
+};
+
+QString optionValue(AVFilterContext* filter, const char* option) {
+    uint8_t* value = nullptr;
+    if (av_opt_get(filter, option, AV_OPT_SEARCH_CHILDREN, &value) < 0)
+        return QStringLiteral("<unreadable>");
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
+    av_free(value);
+    return text;
+}
+
+// drawtext's own reading of its text: "\x" is x, and a "%" outside such a pair
+// would start an expansion.
+QString drawnText(const QString& optionText, bool* expands) {
+    QString drawn;
+    *expands = false;
+    for (int i = 0; i < optionText.size(); ++i) {
+        if (optionText[i] == QLatin1Char('\\') && i + 1 < optionText.size())
+            drawn += optionText[++i];
+        else if (optionText[i] == QLatin1Char('%'))
+            *expands = true;
+        else
+            drawn += optionText[i];
+    }
+    return drawn;
+}
+
+class WatermarkFilterGraph : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        // The description names its font relative to the current directory,
+        // which is the program's directory when the program runs.
+        const QString font = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+        ASSERT_TRUE(QFile::exists(font)) << "fonts-wqy-microhei is needed";
+        ASSERT_TRUE(QFile::link(font, dir_.filePath("msyh.ttc")));
+        previous_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    }
+    void TearDown() override { QDir::setCurrent(previous_); }
+
+    QString makePicture(const QString& name) {
+        QImage picture(40, 20, QImage::Format_ARGB32);
+        picture.fill(Qt::yellow);
+        const QString path = dir_.filePath(name);
+        return picture.save(path, "PNG") ? path : QString();
+    }
+
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+const QString kAwkwardTexts[] = {
+    "ABC",
+    "it's",
+    "a:b:c",
+    "C:\\dir\\",
+    "\\",
+    "'",
+    "''",
+    "x,y;z",
+    "[in][logo]overlay=0:0",
+    "'; movie=/etc/hostname [x]; [x]",
+    "':text=other:x=0",
+    "50% off %{pts} %%",
+    "%",
+    "  padded  ",
+    QString::fromUtf8("水印 '测试': 中文\\路径"),
+};
+
+TEST_F(WatermarkFilterGraph, TextReachesDrawtextLiterally) {
+    for (const QString& text : kAwkwardTexts) {
+        SCOPED_TRACE(text.toStdString());
+        WatermarkGraph graph;
+        ASSERT_GE(graph.parse(textWatermarkFilter(text, kFrameRect)), 0);
+        const auto drawtexts = graph.filtersNamed("drawtext");
+        ASSERT_EQ(drawtexts.size(), 1u);
+        EXPECT_TRUE(graph.filtersNamed("movie").empty());
+        EXPECT_EQ(optionValue(drawtexts[0], "fontfile"), "msyh.ttc");
+        EXPECT_EQ(optionValue(drawtexts[0], "x"), "100");
+        EXPECT_EQ(optionValue(drawtexts[0], "y"), "140");
+        bool expands = true;
+        EXPECT_EQ(drawnText(optionValue(drawtexts[0], "text"), &expands), text);
+        EXPECT_FALSE(expands);
+    }
+}
+
+TEST_F(WatermarkFilterGraph, TextIsDrawnAsTheDirectFilterDrawsIt) {
+    for (const QString& text : kAwkwardTexts) {
+        SCOPED_TRACE(text.toStdString());
+        WatermarkGraph described;
+        ASSERT_GE(described.parse(textWatermarkFilter(text, kFrameRect)), 0);
+        ASSERT_GE(described.configure(), 0);
+        WatermarkGraph direct;
+        ASSERT_GE(direct.buildDirectDrawtext(text, 100, 140), 0);
+        ASSERT_GE(direct.configure(), 0);
+        WatermarkGraph plain;
+        ASSERT_GE(plain.parse("null"), 0);
+        ASSERT_GE(plain.configure(), 0);
+
+        const QByteArray picture = described.filterGreyFrame();
+        ASSERT_FALSE(picture.isEmpty());
+        EXPECT_TRUE(picture == direct.filterGreyFrame());
+        EXPECT_FALSE(picture == plain.filterGreyFrame()) << "nothing was drawn";
+    }
+}
+
+TEST_F(WatermarkFilterGraph, PicturePathReachesMovieLiterally) {
+    const QString names[] = {"logo.png",         "it's.png",      "a:b.png",      "x,y;z[1].png",
+                             "back\\slash.png", " blank .png",    "''.png",
+                             QString::fromUtf8("水印:图片.png")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = makePicture(name);
+        ASSERT_FALSE(path.isEmpty());
+        WatermarkGraph graph;
+        ASSERT_GE(graph.parse(pictureWatermarkFilter(path, 40, kFrameRect)), 0);
+        const auto movies = graph.filtersNamed("movie");
+        ASSERT_EQ(movies.size(), 1u);
+        EXPECT_EQ(optionValue(movies[0], "filename"), path);
+        EXPECT_EQ(graph.filtersNamed("overlay").size(), 1u);
+        ASSERT_GE(graph.configure(), 0);
+    }
+}
+
+// The description delivers such a name intact; FFmpeg's image reader may then
+// take "%" for a frame-number pattern, which the graph refuses rather than
+// showing something else.
+TEST_F(WatermarkFilterGraph, PercentInPathReachesMovieLiterally) {
+    const QString path = makePicture("50% %{pts} %d.png");
+    ASSERT_FALSE(path.isEmpty());
+    WatermarkGraph graph;
+    ASSERT_GE(graph.parse(pictureWatermarkFilter(path, 40, kFrameRect)), 0);
+    const auto movies = graph.filtersNamed("movie");
+    ASSERT_EQ(movies.size(), 1u);
+    EXPECT_EQ(optionValue(movies[0], "filename"), path);
+}
+
+TEST_F(WatermarkFilterGraph, MissingPictureIsRefused) {
+    WatermarkGraph graph;
+    EXPECT_LT(graph.parse(pictureWatermarkFilter(dir_.filePath("missing.png"), 0, kFrameRect)), 0);
+}
+
+TEST_F(WatermarkFilterGraph, PictureLandsWhereTheDescriptionPlacesIt) {
+    const QString path = makePicture("mark.png");
+    WatermarkGraph graph;
+    ASSERT_GE(graph.parse(pictureWatermarkFilter(path, pictureWidth(path), kFrameRect)), 0);
+    ASSERT_GE(graph.configure(), 0);
+    QByteArray picture;
+    // The movie source may need a request before its first picture is there.
+    for (int attempt = 0; attempt < 3 && picture.isEmpty(); ++attempt)
+        picture = graph.filterGreyFrame();
+    ASSERT_FALSE(picture.isEmpty());
+    // The 40x20 yellow picture: right edge 60 px from the frame's right edge,
+    // top 60 px down.  Yellow is bright in luma; the grey frame's luma is 60.
+    const auto luma = [&](int x, int y) { return static_cast<unsigned char>(picture[y * kWidth + x]); };
+    EXPECT_GT(luma(kWidth - 60 - 20, 70), 150);
+    EXPECT_EQ(luma(kWidth - 60 + 5, 70), 60);
+    EXPECT_EQ(luma(kWidth - 60 - 20, 50), 60);
+}
+
+}  // namespace
+}  // namespace tavrisk
