@@ -9,15 +9,28 @@ set(TAVRISK_UI_FONT /usr/share/fonts/truetype/wqy/wqy-microhei.ttc
     CACHE FILEPATH "CJK font laid beside the program as msyh.ttc")
 
 set(runtime_files)
+# qt_zh_CN.qm is a catalogue of the module translations beside it; without
+# them it does not load.
+set(translation_files)
 if(EXISTS ${TAVRISK_QT_TRANSLATION})
-  add_custom_command(OUTPUT ${TAVRISK_RUNTIME_DIR}/translations/qt_zh_CN.qm
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVRISK_RUNTIME_DIR}/translations
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TAVRISK_QT_TRANSLATION} ${TAVRISK_RUNTIME_DIR}/translations/qt_zh_CN.qm
-    DEPENDS ${TAVRISK_QT_TRANSLATION} VERBATIM)
-  list(APPEND runtime_files ${TAVRISK_RUNTIME_DIR}/translations/qt_zh_CN.qm)
+  get_filename_component(translation_dir ${TAVRISK_QT_TRANSLATION} DIRECTORY)
+  list(APPEND translation_files ${TAVRISK_QT_TRANSLATION})
+  foreach(module qtbase qtscript qtmultimedia qtxmlpatterns)
+    if(EXISTS ${translation_dir}/${module}_zh_CN.qm)
+      list(APPEND translation_files ${translation_dir}/${module}_zh_CN.qm)
+    endif()
+  endforeach()
 else()
   message(STATUS "No ${TAVRISK_QT_TRANSLATION} (package qttranslations5-l10n): Qt's dialogs stay in English")
 endif()
+foreach(file ${translation_files})
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${TAVRISK_RUNTIME_DIR}/translations/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVRISK_RUNTIME_DIR}/translations
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${TAVRISK_RUNTIME_DIR}/translations/${name}
+    DEPENDS ${file} VERBATIM)
+  list(APPEND runtime_files ${TAVRISK_RUNTIME_DIR}/translations/${name})
+endforeach()
 if(EXISTS ${TAVRISK_UI_FONT})
   add_custom_command(OUTPUT ${TAVRISK_RUNTIME_DIR}/msyh.ttc
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TAVRISK_UI_FONT} ${TAVRISK_RUNTIME_DIR}/msyh.ttc
@@ -31,8 +44,8 @@ add_dependencies(tavrisk tavrisk_runtime_files)
 
 set(TAVRISK_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/tavrisk)
 install(TARGETS tavrisk RUNTIME DESTINATION ${TAVRISK_INSTALL_DIR})
-if(EXISTS ${TAVRISK_QT_TRANSLATION})
-  install(FILES ${TAVRISK_QT_TRANSLATION} DESTINATION ${TAVRISK_INSTALL_DIR}/translations RENAME qt_zh_CN.qm)
+if(translation_files)
+  install(FILES ${translation_files} DESTINATION ${TAVRISK_INSTALL_DIR}/translations)
 endif()
 if(EXISTS ${TAVRISK_UI_FONT})
   install(FILES ${TAVRISK_UI_FONT} DESTINATION ${TAVRISK_INSTALL_DIR} RENAME msyh.ttc)

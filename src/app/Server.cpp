@@ -61,7 +61,9 @@ bool Server::claimName(const QString& name) {
 }
 
 void Server::listenUnder(const QString& name) {
-    // Another live instance holds the name: leave its socket alone.
+    // Another live instance holds the name: leave its socket alone.  This
+    // check comes first because listening may move our socket over any file
+    // of that name, a live one included.
     if (!claimName(name))
         return;
     if (server->listen(name))

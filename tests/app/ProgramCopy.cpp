@@ -17,6 +17,8 @@ ProgramCopy::ProgramCopy(const QString& label, const QString& socketDir)
     if (!QFile::copy(TAVRISK_BINARY, target))
         throw std::runtime_error("cannot copy the program to " + target.toStdString());
     QFile::setPermissions(target, QFile::permissions(TAVRISK_BINARY));
+    QDir().mkpath(directory_ + "/runtime");
+    QFile::setPermissions(directory_ + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 ProgramCopy::~ProgramCopy() { kill(); }
@@ -24,6 +26,7 @@ ProgramCopy::~ProgramCopy() { kill(); }
 QProcessEnvironment ProgramCopy::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", socketDir_);
+    env.insert("XDG_RUNTIME_DIR", directory_ + "/runtime");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     return env;
 }

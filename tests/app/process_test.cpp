@@ -31,7 +31,7 @@ TEST_F(ProgramRuns, HelpListsEveryOptionWithItsValueName) {
     ProgramCopy program("help", sockets);
     QByteArray out;
     ASSERT_EQ(program.run({"-h"}, &out), 0);
-    const QString help = QString::fromUtf8(out);
+    const QString help = QString::fromUtf8(out).simplified();  // long texts are wrapped
     const char* const expected[] = {
         "filePath <output.mkv>", "output file path", "screenIndex <0>", "which monitor to recored",
         "allScreen <0>", "to recored all monitors", "videoFrameRate <15>", "videoQuality <20>",
@@ -49,7 +49,8 @@ TEST_F(ProgramRuns, ParserRejectsBadOptionsBeforeAnyWindow) {
     struct Case { QStringList arguments; const char* message; };
     const Case cases[] = {
         {{"-bogus"}, "Unknown option 'bogus'"},
-        {{"--filePath"}, "Missing value after 'filePath'"},
+        {{"--filePath"}, "Missing value after '--filePath'"},
+        {{"-videoQuality"}, "Missing value after '-videoQuality'"},
         {{"-cmdMode", "-x"}, "Unknown option 'x'"},
         {{"--x"}, "Unknown option 'x'"},
     };
@@ -142,6 +143,21 @@ TEST_F(ProgramRuns, StaleSocketFileDoesNotBlockANewInstance) {
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "crashed"}), 0);
     ASSERT_TRUE(recorder.waitForExit(15000));
     EXPECT_EQ(recorder.log().count(kStopRequest), 1);
+}
+
+TEST_F(ProgramRuns, NameOfAKilledInstanceCanBeTakenAgain) {
+    ProgramCopy killed("recorder-killed", sockets);
+    ProgramCopy next("recorder-next", sockets);
+    ProgramCopy stopper("stopper-killed", sockets);
+    killed.start({"-instanceId", "reused"});
+    ASSERT_TRUE(killed.waitForLog(commandLineLine("reused")));
+    killed.kill();  // SIGKILL: socket and lock files stay behind
+    ASSERT_TRUE(QFileInfo::exists(sockets + "/reused"));
+    next.start({"-instanceId", "reused"});
+    ASSERT_TRUE(next.waitForLog(commandLineLine("reused")));
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "reused"}), 0);
+    ASSERT_TRUE(next.waitForExit(15000));
+    EXPECT_EQ(next.log().count(kStopRequest), 1);
 }
 
 TEST_F(ProgramRuns, LiveInstanceKeepsItsNameFromASecondOne) {
