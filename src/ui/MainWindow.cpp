@@ -4,7 +4,11 @@
 #include "app/RecordRanges.h"
 #include "app/RunLog.h"
 #include "app/Server.h"
+#include "session/RecordingSession.h"
 #include "ui/InformationBox.h"
+
+#include <QCloseEvent>
+#include <QTimer>
 
 namespace tavrisk {
 
@@ -14,14 +18,18 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, QWidget* par
       commandLineMode(commandLine),
       informationBox(makeMessageBoxInformation(this)) {
     setUpWindow();
+    setUpSession();
     // A GUI instance has no name and so can never be stopped from outside.
     server = std::make_shared<Server>(commandLineMode ? config.instanceId : QString());
     connect(server.get(), &Server::stopAndExit, this, &MainWindow::onStopRequest);
+    // Started from the event loop, so that a start failing at once can
+    // already end the program through cmlExit.
     if (commandLineMode)
-        startCommandLineRun();
+        QTimer::singleShot(0, this, &MainWindow::startCommandLineRun);
 }
 
 MainWindow::~MainWindow() {
+    session.reset();  // waits for pending reports
     if (!commandLineMode)
         saveConfig();
     logLine(kInfo, "----程序退出----");
@@ -33,19 +41,35 @@ void MainWindow::setUpWindow() {
     setWindowTitle(QString::fromUtf8("屏幕录制"));
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFixedSize(320, 44);
+    buildWidgets();
+    createTray();
+    refreshScreens(screens);
+    move(screens.primaryRect.width() / 2 - width() / 2, 0);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    hide();
+    event->ignore();
 }
 
 void MainWindow::startCommandLineRun() {
     applyFilePath(config);
     logLine(kInfo, "命令行模式, 实例ID: ", config.instanceId);
+    session->commandLineMode = true;
+    session->settings.outDir = config.outDir;
+    session->settings.fileType = config.fileType;
+    session->outputPath = config.filePath;
+    session->makeDefaultFileName();
+    if (config.allScreen)
+        session->recordAllScreens();
+    else
+        session->recordScreen(unsigned(config.screenIndex));
 }
 
 void MainWindow::onStopRequest() {
     logLine(kInfo, "收到停止请求");
-    // Nothing records yet, so the stop is complete at once.
-    if (commandLineMode)
-        emit cmlExit();
+    if (isRunning(session->state))
+        session->stopRecording();
 }
 
 void MainWindow::checkRecordRanges() {

@@ -4,16 +4,23 @@
 #pragma once
 
 #include "app/RecordConfig.h"
+#include "session/SessionView.h"
+#include "tools/ScreenTable.h"
 
 #include <QMainWindow>
 #include <memory>
 
+class QLabel;
+class QPushButton;
+class QSystemTrayIcon;
+
 namespace tavrisk {
 
 class InformationBox;
+class RecordingSession;
 class Server;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
 public:
     // `config` comes from loadConfig in GUI mode and from parseCommandLine in
@@ -31,12 +38,47 @@ public:
 
     void setInformationBox(std::unique_ptr<InformationBox> box);
 
+    RecordingSession& recordingSession() { return *session; }
+
+    // What the recording session asks of the window.
+    void showInformation(const QString& title, const QString& text) override;
+    void showTrayMessage(const QString& title, const QString& text) override;
+    void setTrayIcon(const QString& resource) override;
+    void setTrayToolTip(const QString& text) override;
+    void setStartButton(const QString& iconResource, const QString& toolTip) override;
+    void setStartButtonEnabled(bool enabled) override;
+    void setStopButtonEnabled(bool enabled) override;
+    void setStopButtonIcon(const QString& iconResource) override;
+    void setTimeText(const QString& text) override;
+    void setTimeToolTip(const QString& text) override;
+    void resetTimeLabel(bool streamMode) override;
+    void showCompact() override;
+    bool isWindowVisible() const override;
+    bool isRegionFrameVisible() const override;
+    void stopRegionBlinking() override;
+    void resumeRegionBlinking() override;
+    void hideRegionFrame() override;
+    void closeCamera() override;
+    void endScrollAutomation() override;
+    bool screenRectangle(unsigned index, bool withTaskbar, QRect& rect) override;
+    QRect allScreensRectangle(bool withTaskbar) override;
+    void quitApplication() override;
+
 signals:
     // Command-line mode is over; the application exits with code 0.
     void cmlExit();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void setUpWindow();
+    void buildWidgets();
+    void createTray();
+    void setUpSession();
+    void onButtonClicked();
+    void unfoldScreenRow();
+    bool confirm(const QString& title, const QString& text);
     void startCommandLineRun();
     void onStopRequest();
 
@@ -44,8 +86,23 @@ private:
     const bool commandLineMode;
     std::shared_ptr<Server> server;
     std::unique_ptr<InformationBox> informationBox;
-    // The recording session joins here; a stop request is then handed to it
-    // and the command-line run quits when its recording has stopped.
+    std::unique_ptr<RecordingSession> session;
+    ScreenTable screens;
+    QSystemTrayIcon* tray = nullptr;
+
+    QWidget* centralWidget = nullptr;
+    QPushButton* iconBtn = nullptr;
+    QLabel* timelabel = nullptr;
+    QPushButton* startBtn = nullptr;
+    QPushButton* stopBtn = nullptr;
+    QPushButton* shootBtn = nullptr;
+    QPushButton* moreBtn = nullptr;
+    QWidget* screenwidget = nullptr;
+    QPushButton* screen1Btn = nullptr;
+    QPushButton* selScreenBtn = nullptr;
+    QPushButton* screen2Btn = nullptr;
+    QPushButton* allScreenBtn = nullptr;
+    QPushButton* resetScreenBtn = nullptr;
 };
 
 }  // namespace tavrisk

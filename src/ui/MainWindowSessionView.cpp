@@ -1,0 +1,116 @@
+// The main window as the recording session's view: its boxes, tray, buttons,
+// time label and screen table.
+#include "ui/MainWindow.h"
+
+#include "session/CaptureRequest.h"
+#include "session/RecordingSession.h"
+#include "ui/InformationBox.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+
+namespace tavrisk {
+
+void MainWindow::setUpSession() {
+    session = std::make_unique<RecordingSession>(*this, this);
+    SessionSettings& s = session->settings;
+    s.outDir = config.outDir;
+    s.fileType = config.fileType;
+    s.splitBySize = config.splitBySize;
+    s.maxSingleFileSize = config.maxSingleFileSize;
+    s.splitByTime = config.splitByTime;
+    s.maxSingleFileTime = config.maxSingleFileTime;
+    s.reachTimeStop = config.reachTimeStop;
+    s.videoFrameRate = config.videoFrameRate;
+    s.videoQuality = config.videoQuality;
+    s.audioDev = config.audioDev;
+    s.videoDev = config.videoDev;
+    s.showTask = config.showTask;
+    s.waterMarkType = config.waterMarkType;
+    s.textWaterMark = config.textWaterMark;
+    s.picWaterMark = config.picWaterMark;
+    s.rtmpServer = config.rtmpServer;
+    if (!commandLineMode)
+        session->makeDefaultFileName();
+}
+
+void MainWindow::showInformation(const QString& title, const QString& text) {
+    informationBox->showInformation(title, text);
+}
+
+void MainWindow::showTrayMessage(const QString& title, const QString& text) {
+    tray->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+}
+
+void MainWindow::setTrayIcon(const QString& resource) {
+    tray->setIcon(resource.isEmpty() ? QIcon() : QIcon(resource));
+}
+
+void MainWindow::setTrayToolTip(const QString& text) { tray->setToolTip(text); }
+
+void MainWindow::setStartButton(const QString& iconResource, const QString& toolTip) {
+    startBtn->setIcon(QIcon(iconResource));
+    startBtn->setIconSize(QSize(20, 20));
+    startBtn->setToolTip(toolTip);
+}
+
+void MainWindow::setStartButtonEnabled(bool enabled) { startBtn->setEnabled(enabled); }
+void MainWindow::setStopButtonEnabled(bool enabled) { stopBtn->setEnabled(enabled); }
+
+void MainWindow::setStopButtonIcon(const QString& iconResource) {
+    stopBtn->setIcon(QIcon(iconResource));
+    stopBtn->setIconSize(QSize(20, 20));
+}
+
+void MainWindow::setTimeText(const QString& text) { timelabel->setText(text); }
+void MainWindow::setTimeToolTip(const QString& text) { timelabel->setToolTip(text); }
+
+void MainWindow::resetTimeLabel(bool streamMode) {
+    timelabel->setStyleSheet(
+        QString::fromUtf8("font-family:\"微软雅黑\";\nfont-size:15px;\ncolor: rgb(30, 25, 32);"));
+    timelabel->setText(streamMode ? QStringLiteral("00:00:00") : QStringLiteral("00:00:00/0MB"));
+}
+
+void MainWindow::showCompact() {
+    screenwidget->hide();
+    setFixedSize(320, 44);
+}
+
+bool MainWindow::isWindowVisible() const { return isVisible(); }
+
+// The region frame and the camera and scroll tools join the window later;
+// until then no region frame is ever shown and there is nothing to end.
+bool MainWindow::isRegionFrameVisible() const { return false; }
+void MainWindow::stopRegionBlinking() {}
+void MainWindow::resumeRegionBlinking() {}
+void MainWindow::hideRegionFrame() {}
+void MainWindow::closeCamera() {}
+void MainWindow::endScrollAutomation() {}
+
+bool MainWindow::screenRectangle(unsigned index, bool withTaskbar, QRect& rect) {
+    refreshScreens(screens);
+    if (index > unsigned(std::numeric_limits<int>::max()))
+        return false;
+    const std::optional<QRect> r = recordScreenRect(screens, int(index), withTaskbar);
+    if (!r)
+        return false;
+    rect = *r;
+    return true;
+}
+
+QRect MainWindow::allScreensRectangle(bool withTaskbar) {
+    refreshScreens(screens);
+    return recordAllScreensRect(screens, withTaskbar);
+}
+
+void MainWindow::quitApplication() {
+    if (isVisible())
+        hide();
+    tray->hide();
+    session->joinFinishingThreads();
+    emit cmlExit();
+}
+
+}  // namespace tavrisk
