@@ -1,0 +1,89 @@
+#include "session/HashReport.h"
+#include "session/HashReportInFlight.h"
+
+#include "platform/Clock.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace tavrisk {
+namespace {
+
+constexpr auto kRecheckInterval = std::chrono::milliseconds(10);
+
+void storeDigest(SegmentHashTable& table, std::mutex& hashLock, int serial, const QString& path,
+                 const QString& hash) {
+    std::lock_guard<std::mutex> guard(hashLock);
+    table[serial][path] = hash;
+}
+
+QMap<QString, QString> digestsOf(SegmentHashTable& table, std::mutex& hashLock, int serial) {
+    std::lock_guard<std::mutex> guard(hashLock);
+    return table.value(serial);
+}
+
+// Waits until the recording's table is complete, as long as a missing digest
+// is still being computed somewhere or the grace time for a switch that has
+// not begun hashing yet has not run out.  Never waits on a file nobody reads.
+void awaitSegmentDigests(SegmentHashTable& table, std::mutex& hashLock, int serial, int expected,
+                         const QStringList& paths) {
+    const std::int64_t begin = steadyNowNs();
+    for (;;) {
+        if (digestsOf(table, hashLock, serial).size() >= expected) return;
+        const bool onTheWay = std::any_of(paths.begin(), paths.end(), InFlightHash::isHashing);
+        if (!onTheWay && steadyNowNs() - begin > kSegmentHashGraceNs) return;
+        std::this_thread::sleep_for(kRecheckInterval);
+    }
+}
+
+// Files whose digest never arrived are read here; one that cannot be read has
+// its run-log line and stays out of the report.
+void hashMissingFiles(SegmentHashTable& table, std::mutex& hashLock, int serial,
+                      const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (digestsOf(table, hashLock, serial).contains(path) || InFlightHash::isHashing(path)) continue;
+        const QString hash = hashFile(path);
+        if (!hash.isEmpty()) storeDigest(table, hashLock, serial, path, hash);
+    }
+}
+
+}  // namespace
+
+QStringList recordingFilePaths(const QString& lastPath, int fileCount) {
+    if (fileCount < 2) return {lastPath};
+    const int dot = lastPath.lastIndexOf('.');
+    const int slash = lastPath.lastIndexOf('/');
+    const QString extension = dot > slash ? lastPath.mid(dot) : QString();
+    const QString stem = lastPath.left(lastPath.size() - extension.size());
+    const QString suffix = "_" + QString::number(fileCount - 1);
+    if (!stem.endsWith(suffix)) return {lastPath};
+    const QString base = stem.left(stem.size() - suffix.size());
+    QStringList paths{base + extension};
+    for (int k = 1; k < fileCount; ++k) paths << base + "_" + QString::number(k) + extension;
+    return paths;
+}
+
+QString hashFile(SegmentHashTable& table, std::mutex& hashLock, int serial, const QString& path,
+                 int expectedFiles, bool final, const HashReportValues& values) {
+    const QString hash = hashFile(path);
+    if (hash.isEmpty()) return hash;
+    storeDigest(table, hashLock, serial, path, hash);
+    if (!final) return hash;
+
+    HashReportValues report = values;
+    report.serial = serial;
+    report.lastPath = path;
+    report.fileCount = expectedFiles;
+    const QStringList paths =
+        report.filePaths.isEmpty() ? recordingFilePaths(path, expectedFiles) : report.filePaths;
+    awaitSegmentDigests(table, hashLock, serial, expectedFiles, paths);
+    if (digestsOf(table, hashLock, serial).size() < expectedFiles)
+        hashMissingFiles(table, hashLock, serial, paths);
+    writeHashReport(report, digestsOf(table, hashLock, serial));
+    return hash;
+}
+
+}  // namespace tavrisk

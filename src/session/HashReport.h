@@ -1,0 +1,65 @@
+// The report written beside the videos of a finished file recording: start,
+// end and pause times, video duration and size, and the SHA-256 digest of
+// every file, so that the recording can later be shown complete and unaltered.
+// Beside it a "<last video>.sha256" manifest lets `sha256sum -c` check the
+// files.  Everything here runs on finishing threads, never on the GUI thread.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <mutex>
+
+namespace tavrisk {
+
+// recording serial -> (file path -> 64 lower-case hex digits), ordered by
+// path; the session's `segmentHashes`, guarded by its `hashLock`.
+using SegmentHashTable = QMap<int, QMap<QString, QString>>;
+
+// What the end of a recording captures for its report when it stops.
+struct HashReportValues {
+    int serial = 0;
+    QString lastPath;                  // outputPath at the stop
+    int fileCount = 1;                 // segmentNumber at the stop
+    std::int64_t closedSegmentsKB = 0; // KB of the files closed before the last
+    std::int64_t totalRecordedMs = 0;  // pauses excluded
+    QString pauseLog;
+    QString startText;                 // "yyyy年MM月dd日hh时mm分ss秒"
+    // Every file of the recording when the caller knows them; otherwise they
+    // are derived from lastPath and fileCount (base, base_1, ... base_N-1).
+    QStringList filePaths;
+};
+
+// SHA-256 of a whole file as lower-case hex, read in large chunks; empty (and
+// a run-log line) when the file cannot be opened or read.
+QString hashFile(const QString& path);
+
+// Hashes `path` into table[serial].  With `final`, then waits for the other
+// files of the recording (their hashes may still run on other finishing
+// threads), hashes any that never arrive itself, and writes the report.
+QString hashFile(SegmentHashTable& table, std::mutex& hashLock, int serial, const QString& path,
+                 int expectedFiles, bool final, const HashReportValues& values = {});
+
+// Writes "<lastPath>.log.txt" and "<lastPath>.sha256" from the given digests
+// (a copy of table[serial]).  False when the report could not be written.
+bool writeHashReport(const HashReportValues& values, const QMap<QString, QString>& digests);
+
+// Container duration in whole seconds (truncated); 0 when the file cannot be
+// opened or its streams cannot be read.
+std::int64_t probeDuration(const QString& path);
+
+// Seconds as "hh:mm:ss"; hours take three digits from 100 hours and four
+// from 1000 hours on.
+QString formatDuration(std::int64_t seconds);
+
+// The files a recording of `fileCount` files ending in `lastPath` wrote.
+QStringList recordingFilePaths(const QString& lastPath, int fileCount);
+
+// Waiting for a file switch's hash: its finishing thread may wait up to 10 s
+// for the encoder's trailer before hashing; after this much longer the final
+// report hashes the file itself.  Hashes still being read are always awaited.
+inline constexpr std::int64_t kSegmentHashGraceNs = 15'000'000'000;
+
+}  // namespace tavrisk

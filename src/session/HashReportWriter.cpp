@@ -1,0 +1,114 @@
+#include "session/HashReport.h"
+
+#include "app/DataDirectory.h"
+#include "platform/Clock.h"
+#include "session/StatusText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdlib>
+
+namespace tavrisk {
+namespace {
+
+constexpr std::int64_t kWarningDifferenceSeconds = 900;
+
+QString reportTime(const QDateTime& when) {
+    return when.toString(QString::fromUtf8("yyyy年MM月dd日hh时mm分ss秒"));
+}
+
+// "0" + number cut to `digits`, but never cutting off digits of the number
+// itself (only an implausible 10000 hours or more would need it).
+QString lastDigits(std::int64_t value, int digits) {
+    const QString text = QString::number(value);
+    return (QStringLiteral("0") + text).right(std::max(digits, int(text.size())));
+}
+
+struct DurationLine {
+    QString text;
+    bool warn = false;
+};
+
+// Video duration found in the files against the recorded time.
+DurationLine durationLine(const HashReportValues& values, const QMap<QString, QString>& digests) {
+    const std::int64_t recorded = values.totalRecordedMs / 1000;
+    const QStringList probed = values.fileCount < 2 ? QStringList{values.lastPath} : digests.keys();
+    std::int64_t video = 0;
+    for (const QString& path : probed) {
+        const std::int64_t seconds = probeDuration(path);
+        if (seconds == 0) return {formatDuration(recorded), false};
+        video += seconds;
+    }
+    if (probed.isEmpty()) return {formatDuration(recorded), false};
+    return {formatDuration(video), std::llabs(recorded - video) > kWarningDifferenceSeconds};
+}
+
+QString sizeText(const HashReportValues& values) {
+    const std::int64_t lastKB = QFileInfo(values.lastPath).size() / 1024;
+    return formatSize(static_cast<double>(lastKB + values.closedSegmentsKB));
+}
+
+// GNU sha256sum's form; names with a backslash or a line break are escaped
+// and the line is marked with a leading backslash.
+QString manifestLine(const QString& hash, const QString& name) {
+    if (!name.contains('\\') && !name.contains('\n')) return hash + "  " + name + "\n";
+    QString escaped = name;
+    escaped.replace("\\", "\\\\").replace("\n", "\\n");
+    return "\\" + hash + "  " + escaped + "\n";
+}
+
+bool writeManifest(const QString& lastPath, const QMap<QString, QString>& digests) {
+    QFile file(lastPath + ".sha256");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const QDir folder = QFileInfo(lastPath).absoluteDir();
+    QByteArray text;
+    for (auto it = digests.cbegin(); it != digests.cend(); ++it)
+        text += manifestLine(it.value(), folder.relativeFilePath(QFileInfo(it.key()).absoluteFilePath()))
+                    .toUtf8();
+    return file.write(text) == text.size() && file.flush();
+}
+
+}  // namespace
+
+QString formatDuration(std::int64_t seconds) {
+    const int hourDigits = seconds < 360000 ? 2 : seconds < 3600000 ? 3 : 4;
+    return QStringLiteral("%1:%2:%3")
+        .arg(lastDigits(seconds / 3600, hourDigits), lastDigits((seconds % 3600) / 60, 2),
+             lastDigits(seconds % 60, 2));
+}
+
+bool writeHashReport(const HashReportValues& values, const QMap<QString, QString>& digests) {
+    writeManifest(values.lastPath, digests);
+    QFile file(values.lastPath + ".log.txt");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+    const DurationLine duration = durationLine(values, digests);
+
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out.setGenerateByteOrderMark(false);
+    out << "Tavrisk " << programVersion << '\n';
+    out << QString::fromUtf8("录像开始时间为") << values.startText << '\n';
+    if (values.pauseLog.isEmpty())
+        out << QString::fromUtf8("录制期间无任何暂停") << '\n';
+    else
+        out << values.pauseLog << (values.pauseLog.endsWith('\n') ? "" : "\n");
+    out << QString::fromUtf8("录像结束时间为") << reportTime(wallNow()) << "\n\n";
+    out << QString::fromUtf8("视频总时长：") << duration.text << '\n';
+    out << QString::fromUtf8("视频总大小：") << sizeText(values) << '\n';
+    out << QString::fromUtf8("生成视频文件总数：") << values.fileCount
+        << QString::fromUtf8(" ,其文件名和SHA256哈希值分别为：") << '\n';
+    const int width = values.lastPath.size() + 10;
+    for (auto it = digests.cbegin(); it != digests.cend(); ++it)
+        out << "    " << it.key().leftJustified(width) << it.value().leftJustified(width) << '\n';
+    if (duration.warn) {
+        out << '\n' << QString(100, '-') << '\n';
+        out << QString::fromUtf8("警告: 录制时长与生成的视频总时长相差超过15分钟") << '\n';
+    }
+    out.flush();
+    return out.status() == QTextStream::Ok && file.flush();
+}
+
+}  // namespace tavrisk
