@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,12 @@ public:
 
     void statusTick();
     void blinkTick();
+    // The checks of every status tick after its display part: the watchdog,
+    // the scheduled end, the size and time splits and the automatic stop.
+    void runAutoChecks();
+    // True when a worker has delivered nothing for more than 20 seconds (or
+    // the encoder gave up); logs which one.
+    bool checkStall();
 
     bool setupVideoInput(const QRect& rect, bool showMessages);
     bool setupAudioInput(bool showMessages);
@@ -113,7 +120,10 @@ public:
     std::int64_t totalRunStart = 0;
     std::int64_t segmentRunStart = 0;
     std::int64_t elapsedMs = 0;
-    bool switching = false;
+    // Claimed by a file switch until its new workers have settled for 3 s.
+    std::atomic<bool> switching{false};
+    // When a finished switch releases `switching` (steady ns, 0 while none).
+    std::atomic<std::int64_t> switchSettleDeadline{0};
     QString startText;
     QString pauseLog;
     HashTable segmentHashes;
