@@ -1,0 +1,246 @@
+// Display layout through XRandR: outputs with a CRTC are the attached
+// displays, the CRTC's position is the display's place on the root window.
+#include "platform/DisplayLayout.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace tavrisk {
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+struct ResourcesFree {
+    void operator()(XRRScreenResources* r) const { XRRFreeScreenResources(r); }
+};
+struct OutputInfoFree {
+    void operator()(XRROutputInfo* o) const { XRRFreeOutputInfo(o); }
+};
+struct CrtcInfoFree {
+    void operator()(XRRCrtcInfo* c) const { XRRFreeCrtcInfo(c); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+using ResourcesPtr = std::unique_ptr<XRRScreenResources, ResourcesFree>;
+using OutputInfoPtr = std::unique_ptr<XRROutputInfo, OutputInfoFree>;
+using CrtcInfoPtr = std::unique_ptr<XRRCrtcInfo, CrtcInfoFree>;
+
+// Xlib reports protocol errors through one process-wide handler; while a
+// layout change is sent, a refusal is noted here instead of ending the
+// process.
+std::atomic<bool> requestRefused{false};
+int noteRefusal(Display*, XErrorEvent*) {
+    requestRefused = true;
+    return 0;
+}
+
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : display_(display), lock_(trapMutex()) {
+        XSync(display_, False);
+        requestRefused = false;
+        previous_ = XSetErrorHandler(noteRefusal);
+    }
+    ~ErrorTrap() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    bool refused() {
+        XSync(display_, False);
+        return requestRefused;
+    }
+
+private:
+    static std::mutex& trapMutex() {
+        static std::mutex m;
+        return m;
+    }
+    Display* display_;
+    std::lock_guard<std::mutex> lock_;
+    XErrorHandler previous_ = nullptr;
+};
+
+// Nobody else may change the screen while it is rearranged.
+class ServerGrab {
+public:
+    explicit ServerGrab(Display* display) : display_(display) { XGrabServer(display_); }
+    ~ServerGrab() {
+        XUngrabServer(display_);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+};
+
+struct ActiveDisplay {
+    int index;
+    RROutput output;
+    RRCrtc crtc;
+    CrtcInfoPtr info;  // null when the CRTC cannot be read
+};
+
+class XrandrDisplayLayout : public DisplayLayout {
+public:
+    explicit XrandrDisplayLayout(DisplayPtr display)
+        : display_(std::move(display)), root_(DefaultRootWindow(display_.get())) {}
+
+    std::vector<AttachedDisplay> attachedDisplays() override {
+        const ResourcesPtr resources = readResources();
+        if (!resources)
+            return {};
+        std::vector<ActiveDisplay> active = activeDisplays(*resources);
+        const QPoint origin = primaryOrigin(active);
+        std::vector<AttachedDisplay> result;
+        for (const ActiveDisplay& d : active) {
+            AttachedDisplay shown;
+            shown.index = d.index;
+            shown.name = outputName(*resources, d.output);
+            if (d.info)
+                shown.position = QPoint(d.info->x, d.info->y) - origin;
+            result.push_back(shown);
+        }
+        return result;
+    }
+
+    bool apply(int primaryIndex, const std::map<int, QPoint>& positions) override {
+        Display* dpy = display_.get();
+        ErrorTrap trap(dpy);
+        bool done = true;
+        {
+            ServerGrab grab(dpy);
+            const ResourcesPtr resources = readResources();
+            if (!resources)
+                return false;
+            std::vector<ActiveDisplay> active = activeDisplays(*resources);
+            done = placeDisplays(*resources, active, positions);
+            if (done && primaryIndex >= 0 && primaryIndex < resources->noutput)
+                XRRSetOutputPrimary(dpy, root_, resources->outputs[primaryIndex]);
+        }
+        return done && !trap.refused();
+    }
+
+private:
+    ResourcesPtr readResources() {
+        return ResourcesPtr(XRRGetScreenResourcesCurrent(display_.get(), root_));
+    }
+
+    std::vector<ActiveDisplay> activeDisplays(XRRScreenResources& resources) {
+        std::vector<ActiveDisplay> active;
+        for (int i = 0; i < resources.noutput; ++i) {
+            const OutputInfoPtr output(XRRGetOutputInfo(display_.get(), &resources, resources.outputs[i]));
+            if (!output || output->connection != RR_Connected || output->crtc == None)
+                continue;
+            CrtcInfoPtr crtc(XRRGetCrtcInfo(display_.get(), &resources, output->crtc));
+            active.push_back({i, resources.outputs[i], output->crtc, std::move(crtc)});
+        }
+        return active;
+    }
+
+    QString outputName(XRRScreenResources& resources, RROutput output) {
+        const OutputInfoPtr info(XRRGetOutputInfo(display_.get(), &resources, output));
+        return info ? QString::fromLocal8Bit(info->name, info->nameLen) : QString();
+    }
+
+    // The primary output's corner; without a primary output (or one that is
+    // not attached) the first attached display counts as primary, as it does
+    // for the toolkit's screen list.
+    QPoint primaryOrigin(const std::vector<ActiveDisplay>& active) {
+        const RROutput primary = XRRGetOutputPrimary(display_.get(), root_);
+        for (const ActiveDisplay& d : active)
+            if (d.output == primary && d.info)
+                return QPoint(d.info->x, d.info->y);
+        for (const ActiveDisplay& d : active)
+            if (d.info)
+                return QPoint(d.info->x, d.info->y);
+        return QPoint();
+    }
+
+    bool placeDisplays(XRRScreenResources& resources, const std::vector<ActiveDisplay>& active,
+                       const std::map<int, QPoint>& positions);
+
+    DisplayPtr display_;
+    Window root_;
+};
+
+QPoint layoutOffset(const std::map<int, QPoint>& positions) {
+    int minX = 0, minY = 0;
+    bool first = true;
+    for (const auto& [index, p] : positions) {
+        minX = first ? p.x() : std::min(minX, p.x());
+        minY = first ? p.y() : std::min(minY, p.y());
+        first = false;
+    }
+    return QPoint(-minX, -minY);
+}
+
+// The root window must hold every CRTC at every step: it grows first, the
+// CRTCs move, and it shrinks to the new layout's bounds last.
+bool XrandrDisplayLayout::placeDisplays(XRRScreenResources& resources,
+                                        const std::vector<ActiveDisplay>& active,
+                                        const std::map<int, QPoint>& positions) {
+    Display* dpy = display_.get();
+    const int screen = DefaultScreen(dpy);
+    const QPoint offset = layoutOffset(positions);
+    std::map<int, QPoint> target;
+    int width = 0, height = 0;
+    for (const ActiveDisplay& d : active) {
+        if (!d.info)
+            continue;
+        const auto wanted = positions.find(d.index);
+        const QPoint p = wanted != positions.end() ? wanted->second + offset : QPoint(d.info->x, d.info->y);
+        target[d.index] = p;
+        width = std::max(width, p.x() + static_cast<int>(d.info->width));
+        height = std::max(height, p.y() + static_cast<int>(d.info->height));
+    }
+    int minW = 0, minH = 0, maxW = 0, maxH = 0;
+    XRRGetScreenSizeRange(dpy, root_, &minW, &minH, &maxW, &maxH);
+    if (width > maxW || height > maxH)
+        return false;
+    width = std::max(width, minW);
+    height = std::max(height, minH);
+
+    const int oldW = DisplayWidth(dpy, screen), oldH = DisplayHeight(dpy, screen);
+    const int oldMmW = DisplayWidthMM(dpy, screen), oldMmH = DisplayHeightMM(dpy, screen);
+    auto setSize = [&](int w, int h) {
+        const int mmW = std::max(1, oldW > 0 ? w * oldMmW / oldW : w);
+        const int mmH = std::max(1, oldH > 0 ? h * oldMmH / oldH : h);
+        XRRSetScreenSize(dpy, root_, w, h, mmW, mmH);
+    };
+    const int grownW = std::max(width, oldW), grownH = std::max(height, oldH);
+    if (grownW != oldW || grownH != oldH)
+        setSize(grownW, grownH);
+    for (const ActiveDisplay& d : active) {
+        if (!d.info)
+            continue;
+        const QPoint p = target[d.index];
+        if (p == QPoint(d.info->x, d.info->y))
+            continue;
+        const Status status = XRRSetCrtcConfig(dpy, &resources, d.crtc, CurrentTime, p.x(), p.y(),
+                                               d.info->mode, d.info->rotation, d.info->outputs,
+                                               d.info->noutput);
+        if (status != RRSetConfigSuccess)
+            return false;
+    }
+    if (width != grownW || height != grownH)
+        setSize(width, height);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayLayout> openDisplayLayout(const QByteArray& displayName) {
+    DisplayPtr display(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
+    if (!display)
+        return nullptr;
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(display.get(), &eventBase, &errorBase))
+        return nullptr;
+    return std::make_unique<XrandrDisplayLayout>(std::move(display));
+}
+
+}  // namespace tavrisk

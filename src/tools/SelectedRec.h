@@ -1,0 +1,44 @@
+// The frame around a region being recorded: a thin border that blinks between
+// blue and black once a second so the user sees what is recorded.  One frame
+// is made at start-up and reused by every region recording.
+#pragma once
+
+#include <QLabel>
+#include <QRect>
+#include <QSize>
+
+class QTimer;
+
+namespace tavrisk {
+
+extern const char* const kSelectedRecBlueStyle;
+extern const char* const kSelectedRecBlackStyle;
+
+class SelectedRec : public QLabel {
+    Q_OBJECT
+public:
+    // Covers the whole desktop (its size from the screen table) from the
+    // desktop's origin; hidden until showAround.
+    explicit SelectedRec(const QSize& desktopSize);
+
+    // Frames the region (desktop coordinates), shows the frame and (re)starts
+    // the blinking.
+    void showAround(const QRect& region);
+    // Still and blue, e.g. while the recording is paused.
+    void stopBlinking();
+    void resumeBlinking();
+
+    bool isBlinking() const;
+    QLabel* border() const { return border_; }
+
+public slots:
+    // One blink: black after blue, blue after black.  The colour carries on
+    // from one recording to the next.
+    void onBlinkTick();
+
+private:
+    QLabel* border_;
+    QTimer* blinkTimer_;
+};
+
+}  // namespace tavrisk
