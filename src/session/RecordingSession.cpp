@@ -18,6 +18,7 @@ QString reportTimeText(const QDateTime& when) {
 }
 
 RecordingSession::RecordingSession(SessionView& v, QObject* parent) : QObject(parent), view(v) {
+    reportWriter = writeRecordingReport;
     statusTimer.setInterval(200);
     blinkTimer.setInterval(800);
     connect(&statusTimer, &QTimer::timeout, this, &RecordingSession::statusTick);

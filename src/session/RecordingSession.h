@@ -155,6 +155,10 @@ private:
     bool blinkBlank_ = false;
 };
 
+// The report of a finished file recording: the file manager on the last
+// file, then the hashes and the report beside it (the default reportWriter).
+void writeRecordingReport(RecordingSession& session, const FinishedRecording& done);
+
 // "yyyy年MM月dd日hh时mm分ss秒", the form of every time in the report.
 QString reportTimeText(const QDateTime& when);
 

@@ -1,7 +1,24 @@
 // The end-of-recording action of a file-mode stop.
 #include "session/RecordingSession.h"
 
+#include "platform/FileManager.h"
+#include "session/HashReport.h"
+
 namespace tavrisk {
+
+void writeRecordingReport(RecordingSession& session, const FinishedRecording& done) {
+    showInFileManager(done.lastPath);
+    HashReportValues values;
+    values.serial = done.serial;
+    values.lastPath = done.lastPath;
+    values.fileCount = done.fileCount;
+    values.closedSegmentsKB = done.closedSegmentsKB;
+    values.totalRecordedMs = done.totalRecordedMs;
+    values.pauseLog = done.pauseText;
+    values.startText = done.startText;
+    hashFile(session.segmentHashes, session.hashLock, done.serial, done.lastPath, done.fileCount,
+             true, values);
+}
 
 RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64_t totalMs) {
     FinishedRecording done;

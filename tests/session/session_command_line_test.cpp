@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -58,6 +59,21 @@ TEST_F(SessionCommandLine, RecordsUntilStoppedFromAnotherProcess) {
     EXPECT_EQ(info.videoCodec, "h264");
     EXPECT_EQ(info.width, 640);
     EXPECT_GT(info.durationSec, 2.0);
+
+    // The report beside the video names it with the digest sha256sum gives,
+    // and its manifest checks out.
+    QByteArray sum;
+    ASSERT_EQ(test::runProgram("sha256sum", {video.filePath()}, &sum), 0);
+    QFile report(video.filePath() + ".log.txt");
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray text = report.readAll();
+    EXPECT_TRUE(text.startsWith("Tavrisk 1.8.0.1199\r\n"));
+    EXPECT_TRUE(text.contains(sum.left(64))) << text.toStdString();
+    QProcess check;
+    check.setWorkingDirectory(dir);
+    check.start("sha256sum", {"-c", video.filePath() + ".sha256"});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
 }
 
 // Disabled while the sound input's 600 ms test fails on the first open of a
