@@ -73,6 +73,7 @@ void RecordingSession::statusTick() {
     elapsedMs = totalRecordedMs + (steadyNowNs() - totalRunStart) / 1000000;
     const bool stream = outputMode == 1;
     view.setTimeText(formatStatusText(elapsedMs, stream, stream ? 0 : currentFileSizeKB()));
+    runAutoChecks();
     if (statusTickHook)
         statusTickHook();
 }
