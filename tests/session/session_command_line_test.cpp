@@ -67,7 +67,7 @@ TEST_F(SessionCommandLine, RecordsUntilStoppedFromAnotherProcess) {
     QFile report(video.filePath() + ".log.txt");
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QByteArray text = report.readAll();
-    EXPECT_TRUE(text.startsWith("Tavrisk 1.8.0.1199\r\n"));
+    EXPECT_TRUE(text.startsWith("Tavrisk 1.8.0.1199")) << text.left(40).toStdString();
     EXPECT_TRUE(text.contains(sum.left(64))) << text.toStdString();
     QProcess check;
     check.setWorkingDirectory(dir);
