@@ -178,6 +178,8 @@ int Encoder::Impl::openVideoEncoder() {
 }
 
 bool Encoder::Impl::writePacket(AVCodecContext* encoder, AVStream* stream) {
+    if (packet->duration == 0 && encoder == videoEncoder.get())
+        packet->duration = 1;  // one frame: containers then know the last frame's length
     av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
     packet->stream_index = stream->index;
     std::lock_guard<std::mutex> guard(muxLock);
@@ -203,7 +205,9 @@ void Encoder::Impl::logStats() {
     logLine(kInfo, "capture statistics: frames captured ", now.captured - videoStatsAtOpen.captured,
             ", dropped ", now.dropped - videoStatsAtOpen.dropped, ", repeated ",
             now.repeated - videoStatsAtOpen.repeated, ", sound chunks dropped ", audioDrops, ", frames written ",
-            videoFrames);
+            videoFrames, ", sound ms written ", hasAudio() ? audioSamples * 1000 / audioEncoder->sample_rate : 0,
+            ", left queued: frames ", std::int64_t(videoSource->queuedFrames()), ", sound chunks ",
+            std::int64_t(audioSource ? audioSource->queuedChunks() : 0));
 }
 
 Encoder::Encoder(std::shared_ptr<RawVideoCapture> video, std::shared_ptr<RawAudioCapture> audio,

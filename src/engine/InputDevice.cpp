@@ -26,6 +26,16 @@ int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QBy
     const AVInputFormat* inputFormat = av_find_input_format(resolved.format.constData());
     if (!inputFormat)
         return AVERROR_DEMUXER_NOT_FOUND;
+    // The sound server's default fragments are long: chunks would come late
+    // and in bursts.  Ask for about 20 ms of CD-rate stereo.
+    struct LocalOptions {
+        AVDictionary* dict = nullptr;
+        ~LocalOptions() { av_dict_free(&dict); }
+    } local;
+    if (!options)
+        options = &local.dict;
+    if (resolved.format == "pulse" && !av_dict_get(*options, "fragment_size", nullptr, 0))
+        av_dict_set(options, "fragment_size", "3840", 0);
     AVFormatContext* context = avformat_alloc_context();
     if (!context)
         return AVERROR(ENOMEM);

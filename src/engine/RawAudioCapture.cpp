@@ -6,6 +6,7 @@
 #include "engine/InputDevice.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -51,6 +52,7 @@ struct RawAudioCapture::Impl {
     std::atomic<std::int64_t> baseTime{0};
     std::atomic<bool> timingStarted{false};
     std::int64_t startTime = 0;  // capture thread only
+    std::int64_t lastStamp = 0;  // capture thread only
 
     void close() {
         decoder.reset();
@@ -62,9 +64,13 @@ struct RawAudioCapture::Impl {
         if (!timingStarted.load()) {
             startTime = now;
             timingStarted = true;
-            return baseTime.load();
+            lastStamp = baseTime.load();
+            return lastStamp;
         }
-        return baseTime.load() + (now - startTime) / 1000000;
+        // A device that hands over several packets at once would otherwise
+        // stamp them alike, and the queue keeps only one chunk per stamp.
+        lastStamp = std::max(baseTime.load() + (now - startTime) / 1000000, lastStamp + 1);
+        return lastStamp;
     }
     bool probeBody() {
         if (avformat_find_stream_info(input.get(), nullptr) < 0) {

@@ -1,0 +1,16 @@
+// The run log as the engine tests see it: one scratch data directory per test
+// program, and counts of lines in it.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavrisk::test {
+
+// Points the data directory (and so the run log) at a scratch folder.
+void useScratchDataDirectory(const QString& label);
+QByteArray runLogText();
+// Occurrences of the fixed text (as the log writes it: GBK) in the run log.
+int logCount(const char* fixedText);
+
+}  // namespace tavrisk::test

@@ -1,0 +1,320 @@
+// The workers on FFmpeg's lavfi sources with realtime pacing, which deliver
+// like live devices, and a FIFO standing for a device that sends nothing.
+#include "EngineTestLog.h"
+#include "TestServices.h"
+#include "engine/Encoder.h"
+#include "engine/RawAudioCapture.h"
+#include "engine/RawVideoCapture.h"
+#include "engine/VideoFrameQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tavrisk {
+namespace {
+
+using namespace std::chrono_literals;
+using test::logCount;
+
+class LavfiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::useScratchDataDirectory("engine-lavfi"); }
+    void SetUp() override { scratch_ = test::makeScratchDir("engine-lavfi-files"); }
+    QString path(const QString& name) const { return scratch_ + "/" + name; }
+    QString scratch_;
+};
+
+QByteArray videoSource(int w, int h, int fps) {
+    return QString("testsrc=size=%1x%2:rate=%3,realtime").arg(w).arg(h).arg(fps).toUtf8();
+}
+QByteArray toneSource(int rate) {
+    return QString("sine=frequency=440:sample_rate=%1,arealtime").arg(rate).toUtf8();
+}
+
+// Runs a worker's loop on its own thread; stops and joins on destruction.
+template <typename Worker>
+class Running {
+public:
+    explicit Running(std::shared_ptr<Worker> worker) : worker_(std::move(worker)), thread_([w = worker_] { w->run(); }) {}
+    ~Running() { stop(); }
+    void stop() {
+        if (!thread_.joinable())
+            return;
+        worker_->stopRequested = true;
+        thread_.join();
+    }
+
+private:
+    std::shared_ptr<Worker> worker_;
+    std::thread thread_;
+};
+
+template <typename Predicate>
+bool waitFor(Predicate done, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- screen input
+
+TEST_F(LavfiTest, OddSizedInputIsRoundedDownAndTheRegionClampedToIt) {
+    struct Case {
+        int w, h;
+        bool whole;
+        int expectW, expectH;
+    };
+    for (const Case& c : {Case{1364, 766, true, 1364, 766}, Case{1365, 767, false, 1362, 764}}) {
+        RawVideoCapture capture;
+        ASSERT_EQ(capture.open("lavfi", videoSource(1365, 767, 5), c.w, c.h, 0, 0, 5), 0);
+        EXPECT_EQ(capture.inputWidth(), 1364);
+        EXPECT_EQ(capture.inputHeight(), 766);
+        EXPECT_EQ(capture.wholeFrame(), c.whole) << c.w;
+        EXPECT_EQ(capture.regionWidth(), c.expectW);
+        EXPECT_EQ(capture.regionHeight(), c.expectH);
+    }
+    EXPECT_GE(logCount("录屏的宽: 1362 高: 764 x的坐标: 0 y的坐标: 0"), 1);
+    EXPECT_GE(logCount("AVCodecContext的宽: 1364 高: 766 格式: "), 1);
+}
+
+TEST_F(LavfiTest, DeviceThatCannotOpenFailsWithItsLogLine) {
+    const int before = logCount("couldn't open input video stream");
+    RawVideoCapture capture;
+    EXPECT_EQ(capture.open("lavfi", "nosuchsource=x=1", 100, 100, 0, 0, 10), -1);
+    EXPECT_EQ(capture.open("nosuchformat", "desktop", 100, 100, 0, 0, 10), -1);
+    EXPECT_EQ(logCount("couldn't open input video stream"), before + 2);
+    // The same object opens afresh on another input after a failure.
+    EXPECT_EQ(capture.open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5), 0);
+}
+
+TEST_F(LavfiTest, CapturedRegionFramesAreQueuedWithTheirSize) {
+    auto capture = std::make_shared<RawVideoCapture>();
+    ASSERT_EQ(capture->open("lavfi", videoSource(320, 240, 20), 101, 61, 11, 21, 20), 0);
+    EXPECT_EQ(capture->regionX(), 10);
+    EXPECT_EQ(capture->regionWidth(), 102);
+    Running<RawVideoCapture> running(capture);
+    ASSERT_TRUE(waitFor([&] { return capture->queuedFrames() >= 5; }));
+    const VideoFrameView frame = capture->pop(1 << 30);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame.size, 102 * 62 * 3 / 2);
+    EXPECT_EQ(capture->queuedFrames(), 0u);  // the newest frame was taken, the older dropped
+}
+
+TEST_F(LavfiTest, FilterDescriptionsAreBuiltOrRejected) {
+    RawVideoCapture capture;
+    ASSERT_EQ(capture.open("lavfi", videoSource(160, 120, 10), 160, 120, 0, 0, 10), 0);
+    EXPECT_EQ(capture.initFilter(""), -1);
+    const int parseFailures = logCount("filter parse failed");
+    EXPECT_EQ(capture.initFilter("nosuchfilter=1"), -1);
+    EXPECT_EQ(logCount("filter parse failed"), parseFailures + 1);
+    EXPECT_EQ(capture.initFilter("drawbox=x=10:y=10:w=40:h=40:color=red:t=fill"), 0);
+}
+
+TEST_F(LavfiTest, FilteredFramesReachTheQueue) {
+    auto capture = std::make_shared<RawVideoCapture>();
+    ASSERT_EQ(capture->open("lavfi", videoSource(160, 120, 20), 160, 120, 0, 0, 20), 0);
+    ASSERT_EQ(capture->initFilter("drawbox=x=0:y=0:w=160:h=120:color=white:t=fill"), 0);
+    Running<RawVideoCapture> running(capture);
+    ASSERT_TRUE(waitFor([&] { return capture->queuedFrames() >= 2; }));
+    const VideoFrameView frame = capture->pop(1 << 30);
+    ASSERT_TRUE(frame);
+    // A white picture: full luma everywhere.
+    EXPECT_GE(frame.data[0], 230);
+    EXPECT_GE(frame.data[160 * 120 - 1], 230);
+}
+
+// ---------------------------------------------------------------- sound input
+
+TEST_F(LavfiTest, SoundChunksArriveInOrderInTheDeviceFormat) {
+    auto audio = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(audio->open("lavfi", toneSource(48000)), 0);
+    const AudioFormat format = audio->audioFormat();
+    EXPECT_EQ(format.sampleRate, 48000);
+    EXPECT_EQ(format.channels, 1);
+    EXPECT_EQ(format.sampleFormat, int(AV_SAMPLE_FMT_S16));
+    Running<RawAudioCapture> running(audio);
+    ASSERT_TRUE(waitFor([&] { return audio->queuedChunks() >= 6; }));
+    std::int64_t previous = -1;
+    for (int i = 0; i < 6; ++i) {
+        const AudioChunk chunk = audio->pop();
+        ASSERT_TRUE(chunk);
+        EXPECT_EQ(chunk.size, 1024 * 2);  // sine's default 1024 samples, 16-bit mono
+        EXPECT_GT(audio->audioClockMs.load(), previous);
+        previous = audio->audioClockMs;
+    }
+}
+
+TEST_F(LavfiTest, SoundWhilePausedIsDiscardedAndResumeStampsTheBaseTime) {
+    auto audio = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(audio->open("lavfi", toneSource(44100)), 0);
+    audio->paused = true;
+    Running<RawAudioCapture> running(audio);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(audio->queuedChunks(), 0u);
+    audio->setBaseTime(5000);
+    audio->resume();
+    ASSERT_TRUE(waitFor([&] { return audio->queuedChunks() >= 1; }));
+    ASSERT_TRUE(audio->pop());
+    EXPECT_EQ(audio->audioClockMs.load(), 5000);
+    running.stop();
+    audio->clearFrames();
+    EXPECT_FALSE(audio->pop());
+    EXPECT_EQ(audio->audioClockMs.load(), 5000);  // an empty pop keeps the clock
+}
+
+TEST_F(LavfiTest, ProbeSucceedsOnALiveDevice) {
+    auto audio = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(audio->open("lavfi", toneSource(48000)), 0);
+    EXPECT_TRUE(audio->probe());
+}
+
+TEST_F(LavfiTest, ProbeGivesUpOnADeviceThatSendsNothing) {
+    // A FIFO with a writer that never writes: reads block like a silent device.
+    const QByteArray fifo = QFile::encodeName(path("silent.pcm"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    const int writer = ::open(fifo.constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    // Opening reads the first few bytes to look for a tag; give it those.
+    ASSERT_EQ(::write(writer, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), 16);
+    auto audio = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(audio->open("s16le", fifo), 0);
+    std::weak_ptr<RawAudioCapture> watch = audio;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(audio->probe());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 550ms);  // it did wait for the device
+    EXPECT_LT(waited, 5s);     // and did not hang on it
+    audio.reset();
+    EXPECT_FALSE(watch.expired()) << "the blocked probe thread keeps the object alive";
+    ::close(writer);  // end of input: the probe thread finishes and lets go
+    EXPECT_TRUE(waitFor([&] { return watch.expired(); }));
+}
+
+// ---------------------------------------------------------------- encoder
+
+struct Recording {
+    std::shared_ptr<RawVideoCapture> video = std::make_shared<RawVideoCapture>();
+    std::shared_ptr<RawAudioCapture> audio;
+};
+
+TEST_F(LavfiTest, UnknownExtensionCannotBeOpened) {
+    Recording r;
+    ASSERT_EQ(r.video->open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5), 0);
+    const int before = logCount("couldn't deduce output format form extension");
+    Encoder encoder(r.video, nullptr, QFile::encodeName(path("out.nosuchcontainer")), "", 0);
+    EXPECT_EQ(encoder.open(), -1);
+    EXPECT_EQ(logCount("couldn't deduce output format form extension"), before + 1);
+}
+
+TEST_F(LavfiTest, UnwritablePathFailsWithItsName) {
+    Recording r;
+    ASSERT_EQ(r.video->open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5), 0);
+    const QByteArray target = QFile::encodeName(path("no/such/dir/out.mkv"));
+    Encoder encoder(r.video, nullptr, target, "", 0);
+    EXPECT_EQ(encoder.open(), -1);
+    EXPECT_TRUE(test::runLogText().contains("couldn't open " + target));
+}
+
+TEST_F(LavfiTest, WriteTrailerTwiceWritesOneTrailer) {
+    Recording r;
+    ASSERT_EQ(r.video->open("lavfi", videoSource(160, 120, 10), 160, 120, 0, 0, 10), 0);
+    auto encoder = std::make_shared<Encoder>(r.video, nullptr, QFile::encodeName(path("twice.mkv")), "", 0);
+    ASSERT_EQ(encoder->open(), 0);
+    const int before = logCount("write tail");
+    {
+        Running<RawVideoCapture> capturing(r.video);
+        Running<Encoder> encoding(encoder);
+        std::this_thread::sleep_for(1s);
+        encoder->writeTrailer();  // from this thread, as the stop thread does
+        EXPECT_TRUE(encoder->finished);
+        ASSERT_TRUE(waitFor([&] { return encoder->stopRequested.load(); }))
+            << "a write after the trailer ends the loop";
+    }
+    encoder->writeTrailer();
+    EXPECT_EQ(logCount("write tail"), before + 1);
+    const test::MediaInfo info = test::probeMedia(path("twice.mkv"));
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_GT(info.videoFrames, 0);
+}
+
+TEST_F(LavfiTest, StoppingWritesQueuedFramesBeforeTheTrailer) {
+    Recording r;
+    ASSERT_EQ(r.video->open("lavfi", videoSource(160, 120, 15), 160, 120, 0, 0, 15), 0);
+    {
+        Running<RawVideoCapture> capturing(r.video);
+        ASSERT_TRUE(waitFor([&] { return r.video->queuedFrames() >= 20; }));
+    }
+    const std::size_t queued = r.video->queuedFrames();
+    Encoder encoder(r.video, nullptr, QFile::encodeName(path("drain.mp4")), "", 0);
+    ASSERT_EQ(encoder.open(), 0);
+    encoder.stopRequested = true;  // stop before the loop even starts
+    encoder.run();
+    EXPECT_TRUE(encoder.finished);
+    EXPECT_EQ(r.video->queuedFrames(), 0u);
+    const test::MediaInfo info = test::probeMedia(path("drain.mp4"));
+    ASSERT_TRUE(info.ok);
+    EXPECT_GE(info.videoFrames, qint64(queued));
+    EXPECT_NEAR(info.videoFps, 15.0, 0.01);
+}
+
+TEST_F(LavfiTest, SoundTheEncoderCannotTakeLeavesAVideoOnlyFile) {
+    Recording r;
+    r.audio = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(r.video->open("lavfi", videoSource(160, 120, 10), 160, 120, 0, 0, 10), 0);
+    ASSERT_EQ(r.audio->open("lavfi", toneSource(1000)), 0);  // no AAC rate
+    const int before = logCount("failed open audio encoder when open audio stream");
+    auto encoder = std::make_shared<Encoder>(r.video, r.audio, QFile::encodeName(path("mute.mkv")), "", 0);
+    ASSERT_EQ(encoder->open(), 0);
+    EXPECT_EQ(logCount("failed open audio encoder when open audio stream"), before + 1);
+    {
+        Running<RawVideoCapture> capturing(r.video);
+        Running<RawAudioCapture> listening(r.audio);
+        Running<Encoder> encoding(encoder);
+        std::this_thread::sleep_for(1500ms);
+    }
+    const test::MediaInfo info = test::probeMedia(path("mute.mkv"));
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_TRUE(info.audioCodec.isEmpty());
+    EXPECT_GT(info.videoFrames, 5);
+}
+
+TEST_F(LavfiTest, DeviceSoundInS16IsEncodedAudibly) {
+    Recording r;
+    r.audio = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(r.video->open("lavfi", videoSource(160, 120, 25), 160, 120, 0, 0, 25), 0);
+    ASSERT_EQ(r.audio->open("lavfi", toneSource(44100)), 0);
+    auto encoder = std::make_shared<Encoder>(r.video, r.audio, QFile::encodeName(path("tone.mkv")), "", 0);
+    encoder->setQuality(10);
+    ASSERT_EQ(encoder->open(), 0);
+    {
+        Running<RawVideoCapture> capturing(r.video);
+        Running<RawAudioCapture> listening(r.audio);
+        Running<Encoder> encoding(encoder);
+        std::this_thread::sleep_for(2s);
+    }
+    const test::MediaInfo info = test::probeMedia(path("tone.mkv"));
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.audioCodec, "aac");
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_NEAR(info.videoFps, 25.0, 0.01);
+    // sine's default amplitude is 1/8 of full scale: about -21 dB.
+    EXPECT_GT(test::meanVolumeDb(path("tone.mkv")), -30.0);
+    EXPECT_NEAR(info.durationSec, 2.0, 0.4);
+}
+
+}  // namespace
+}  // namespace tavrisk

@@ -1,0 +1,200 @@
+// Whole recordings against real components: an X display showing moving
+// content, a sound server playing a tone into its default sink, and an RTMP
+// server.  The program's own device names are used, as the session uses them.
+#include "EngineTestLog.h"
+#include "TestServices.h"
+#include "app/RunLog.h"
+#include "engine/CaptureDeviceList.h"
+#include "engine/Encoder.h"
+#include "engine/RawAudioCapture.h"
+#include "engine/RawVideoCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace tavrisk {
+namespace {
+
+using namespace std::chrono_literals;
+using test::logCount;
+
+constexpr int kFrameRate = 30;
+
+class RecordingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::useScratchDataDirectory("engine-recording");
+        display_ = new test::XDisplay(1920, 1080);
+        display_->exportToEnvironment();
+        display_->startMovingContent(640, 360, 30);
+        sound_ = new test::SoundServer();
+        sound_->exportToEnvironment();
+        sound_->startTone(440.0);
+    }
+    static void TearDownTestSuite() {
+        delete sound_;
+        delete display_;
+        sound_ = nullptr;
+        display_ = nullptr;
+    }
+    void SetUp() override { scratch_ = test::makeScratchDir("engine-recording-files"); }
+
+    static test::XDisplay* display_;
+    static test::SoundServer* sound_;
+    QString scratch_;
+};
+test::XDisplay* RecordingTest::display_ = nullptr;
+test::SoundServer* RecordingTest::sound_ = nullptr;
+
+// Screen and loopback sound, each running on its own thread, and one encoder.
+class ScreenRecording {
+public:
+    ScreenRecording(int w, int h, int x, int y) {
+        videoOpened = video->open("gdigrab", "desktop", w, h, x, y, kFrameRate);
+        audioOpened = audio->open("dshow", "audio=virtual-audio-capturer");
+    }
+    ~ScreenRecording() { stop(); }
+
+    int start(const QByteArray& file, const QByteArray& rtmp, int mode) {
+        encoder = std::make_shared<Encoder>(video, audio, file, rtmp, mode);
+        encoder->setQuality(20);
+        if (encoder->open() != 0)
+            return -1;
+        startedAt = std::chrono::steady_clock::now();
+        threads.emplace_back([v = video] { v->run(); });
+        threads.emplace_back([a = audio] { a->run(); });
+        threads.emplace_back([e = encoder] { e->run(); });
+        return 0;
+    }
+    // Stops as the session does: inputs first, then the encoder drains.
+    double stop() {
+        if (threads.empty())
+            return 0;
+        const auto stoppedAt = std::chrono::steady_clock::now();
+        video->stopRequested = true;
+        audio->stopRequested = true;
+        encoder->stopRequested = true;
+        for (auto& t : threads)
+            t.join();
+        threads.clear();
+        return std::chrono::duration<double>(stoppedAt - startedAt).count();
+    }
+
+    std::shared_ptr<RawVideoCapture> video = std::make_shared<RawVideoCapture>();
+    std::shared_ptr<RawAudioCapture> audio = std::make_shared<RawAudioCapture>();
+    std::shared_ptr<Encoder> encoder;
+    int videoOpened = -1;
+    int audioOpened = -1;
+
+private:
+    std::chrono::steady_clock::time_point startedAt;
+    std::vector<std::thread> threads;
+};
+
+struct ContainerCase {
+    const char* extension;
+    const char* formatName;  // as ffprobe names it
+    int w, h, x, y;          // the requested region
+    int expectW, expectH;
+};
+
+class ContainerTest : public RecordingTest, public ::testing::WithParamInterface<ContainerCase> {};
+
+TEST_P(ContainerTest, ScreenAndToneAreRecordedAtTheConfiguredRate) {
+    const ContainerCase& c = GetParam();
+    ScreenRecording recording(c.w, c.h, c.x, c.y);
+    ASSERT_EQ(recording.videoOpened, 0);
+    ASSERT_EQ(recording.audioOpened, 0);
+    const QString file = scratch_ + "/screen." + c.extension;
+    ASSERT_EQ(recording.start(QFile::encodeName(file), "", 0), 0);
+    std::this_thread::sleep_for(5s);
+    const double recorded = recording.stop();
+    EXPECT_TRUE(recording.encoder->finished);
+
+    const test::MediaInfo info = test::probeMedia(file);
+    ASSERT_TRUE(info.ok) << file.toStdString();
+    EXPECT_TRUE(info.formatName.contains(c.formatName)) << info.formatName.toStdString();
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_EQ(info.audioCodec, "aac");
+    EXPECT_EQ(info.width, c.expectW);
+    EXPECT_EQ(info.height, c.expectH);
+    EXPECT_NEAR(info.videoFps, kFrameRate, 0.01);
+    EXPECT_NEAR(info.durationSec, recorded, recorded * 0.03)
+        << "recorded " << recorded << " s, file " << info.durationSec << " s";
+    EXPECT_GT(test::meanVolumeDb(file), -35.0) << "the tone must be clearly audible";
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ContainerTest,
+                         ::testing::Values(ContainerCase{"mkv", "matroska", 1920, 1080, 0, 0, 1920, 1080},
+                                           ContainerCase{"mp4", "mp4", 1920, 1080, 0, 0, 1920, 1080},
+                                           ContainerCase{"flv", "flv", 801, 601, 151, 151, 802, 602}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+TEST_F(RecordingTest, StreamReachesTheRtmpServerAndIsRecordedThere) {
+    test::RtmpServer server;
+    ScreenRecording recording(1280, 720, 0, 0);
+    ASSERT_EQ(recording.videoOpened, 0);
+    ASSERT_EQ(recording.audioOpened, 0);
+    // The file path is ignored when streaming.
+    ASSERT_EQ(recording.start(QFile::encodeName(scratch_ + "/ignored.mkv"), server.url("engine").toUtf8(), 1), 0);
+    std::this_thread::sleep_for(3s);
+    recording.stop();
+    EXPECT_FALSE(QFile::exists(scratch_ + "/ignored.mkv"));
+    server.stop();  // closes the server's recording
+    const QStringList recorded = server.recordings("engine");
+    ASSERT_FALSE(recorded.isEmpty());
+    const test::MediaInfo info = test::probeMedia(recorded.last());
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_EQ(info.audioCodec, "aac");
+    EXPECT_EQ(info.width, 1280);
+    EXPECT_GT(info.videoFrames, 10);
+}
+
+TEST_F(RecordingTest, DeviceListsStartWithTheFixedEntriesAndOfferTheScreenAndLoopback) {
+    EXPECT_TRUE(listAudioDevices());
+    const QList<QByteArray> audio = audioDeviceList();
+    ASSERT_GE(audio.size(), 2);
+    EXPECT_EQ(audio[0], QByteArray("不录制声音"));
+    EXPECT_EQ(audio[1], QByteArray("声卡(电脑播放的声音)"));
+    EXPECT_FALSE(audio.contains(sound_->monitorSource().toUtf8())) << "the loopback is the fixed entry";
+    EXPECT_TRUE(listVideoDevices());
+    // Working devices need no registration.
+    EXPECT_TRUE(registerDevices());
+}
+
+TEST_F(RecordingTest, NamedSoundSourceIsOpenedByName) {
+    RawAudioCapture capture;
+    EXPECT_EQ(capture.open("dshow", "audio=" + sound_->monitorSource().toUtf8()), 0);
+    EXPECT_EQ(capture.audioFormat().channels, 2);
+    const int before = logCount("couldn't open input audio stream");
+    RawAudioCapture missing;
+    EXPECT_EQ(missing.open("dshow", "audio=no-such-source"), -1);
+    EXPECT_EQ(logCount("couldn't open input audio stream"), before + 1);
+}
+
+TEST_F(RecordingTest, ScreenThatCannotBeOpenedIsReportedAndRegistrationFindsNoFiles) {
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":9999");  // no such display
+    const int unusable = logCount("UScreenCapture已经注册,但是无效");
+    EXPECT_FALSE(listVideoDevices());
+    qputenv("DISPLAY", display);
+    EXPECT_EQ(logCount("UScreenCapture已经注册,但是无效"), unusable + 1);
+
+    // No filter files lie beside the program here: nothing is run.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(scratch_));
+    EXPECT_FALSE(registerScreenDevice(true));
+    EXPECT_FALSE(registerAudioDevice(true));
+    QDir::setCurrent(previous);
+    EXPECT_GE(logCount("UScreenCapture.ax文件不存在"), 1);
+    EXPECT_GE(test::runLogText().count("audio_sniffer.dll" + gbkText(" 文件不存在")), 1);
+}
+
+}  // namespace
+}  // namespace tavrisk
