@@ -1,0 +1,159 @@
+// A recording session on a real X display and sound server, with a clock the
+// test can push forward, for the tests of splitting, the watchdog and the
+// automatic stops.
+#pragma once
+
+#include "session_fake_view.h"
+
+#include "app/DataDirectory.h"
+#include "app/RunLog.h"
+#include "platform/Clock.h"
+#include "TestServices.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextCodec>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace tavrisk::test {
+
+// Real time plus whatever the test adds: stays monotonic, so the workers
+// keep working while an hour "passes" in an instant.
+class ShiftedClock : public Clock {
+public:
+    std::int64_t steadyNs() const override {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() +
+               shiftMs.load() * 1000000;
+    }
+    QDateTime wallNow() const override { return QDateTime::currentDateTime().addMSecs(shiftMs.load()); }
+    std::atomic<std::int64_t> shiftMs{0};
+};
+
+// Lets the session's timers and queued calls run for `ms` of real time.
+inline void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// Spins until `done` holds or `ms` pass; true when it held.
+inline bool spinUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+inline QString sha256Of(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// The run log as text: fixed texts are GBK there, so they are decoded so.
+inline QString runLogText() {
+    QFile f(runLogPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QTextCodec::codecForName("GBK")->toUnicode(f.readAll());
+}
+
+class SegmentsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "segments_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        display = new XDisplay(640, 480);
+        display->exportToEnvironment();
+        display->startMovingContent(400, 240, 30);  // something for the encoder to spend bytes on
+        sound = new SoundServer();
+        sound->exportToEnvironment();
+        sound->startTone(440.0);
+        QThread::msleep(1000);  // the sink's monitor carries the tone from here on
+        setDataDirectory(makeScratchDir("segments-data") + "/");
+        setClock(&clock);
+    }
+    static void TearDownTestSuite() {
+        setClock(nullptr);
+        delete sound;
+        delete display;
+    }
+
+    void SetUp() override {
+        clock.shiftMs = 0;
+        dir = makeScratchDir("segments");
+        newSession();
+    }
+    void TearDown() override { finish(); }
+
+    void newSession() {
+        if (session)
+            finish();
+        session = std::make_unique<RecordingSession>(view);
+        view = FakeSessionView();
+        view.session = session.get();
+        session->settings.outDir = dir + "/";
+        session->settings.fileType = 0;
+        session->settings.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
+        session->settings.videoFrameRate = 15;
+    }
+    void finish() {
+        if (!session)
+            return;
+        if (isRunning(session->state))
+            session->stopRecording();
+        // A restart thread may still hand its last step to this thread.
+        spinUntil([this] { return !session->switching; }, 5000);
+        session->joinFinishingThreads();
+        session.reset();
+    }
+    void startInto(const QString& name) {
+        session->outputPath = dir + "/" + name;
+        session->recordScreen(0);
+    }
+    int logCount(const char* utf8) const {
+        return runLogText().mid(logStart).count(QString::fromUtf8(utf8));
+    }
+    int trayCount(const char* utf8) const {
+        int n = 0;
+        for (const auto& m : view.trayMessages)
+            n += m.first == QString::fromUtf8("提示") && m.second == QString::fromUtf8(utf8);
+        return n;
+    }
+    void markLog() { logStart = runLogText().size(); }
+
+    static inline XDisplay* display = nullptr;
+    static inline SoundServer* sound = nullptr;
+    static inline ShiftedClock clock;
+    QString dir;
+    FakeSessionView view;
+    std::unique_ptr<RecordingSession> session;
+    int logStart = 0;
+};
+
+}  // namespace tavrisk::test
