@@ -72,6 +72,22 @@ inline QString sha256Of(const QString& path) {
     return QString::fromLatin1(h.result().toHex());
 }
 
+// Where the video of a file ends, by its last packet: also for a file whose
+// trailer was never written.
+inline double lastPacketSeconds(const QString& path) {
+    QByteArray out;
+    runProgram("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                           "packet=pts_time,duration_time", "-of", "csv=p=0", path},
+               &out);
+    double end = 0;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() >= 1 && !f[0].isEmpty())
+            end = std::max(end, f[0].toDouble() + (f.size() > 1 ? f[1].toDouble() : 0.0));
+    }
+    return end;
+}
+
 // The run log as text: fixed texts are GBK there, so they are decoded so.
 inline QString runLogText() {
     QFile f(runLogPath());
@@ -144,6 +160,9 @@ protected:
         for (const auto& m : view.trayMessages)
             n += m.first == QString::fromUtf8("提示") && m.second == QString::fromUtf8(utf8);
         return n;
+    }
+    int stallLines() const {
+        return logCount("编码线程阻塞") + logCount("视频捕获线程阻塞") + logCount("音频捕获线程阻塞");
     }
     void markLog() { logStart = runLogText().size(); }
 
