@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -247,6 +248,13 @@ int Encoder::open() {
         avio_open(&d.output->pb, d.target.constData(), AVIO_FLAG_WRITE) < 0) {
         logLine(kErr, "couldn't open ", d.target);
         return -1;
+    }
+    if (!streaming && std::strcmp(d.output->oformat->name, "matroska") == 0) {
+        // A recorder killed outright leaves only what reached the file: close
+        // a cluster every half second and hand it to the file at once, so
+        // nearly all of the recording stays playable.
+        av_opt_set_int(d.output->priv_data, "cluster_time_limit", 500, 0);
+        d.output->flush_packets = 1;
     }
     d.videoStatsAtOpen = d.videoSource->queueStats();
     d.audioDropsAtOpen = d.audioSource ? d.audioSource->droppedChunks() : 0;
