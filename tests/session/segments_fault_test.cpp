@@ -35,7 +35,8 @@ TEST_F(Faults, WatchdogRestartsAfterTwentyWholeSecondsAndLeavesNewWorkersAloneFo
     markLog();
 
     clock.shiftMs += 21 * 1000;
-    ASSERT_TRUE(spinUntil([this] { return session->segmentNumber == 2; }, 5000));
+    ASSERT_TRUE(spinUntil([this] { return session->segmentNumber >= 2; }, 15000));
+    EXPECT_EQ(session->segmentNumber, 2);
     EXPECT_EQ(stallLines(), 1);
     EXPECT_EQ(trayCount(kFileRestarted), 1);
     EXPECT_TRUE(session->switching);

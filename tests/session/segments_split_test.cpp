@@ -151,9 +151,10 @@ TEST_F(Splits, PausedTimeNeverCountsTowardsTheLimit) {
 
 TEST_F(Splits, ScheduledEndPassedWhilePausedStopsAtTheFirstTickAfterTheResume) {
     session->endTimeEnabled = true;
-    session->endTime = clock.wallNow().addSecs(2);
+    session->endTime = clock.wallNow().addDays(1);
     startInto("scheduled.mkv");
     ASSERT_EQ(session->state, SessionState::Recording);
+    session->endTime = clock.wallNow().addSecs(2);
     spin(600);
     EXPECT_EQ(session->state, SessionState::Recording);
     session->pauseRecording();
