@@ -38,6 +38,14 @@ start() {
     wait_until 20 env PULSE_SERVER="$server" pactl info \
         || { stop "$state"; die "sound server did not answer (see $state/pulse.log)"; }
     PULSE_SERVER="$server" pactl set-default-sink "$sink"
+    # A null sink with no low-latency client renders in blocks of up to two
+    # seconds, so its monitor delivers sound late and in bursts.  A sound card
+    # keeps a steady clock; a quiet low-latency listener gives the null sink one.
+    PULSE_SERVER="$server" spawn "$state" keeper "$state/keeper.log" \
+        parec --latency-msec=10 -d "$sink.monitor" --file-format=wav /dev/null
+    # The sink takes up the short latency only once its current long block ends.
+    wait_until 20 bash -c "PULSE_SERVER=$server pactl list sinks | awk '/^[[:space:]]*Latency:/ { exit !(\$2 < 100000) }'" \
+        || { stop "$state"; die "sound server kept a long latency (see $state/pulse.log)"; }
     echo "$server" >"$state/server"
     echo "$sink" >"$state/sink"
     watch_owner "$state" "$here/pulse.sh"
@@ -54,7 +62,7 @@ tone() {
     PULSE_SERVER=$(server_of "$state") spawn "$state" tone "$state/tone.log" \
         ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi \
         -i "sine=frequency=$hz:sample_rate=48000" -ac 2 \
-        -f pulse -device "$(cat "$state/sink")" tone
+        -f pulse -buffer_duration 20 -device "$(cat "$state/sink")" tone
     local pid
     pid=$(cat "$state/tone.pid")
     # Playing once the stream shows up at the server.
@@ -72,6 +80,7 @@ stop() {
     [ -d "$state" ] || return 0
     stop_watcher "$state"
     halt "$state" tone
+    halt "$state" keeper
     halt "$state" pulse
     if [ -f "$state/runtime" ]; then
         local runtime

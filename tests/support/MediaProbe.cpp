@@ -19,8 +19,10 @@ void readVideo(const QJsonObject& stream, MediaInfo& info) {
     info.videoCodec = stream["codec_name"].toString();
     info.width = stream["width"].toInt();
     info.height = stream["height"].toInt();
-    info.videoFps = parseRate(stream["avg_frame_rate"].toString());
-    if (info.videoFps <= 0) info.videoFps = parseRate(stream["r_frame_rate"].toString());
+    // Millisecond time bases (Matroska, FLV) make the average read as 1000/33;
+    // the real base rate is what the stream was written at.
+    info.videoFps = parseRate(stream["r_frame_rate"].toString());
+    if (info.videoFps <= 0) info.videoFps = parseRate(stream["avg_frame_rate"].toString());
     const QString packets = stream["nb_read_packets"].toString();
     if (!packets.isEmpty()) info.videoFrames = packets.toLongLong();
 }
