@@ -34,6 +34,11 @@ TEST_F(Faults, WatchdogRestartsAfterTwentyWholeSecondsAndLeavesNewWorkersAloneFo
     spin(1000);
     markLog();
 
+    // The encoder really stops writing; then 21 seconds pass at once.  (A
+    // running worker would stamp new activity within milliseconds of the jump
+    // and hide it from the watchdog's next tick.)
+    session->encoder->paused = true;
+    spin(100);
     clock.shiftMs += 21 * 1000;
     ASSERT_TRUE(spinUntil([this] { return session->segmentNumber >= 2; }, 15000));
     EXPECT_EQ(session->segmentNumber, 2);
