@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,31 @@ namespace tavrisk {
 namespace {
 
 QString program() { return qEnvironmentVariable("TAVRISK_BUILD_DIR") + "/tavrisk"; }
+
+// Every line of a one-file report without pauses, in order.
+void expectReportLayout(const QString& text, const QString& path, const QString& hash) {
+    const QString stamp = QString::fromUtf8("\\d{4}年\\d{2}月\\d{2}日\\d{2}时\\d{2}分\\d{2}秒");
+    const int width = path.size() + 10;
+    const QStringList expected = {
+        "Tavrisk 1\\.8\\.0\\.1199",
+        QString::fromUtf8("录像开始时间为") + stamp,
+        QString::fromUtf8("录制期间无任何暂停"),
+        QString::fromUtf8("录像结束时间为") + stamp,
+        "",
+        QString::fromUtf8("视频总时长：\\d{2}:\\d{2}:\\d{2}"),
+        QString::fromUtf8("视频总大小：(\\d+KB|\\d+\\.\\dMB|\\d+\\.\\dG)"),
+        QString::fromUtf8("生成视频文件总数：1 ,其文件名和SHA256哈希值分别为："),
+        QRegularExpression::escape("    " + path.leftJustified(width) + hash.leftJustified(width)),
+    };
+    const QStringList lines = text.split('\n');
+    ASSERT_GE(lines.size(), expected.size()) << text.toStdString();
+    for (int i = 0; i < expected.size(); ++i) {
+        const QRegularExpression line("^" + expected[i] + "$");
+        EXPECT_TRUE(line.match(lines[i]).hasMatch()) << "line " << i + 1 << ": " << lines[i].toStdString();
+    }
+    for (int i = expected.size(); i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].isEmpty()) << "unexpected line " << i + 1 << ": " << lines[i].toStdString();
+}
 
 class SessionCommandLine : public ::testing::Test {
 protected:
@@ -59,6 +85,8 @@ TEST_F(SessionCommandLine, RecordsUntilStoppedFromAnotherProcess) {
     EXPECT_EQ(info.videoCodec, "h264");
     EXPECT_EQ(info.width, 640);
     EXPECT_GT(info.durationSec, 2.0);
+    EXPECT_EQ(info.audioCodec, "aac");
+    EXPECT_GT(test::meanVolumeDb(video.filePath()), -35.0) << "the tone must be audible";
 
     // The report beside the video names it with the digest sha256sum gives,
     // and its manifest checks out.
@@ -67,29 +95,12 @@ TEST_F(SessionCommandLine, RecordsUntilStoppedFromAnotherProcess) {
     QFile report(video.filePath() + ".log.txt");
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QByteArray text = report.readAll();
-    EXPECT_TRUE(text.startsWith("Tavrisk 1.8.0.1199")) << text.left(40).toStdString();
-    EXPECT_TRUE(text.contains(sum.left(64))) << text.toStdString();
+    expectReportLayout(QString::fromUtf8(text), video.filePath(), QString::fromLatin1(sum.left(64)));
     QProcess check;
     check.setWorkingDirectory(dir);
     check.start("sha256sum", {"-c", video.filePath() + ".sha256"});
     ASSERT_TRUE(check.waitForFinished(30000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
-}
-
-// Disabled while the sound input's 600 ms test fails on the first open of a
-// new process against the sound server ("音频设备无效" in the run log), so a
-// fresh command-line run records without sound.
-TEST_F(SessionCommandLine, DISABLED_RecordsTheSoundTheComputerPlays) {
-    const QString id = "sound-" + QString::number(QCoreApplication::applicationPid());
-    QProcess recorder;
-    startRecorder(recorder, {"-filePath", dir + "/sound.mkv", "-instanceId", id, "-audioDev",
-                             QString::fromUtf8("声卡(电脑播放的声音)")});
-    QThread::msleep(4000);
-    EXPECT_EQ(test::runProgram(program(), {"-stop", "-instanceId", id}), 0);
-    ASSERT_TRUE(recorder.waitForFinished(30000));
-    const test::MediaInfo info = test::probeMedia(dir + "/sound.mkv");
-    EXPECT_EQ(info.audioCodec, "aac");
-    EXPECT_GT(test::meanVolumeDb(dir + "/sound.mkv"), -60.0);
 }
 
 struct RefusedStart {
