@@ -21,11 +21,31 @@ const QByteArray kStopRequest = gbk("收到停止请求");
 
 QByteArray commandLineLine(const QString& id) { return gbk("命令行模式, 实例ID: ") + id.toUtf8(); }
 
+// Command-line instances record for real: a display to record, a folder
+// to record into.
 class ProgramRuns : public ::testing::Test {
 protected:
-    void SetUp() override { sockets = makeScratchDir("sockets"); }
+    static void SetUpTestSuite() {
+        display_ = new XDisplay(640, 480);
+        display_->exportToEnvironment();
+    }
+    static void TearDownTestSuite() {
+        delete display_;
+        display_ = nullptr;
+    }
+    void SetUp() override {
+        sockets = makeScratchDir("sockets");
+        videos = makeScratchDir("videos");
+    }
+    QStringList recording(const QString& id, const QString& dashes = "-") const {
+        return {dashes + "filePath", videos + "/" + id + ".mkv", dashes + "instanceId", id};
+    }
     QString sockets;
+    QString videos;
+    static XDisplay* display_;
 };
+
+XDisplay* ProgramRuns::display_ = nullptr;
 
 TEST_F(ProgramRuns, HelpListsEveryOptionWithItsValueName) {
     ProgramCopy program("help", sockets);
@@ -68,7 +88,7 @@ TEST_F(ProgramRuns, ParserRejectsBadOptionsBeforeAnyWindow) {
 TEST_F(ProgramRuns, StopRequestEndsCommandLineInstance) {
     ProgramCopy recorder("recorder", sockets);
     ProgramCopy stopper("stopper", sockets);
-    recorder.start({"-instanceId", "job7", "-videoQuality", "80"});
+    recorder.start(recording("job7") + QStringList{"-videoQuality", "80"});
     ASSERT_TRUE(recorder.waitForLog(commandLineLine("job7")));
     EXPECT_TRUE(recorder.log().contains(gbk("程序所在路径: ") + recorder.directory().toUtf8() + "\n"));
     EXPECT_TRUE(recorder.log().contains(kStarted));
@@ -87,7 +107,7 @@ TEST_F(ProgramRuns, StopRequestEndsCommandLineInstance) {
 TEST_F(ProgramRuns, StopForAnotherIdLeavesTheInstanceRunning) {
     ProgramCopy recorder("recorder-other", sockets);
     ProgramCopy stopper("stopper-other", sockets);
-    recorder.start({"--instanceId", "jobA"});
+    recorder.start(recording("jobA", "--"));
     ASSERT_TRUE(recorder.waitForLog(commandLineLine("jobA")));
     EXPECT_EQ(stopper.run({"--stop", "--instanceId", "jobB"}), 0);
     EXPECT_EQ(stopper.run({"-stop"}), 0);
@@ -138,7 +158,7 @@ TEST_F(ProgramRuns, StaleSocketFileDoesNotBlockANewInstance) {
     ASSERT_TRUE(QFileInfo::exists(sockets + "/crashed"));
     ProgramCopy recorder("recorder-stale", sockets);
     ProgramCopy stopper("stopper-stale", sockets);
-    recorder.start({"-instanceId", "crashed"});
+    recorder.start(recording("crashed"));
     ASSERT_TRUE(recorder.waitForLog(commandLineLine("crashed")));
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "crashed"}), 0);
     ASSERT_TRUE(recorder.waitForExit(15000));
@@ -149,11 +169,11 @@ TEST_F(ProgramRuns, NameOfAKilledInstanceCanBeTakenAgain) {
     ProgramCopy killed("recorder-killed", sockets);
     ProgramCopy next("recorder-next", sockets);
     ProgramCopy stopper("stopper-killed", sockets);
-    killed.start({"-instanceId", "reused"});
+    killed.start(recording("reused"));
     ASSERT_TRUE(killed.waitForLog(commandLineLine("reused")));
     killed.kill();  // SIGKILL: socket and lock files stay behind
     ASSERT_TRUE(QFileInfo::exists(sockets + "/reused"));
-    next.start({"-instanceId", "reused"});
+    next.start(recording("reused"));
     ASSERT_TRUE(next.waitForLog(commandLineLine("reused")));
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "reused"}), 0);
     ASSERT_TRUE(next.waitForExit(15000));
@@ -164,9 +184,9 @@ TEST_F(ProgramRuns, LiveInstanceKeepsItsNameFromASecondOne) {
     ProgramCopy first("recorder-first", sockets);
     ProgramCopy second("recorder-second", sockets);
     ProgramCopy stopper("stopper-twice", sockets);
-    first.start({"-instanceId", "shared"});
+    first.start(recording("shared"));
     ASSERT_TRUE(first.waitForLog(commandLineLine("shared")));
-    second.start({"-instanceId", "shared"});
+    second.start(recording("shared"));
     ASSERT_TRUE(second.waitForLog(commandLineLine("shared")));
     // Starting the second one must not have been taken as a stop request.
     EXPECT_FALSE(first.waitForExit(500));
@@ -184,7 +204,7 @@ TEST_F(ProgramRuns, UnwritableDataDirectoryRunsWithoutALog) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     ProgramCopy stopper("stopper-nolog", sockets);
-    recorder.start({"-instanceId", "quiet"});
+    recorder.start(recording("quiet"));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(sockets + "/quiet"); }, 15000));
     EXPECT_TRUE(recorder.isRunning());
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "quiet"}), 0);
