@@ -80,14 +80,14 @@ TEST(ServicesSelfTest, SoundServerHasTheNullSinkAsDefault) {
         EXPECT_TRUE(out.contains(sound.monitorSource().toUtf8())) << out.constData();
 
 
-        // An idle sink is suspended by the server itself; with a tone playing
-        // only the request suspends it.
+        // The monitor always has the server's own low-latency listener, so it
+        // runs until a request suspends it.
         sound.startTone();
-        EXPECT_EQ(sound.sourceState(sound.monitorSource()), "IDLE");
+        EXPECT_EQ(sound.sourceState(sound.monitorSource()), "RUNNING");
         sound.setSourceSuspended(sound.monitorSource(), true);
         EXPECT_EQ(sound.sourceState(sound.monitorSource()), "SUSPENDED");
         sound.setSourceSuspended(sound.monitorSource(), false);
-        EXPECT_TRUE(pollUntil([&] { return sound.sourceState(sound.monitorSource()) == "IDLE"; }, 5));
+        EXPECT_TRUE(pollUntil([&] { return sound.sourceState(sound.monitorSource()) == "RUNNING"; }, 5));
         EXPECT_EQ(sound.sourceState("no_such_source"), "");
     }
     EXPECT_NE(runWithEnv("PULSE_SERVER", server, "pactl", {"info"}), 0);
