@@ -5,6 +5,7 @@
 #include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
 #include "app/RunLog.h"
+#include "platform/HeadlessStart.h"
 #include "platform/PowerInhibit.h"
 #include "platform/ProcessPriority.h"
 #include "ui/MainWindow.h"
@@ -45,6 +46,7 @@ int runCommandLine(QApplication& application) {
 int main(int argc, char* argv[]) {
     tavrisk::inhibitIdleAndSleep();
     tavrisk::raiseProcessPriority();
+    tavrisk::allowHeadlessCommandLine(argc);
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -27,7 +27,13 @@ QProcessEnvironment ProgramCopy::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", socketDir_);
     env.insert("XDG_RUNTIME_DIR", directory_ + "/runtime");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (headless_) {
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+    } else {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
     return env;
 }
 

@@ -21,6 +21,9 @@ public:
     QString directory() const { return directory_; }
     QString dataDirectory() const { return directory_ + "/configure/"; }
 
+    // Runs without any display server or platform choice, as from a plain
+    // terminal or a service.
+    void setHeadless(bool headless) { headless_ = headless; }
     void start(const QStringList& arguments);
     // Runs to the end; returns the exit code, or -1 when it did not end in time.
     int run(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr);
@@ -40,6 +43,7 @@ private:
     QString directory_;
     QString socketDir_;
     std::unique_ptr<QProcess> process_;
+    bool headless_ = false;
 };
 
 // Polls `condition` every 50 ms until it holds or `timeoutMs` passed.

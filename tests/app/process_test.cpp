@@ -139,6 +139,16 @@ TEST_F(ProgramRuns, StopWithoutAnyServerExitsAtOnceWithZero) {
     EXPECT_FALSE(stopper.log().contains(kEnded));
 }
 
+// From a terminal or service without any display: help and stop still work.
+TEST_F(ProgramRuns, HelpAndStopNeedNoDisplay) {
+    ProgramCopy program("headless", sockets);
+    program.setHeadless(true);
+    QByteArray out;
+    EXPECT_EQ(program.run({"-h"}, &out), 0);
+    EXPECT_TRUE(out.contains("instanceId")) << out.toStdString();
+    EXPECT_EQ(program.run({"-stop", "-instanceId", "nobody"}), 0);
+}
+
 // A socket file whose process is gone, as a crash leaves it.
 void leaveStaleSocket(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
