@@ -8,6 +8,7 @@
 #include "app/DataDirectory.h"
 #include "app/RunLog.h"
 #include "platform/Clock.h"
+#include "ShiftedClock.h"
 #include "TestServices.h"
 
 #include <QCoreApplication>
@@ -25,43 +26,6 @@
 #include <memory>
 
 namespace tavrisk::test {
-
-// Real time plus whatever the test adds: stays monotonic, so the workers
-// keep working while an hour "passes" in an instant.
-class ShiftedClock : public Clock {
-public:
-    std::int64_t steadyNs() const override {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-                   .count() +
-               shiftMs.load() * 1000000;
-    }
-    QDateTime wallNow() const override { return QDateTime::currentDateTime().addMSecs(shiftMs.load()); }
-    std::atomic<std::int64_t> shiftMs{0};
-};
-
-// Lets the session's timers and queued calls run for `ms` of real time.
-inline void spin(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-// Spins until `done` holds or `ms` pass; true when it held.
-inline bool spinUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 inline QString sha256Of(const QString& path) {
     QFile f(path);

@@ -6,6 +6,7 @@
 #include "app/RunLog.h"
 #include "platform/Clock.h"
 #include "session/CaptureRequest.h"
+#include "ShiftedClock.h"
 #include "TestServices.h"
 
 #include <QCoreApplication>
@@ -28,29 +29,8 @@ namespace {
 
 using test::FakeSessionView;
 
-// Real time, shifted by whatever the test adds: stays monotonic, so the
-// workers keep working, while a pause can "last" an hour.
-class ShiftedClock : public Clock {
-public:
-    std::int64_t steadyNs() const override {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-                   .count() +
-               shiftMs.load() * 1000000;
-    }
-    QDateTime wallNow() const override { return QDateTime::currentDateTime().addMSecs(shiftMs.load()); }
-    std::atomic<std::int64_t> shiftMs{0};
-};
-
-// Lets the session's timers run for `ms` of real time.
-void spin(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
+using test::ShiftedClock;
+using test::spin;
 
 class SessionRecording : public ::testing::Test {
 protected:
