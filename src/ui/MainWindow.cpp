@@ -4,6 +4,7 @@
 #include "app/RecordRanges.h"
 #include "app/RunLog.h"
 #include "app/Server.h"
+#include "engine/CaptureDeviceList.h"
 #include "session/RecordingSession.h"
 #include "ui/InformationBox.h"
 
@@ -19,9 +20,15 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, QWidget* par
       informationBox(makeMessageBoxInformation(this)) {
     setUpWindow();
     setUpSession();
-    // A GUI instance has no name and so can never be stopped from outside.
-    server = std::make_shared<Server>(commandLineMode ? config.instanceId : QString());
-    connect(server.get(), &Server::stopAndExit, this, &MainWindow::onStopRequest);
+    // Lists the capture devices once for the whole run and checks the screen
+    // and sound-loopback inputs.
+    if (!registerDevices())
+        logLine(kInfo, "尝试注册设备失败");
+    // A GUI instance has no name and so can never be stopped from outside; a
+    // command-line instance listens once its recording is being started, so
+    // that no stop request can arrive before there is a recording to stop.
+    if (!commandLineMode)
+        listenForStopRequests(QString());
     // Started from the event loop, so that a start failing at once can
     // already end the program through cmlExit.
     if (commandLineMode)
@@ -52,9 +59,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
+void MainWindow::listenForStopRequests(const QString& name) {
+    server = std::make_shared<Server>(name);
+    connect(server.get(), &Server::stopAndExit, this, &MainWindow::onStopRequest);
+}
+
 void MainWindow::startCommandLineRun() {
     applyFilePath(config);
     logLine(kInfo, "命令行模式, 实例ID: ", config.instanceId);
+    listenForStopRequests(config.instanceId);
     session->commandLineMode = true;
     session->settings.outDir = config.outDir;
     session->settings.fileType = config.fileType;

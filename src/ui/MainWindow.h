@@ -79,6 +79,7 @@ private:
     void onButtonClicked();
     void unfoldScreenRow();
     bool confirm(const QString& title, const QString& text);
+    void listenForStopRequests(const QString& name);
     void startCommandLineRun();
     void onStopRequest();
 

@@ -71,7 +71,10 @@ TEST_F(SessionCommandLine, RecordsUntilStoppedFromAnotherProcess) {
     QProcess recorder;
     startRecorder(recorder, {"-filePath", dir + "/rec.mkv", "-instanceId", id, "-audioDev",
                              QString::fromUtf8("声卡(电脑播放的声音)"), "-videoFrameRate", "10"});
-    ASSERT_FALSE(recorder.waitForFinished(4000)) << "the recorder ended before the stop";
+    // Recording has begun once the file is there; then let it run a while.
+    for (int waited = 0; !QFile::exists(dir + "/rec.mkv") && waited < 20000; waited += 50)
+        ASSERT_FALSE(recorder.waitForFinished(50)) << "the recorder ended before the stop";
+    ASSERT_FALSE(recorder.waitForFinished(3000)) << "the recorder ended before the stop";
 
     EXPECT_EQ(test::runProgram(program(), {"-stop", "-instanceId", id}), 0);
     ASSERT_TRUE(recorder.waitForFinished(30000));
