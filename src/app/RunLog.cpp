@@ -51,13 +51,16 @@ QByteArray gbkText(const char* utf8Text) {
 
 void logTimestamp() {
     LogFile& log = logFile();
+    QByteArray stamp;
     {
+        // Local-time conversion re-reads the time zone inside the C library,
+        // which is not safe from several threads at once.
         std::lock_guard<std::mutex> guard(log.lock);
         openIfNeeded(log);
+        stamp = wallNow().toString("yyyy-MM-dd hh:mm:ss ").toLatin1();
     }
     QByteArray& line = pendingLine();
-    line.clear();
-    line += wallNow().toString("yyyy-MM-dd hh:mm:ss ").toLatin1();
+    line = stamp;
 }
 
 void logPiece(const QByteArray& bytes) { pendingLine() += bytes; }

@@ -42,9 +42,10 @@ struct Encoder::Impl {
     int outputMode = 0;
     QByteArray target;  // what open() wrote to: the file or the address
     // The encoder's own counters stamp every frame: video frame n at n / frame
-    // rate, sound by the number of samples sent.
-    std::int64_t videoFrames = 0;
-    std::int64_t audioSamples = 0;
+    // rate, sound by the number of samples sent.  The statistics of a trailer
+    // written from another thread read them too.
+    std::atomic<std::int64_t> videoFrames{0};
+    std::atomic<std::int64_t> audioSamples{0};
     FramePtr picture;
     PacketPtr packet;
     AudioStaging staging;
@@ -206,7 +207,8 @@ void Encoder::Impl::logStats() {
     logLine(kInfo, "capture statistics: frames captured ", now.captured - videoStatsAtOpen.captured,
             ", dropped ", now.dropped - videoStatsAtOpen.dropped, ", repeated ",
             now.repeated - videoStatsAtOpen.repeated, ", sound chunks dropped ", audioDrops, ", frames written ",
-            videoFrames, ", sound ms written ", hasAudio() ? audioSamples * 1000 / audioEncoder->sample_rate : 0,
+            videoFrames.load(), ", sound ms written ",
+            hasAudio() ? audioSamples.load() * 1000 / audioEncoder->sample_rate : 0,
             ", left queued: frames ", std::int64_t(videoSource->queuedFrames()), ", sound chunks ",
             std::int64_t(audioSource ? audioSource->queuedChunks() : 0));
 }

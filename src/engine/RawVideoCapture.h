@@ -9,15 +9,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory>
 
 namespace tavrisk {
 
 struct VideoQueueStats;
 
-// A borrowed view of one queued picture: luma, then U, then V, back to back.
+// A view of one queued picture: luma, then U, then V, back to back.  It keeps
+// the picture alive while the holder reads it, so a second reader (the next
+// file's encoder during a split) can never free it from under the first.
 struct VideoFrameView {
     const std::uint8_t* data = nullptr;
     int size = 0;
+    std::shared_ptr<const std::uint8_t> keepAlive;
     explicit operator bool() const { return data != nullptr; }
 };
 
@@ -38,7 +42,7 @@ public:
 
     void setBaseTime(std::int64_t ms);
     void resume();
-    // The picture for the target time; stays valid until the next pop().
+    // The picture for the target time.
     VideoFrameView pop(std::int64_t targetMs);
     void clearFrames();
 

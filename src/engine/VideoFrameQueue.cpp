@@ -5,8 +5,7 @@
 namespace tavrisk {
 
 void VideoFrameQueue::holdLocked(QueuedFrame frame, bool handedOut) {
-    if (heldHandedOut_ && held_.data)
-        retired_ = std::move(held_);  // the encoder may still encode from it
+    // A reader still encoding from the old held picture keeps it alive itself.
     held_ = std::move(frame);
     heldHandedOut_ = handedOut;
 }
@@ -27,7 +26,6 @@ void VideoFrameQueue::push(std::int64_t timestampMs, QueuedFrame frame) {
 
 VideoFrameView VideoFrameQueue::pop(std::int64_t targetMs) {
     std::lock_guard<std::mutex> guard(lock_);
-    retired_ = QueuedFrame{};  // the encoder has finished with the picture before
     if (frames_.empty())
         return {};
     auto after = frames_.upper_bound(targetMs);
@@ -36,21 +34,19 @@ VideoFrameView VideoFrameQueue::pop(std::int64_t targetMs) {
             if (heldHandedOut_)
                 ++stats_.repeated;
             heldHandedOut_ = true;
-            return {held_.data.get(), held_.size};
+            return {held_.data.get(), held_.size, held_.data};
         }
         holdLocked(std::move(after->second), true);
         frames_.erase(after);
-        return {held_.data.get(), held_.size};
+        return {held_.data.get(), held_.size, held_.data};
     }
     auto chosen = std::prev(after);
     if (held_.data && !heldHandedOut_)
         ++stats_.dropped;
-    if (heldHandedOut_)
-        held_ = QueuedFrame{};  // this pop ends the encoder's use of it
     holdLocked(std::move(chosen->second), true);
     stats_.dropped += static_cast<std::int64_t>(std::distance(frames_.begin(), chosen));
     frames_.erase(frames_.begin(), after);
-    return {held_.data.get(), held_.size};
+    return {held_.data.get(), held_.size, held_.data};
 }
 
 void VideoFrameQueue::clear() {

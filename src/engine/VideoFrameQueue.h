@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace tavrisk {
@@ -13,7 +14,7 @@ namespace tavrisk {
 struct VideoFrameView;
 
 struct QueuedFrame {
-    AvBuffer data;
+    std::shared_ptr<std::uint8_t> data;  // shared with the views handed out
     int size = 0;
 };
 
@@ -29,7 +30,7 @@ public:
     static constexpr std::size_t kBound = 150;
 
     void push(std::int64_t timestampMs, QueuedFrame frame);
-    // Borrowed picture for the target time; valid until the next pop() or clear().
+    // The picture for the target time, kept alive by the view.
     VideoFrameView pop(std::int64_t targetMs);
     // Drops every queued frame; the held frame stays.
     void clear();
@@ -43,9 +44,6 @@ private:
     std::map<std::int64_t, QueuedFrame> frames_;
     QueuedFrame held_;
     bool heldHandedOut_ = false;
-    // A held frame the encoder may still be reading when an overflow replaced
-    // it; released at the encoder's next pop, when it is done with it.
-    QueuedFrame retired_;
     VideoQueueStats stats_;
 };
 

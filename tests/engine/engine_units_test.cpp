@@ -131,6 +131,21 @@ TEST(VideoFrameQueue, OverflowKeepsTheBoundAndNeverFreesThePictureInUse) {
     EXPECT_EQ(oldest.data[0], std::uint8_t(400 - VideoFrameQueue::kBound - 2));
 }
 
+// During a split the closing file's encoder and the next file's encoder both
+// take pictures; neither may free the one the other is still reading.
+TEST(VideoFrameQueue, TwoReadersNeverFreeEachOthersPicture) {
+    VideoFrameQueue queue;
+    queue.push(0, filledFrame(0xAA));
+    queue.push(10, filledFrame(0xBB));
+    queue.push(20, filledFrame(0xCC));
+    const VideoFrameView closing = queue.pop(0);
+    const VideoFrameView next = queue.pop(10);  // moves past the first reader's picture
+    const VideoFrameView later = queue.pop(20);
+    EXPECT_TRUE(allBytesAre(closing, 0xAA));
+    EXPECT_TRUE(allBytesAre(next, 0xBB));
+    EXPECT_TRUE(allBytesAre(later, 0xCC));
+}
+
 TEST(VideoFrameQueue, ClearKeepsTheHeldFrame) {
     VideoFrameQueue queue;
     queue.push(10, filledFrame(7));
