@@ -64,9 +64,14 @@ protected:
         session->settings.fileType = 0;
         session->settings.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
         session->settings.videoFrameRate = 15;
-        session->reportWriter = [this](RecordingSession&, const FinishedRecording& done) {
-            std::lock_guard<std::mutex> guard(reportsLock);
-            reports.push_back(done);
+        // Notes what each report is written from, then writes it for real.
+        session->reportWriter = [this, write = session->reportWriter](RecordingSession& s,
+                                                                       const FinishedRecording& done) {
+            {
+                std::lock_guard<std::mutex> guard(reportsLock);
+                reports.push_back(done);
+            }
+            write(s, done);
         };
     }
     void TearDown() override {
@@ -161,6 +166,17 @@ TEST_F(SessionRecording, PausesNeverCountAndAreLoggedForTheReport) {
     EXPECT_EQ(done[0].startText, startText);
     EXPECT_TRUE(startText.startsWith(QString::number(QDate::currentDate().year()) +
                                      QString::fromUtf8("年")));
+
+    // The report lists the pause and resume, then the pause the recording
+    // was stopped in, each on its own line.
+    QFile report(video + ".log.txt");
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(report.readAll()).split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[1], QString::fromUtf8("录像开始时间为") + startText);
+    EXPECT_EQ(lines[2] + "\n", line);
+    EXPECT_TRUE(lines[3].endsWith(QString::fromUtf8("暂停录制"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].startsWith(QString::fromUtf8("录像结束时间为"))) << lines[4].toStdString();
 }
 
 TEST_F(SessionRecording, MissingSaveDirectoryShowsOnlyItsBox) {
