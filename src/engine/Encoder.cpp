@@ -2,6 +2,7 @@
 
 #include "app/RunLog.h"
 #include "engine/AudioStaging.h"
+#include "engine/FramePool.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
@@ -271,15 +272,19 @@ bool Encoder::Impl::writeVideo(std::int64_t targetMs) {
     AVFrame* frame = picture.get();
     const int width = frame->width;
     const int lumaSize = width * frame->height;
-    // The picture borrows the queue's buffer; the encoder copies it on send.
+    // The picture shares the queue's buffer with the encoder, which keeps it
+    // for as long as it needs it: no copy per frame.
     auto* base = const_cast<std::uint8_t*>(view.data);
+    frame->buf[0] = shareAsBuffer(view.keepAlive, view.data, std::size_t(view.size));
     frame->data[0] = base;
     frame->data[1] = base + lumaSize;
     frame->data[2] = base + lumaSize * 5 / 4;
     frame->linesize[0] = width;
     frame->linesize[1] = frame->linesize[2] = width / 2;
     frame->pts = videoFrames;
-    if (avcodec_send_frame(videoEncoder.get(), frame) < 0) {
+    const int sent = avcodec_send_frame(videoEncoder.get(), frame);
+    av_buffer_unref(&frame->buf[0]);
+    if (sent < 0) {
         logLine(kErr, "encode video err");
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "app/RunLog.h"
 #include "engine/FfmpegPtr.h"
+#include "engine/FramePool.h"
 #include "engine/InputDevice.h"
 #include "engine/RegionClamp.h"
 #include "engine/ThreadMessageHook.h"
@@ -219,7 +220,8 @@ namespace {
 class VideoCaptureLoop {
 public:
     VideoCaptureLoop(AVCodecContext* decoder, int width, int height)
-        : decoder_(decoder), width_(width), height_(height) {}
+        : decoder_(decoder), width_(width), height_(height),
+          wholePool_(std::size_t(width) * height * 3 / 2) {}
 
     bool prepare() {
         packet_.reset(av_packet_alloc());
@@ -232,13 +234,13 @@ public:
     AVFrame* filtered() { return filtered_.get(); }
 
     // The whole picture as one contiguous 4:2:0 buffer, or null.
-    AvBuffer toContiguous(const AVFrame* picture, bool fromFilter) {
+    std::shared_ptr<std::uint8_t> toContiguous(const AVFrame* picture, bool fromFilter) {
         SwsPtr& scaler = fromFilter ? filterScaler_ : decoderScaler_;
         scaler.reset(sws_getCachedContext(scaler.release(), picture->width, picture->height,
                                           AVPixelFormat(picture->format), width_, height_, AV_PIX_FMT_YUV420P,
                                           SWS_BICUBIC, nullptr, nullptr, nullptr));
         const std::size_t lumaSize = std::size_t(width_) * height_;
-        AvBuffer buffer = allocBuffer(lumaSize * 3 / 2);
+        std::shared_ptr<std::uint8_t> buffer = wholePool_.get();
         if (!scaler || !buffer)
             return nullptr;
         // Scale straight into the queue buffer: the planes lie back to back.
@@ -259,6 +261,7 @@ private:
     FramePtr filtered_;
     SwsPtr decoderScaler_;
     SwsPtr filterScaler_;
+    FramePool wholePool_;
 };
 
 void cutRegion(const std::uint8_t* whole, int wholeWidth, int wholeHeight, const CaptureRegion& r,
@@ -297,8 +300,9 @@ void RawVideoCapture::run() {
     const std::size_t wholeSize = std::size_t(d.inputWidth) * d.inputHeight * 3 / 2;
     const std::size_t regionSize = std::size_t(d.region.width) * d.region.height * 3 / 2;
 
+    FramePool regionPool(regionSize);
     auto queueFrame = [&](std::int64_t timestamp, const AVFrame* picture, bool fromFilter) {
-        AvBuffer whole = loop.toContiguous(picture, fromFilter);
+        std::shared_ptr<std::uint8_t> whole = loop.toContiguous(picture, fromFilter);
         if (!whole)
             return;
         if (d.wholeFrame) {
@@ -306,7 +310,7 @@ void RawVideoCapture::run() {
             d.queue.push(timestamp, {std::move(whole), int(wholeSize)});
             return;
         }
-        AvBuffer cut = allocBuffer(regionSize);
+        std::shared_ptr<std::uint8_t> cut = regionPool.get();
         if (!cut) {
             logLine(kErr, "av_malloc err when cut");
             return;

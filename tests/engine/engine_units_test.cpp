@@ -1,6 +1,7 @@
 #include "engine/AudioChunkQueue.h"
 #include "engine/AudioStaging.h"
 #include "engine/Encoder.h"
+#include "engine/FramePool.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/RegionClamp.h"
 #include "engine/VideoFrameQueue.h"
@@ -144,6 +145,25 @@ TEST(VideoFrameQueue, TwoReadersNeverFreeEachOthersPicture) {
     EXPECT_TRUE(allBytesAre(closing, 0xAA));
     EXPECT_TRUE(allBytesAre(next, 0xBB));
     EXPECT_TRUE(allBytesAre(later, 0xCC));
+}
+
+// A picture shared with an encoder lives until both the queue and the
+// encoder have let go, and pool buffers come back for the next frame.
+TEST(FramePool, SharedPicturesOutliveTheQueueAndReturnToThePool) {
+    FramePool pool(4096);
+    std::shared_ptr<std::uint8_t> first = pool.get();
+    ASSERT_TRUE(first);
+    std::memset(first.get(), 0x5A, 4096);
+    const std::uint8_t* address = first.get();
+    AVBufferRef* shared = shareAsBuffer(first, first.get(), 4096);
+    ASSERT_NE(shared, nullptr);
+    std::weak_ptr<std::uint8_t> watch = first;
+    first.reset();  // the queue lets go; the encoder still holds it
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(shared->data[4095], 0x5A);
+    av_buffer_unref(&shared);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(pool.get().get(), address) << "the buffer went back to the pool";
 }
 
 TEST(VideoFrameQueue, ClearKeepsTheHeldFrame) {
