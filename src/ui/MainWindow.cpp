@@ -66,8 +66,8 @@ void MainWindow::listenForStopRequests(const QString& name) {
 
 void MainWindow::startCommandLineRun() {
     applyFilePath(config);
-    logLine(kInfo, "命令行模式, 实例ID: ", config.instanceId);
     listenForStopRequests(config.instanceId);
+    logLine(kInfo, "命令行模式, 实例ID: ", config.instanceId);
     session->commandLineMode = true;
     session->settings.outDir = config.outDir;
     session->settings.fileType = config.fileType;
