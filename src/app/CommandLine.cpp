@@ -38,12 +38,12 @@ constexpr OptionSpec kOptions[] = {
 void setUp(QCommandLineParser& parser) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
-    for (const OptionSpec& spec : kOptions) {
-        const QString help = QString::fromUtf8(spec.help);
-        if (spec.valueName)
-            parser.addOption(QCommandLineOption(spec.name, help, QString::fromUtf8(spec.valueName)));
+    for (const OptionSpec& option : kOptions) {
+        const QString help = QString::fromUtf8(option.help);
+        if (option.valueName)
+            parser.addOption(QCommandLineOption(option.name, help, QString::fromUtf8(option.valueName)));
         else
-            parser.addOption(QCommandLineOption(spec.name, help));
+            parser.addOption(QCommandLineOption(option.name, help));
     }
 }
 
