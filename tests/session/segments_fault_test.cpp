@@ -77,13 +77,13 @@ TEST_F(Faults, SoundSourceThatStopsDeliveringGetsOneRestartIntoANewFile) {
     const QString first = session->outputPath;
     spin(2000);
     markLog();
-    sound->setSourceSuspended(sound->monitorSource(), true);
+    environment->sound.setSourceSuspended(environment->sound.monitorSource(), true);
     spin(1000);
     // Most of the 21 seconds pass at once; the rest in real time, in which
     // only the workers that really stopped fall behind.
     clock.shiftMs += 17 * 1000;
     const bool restarted = spinUntil([this] { return session->segmentNumber == 2; }, 15000);
-    sound->setSourceSuspended(sound->monitorSource(), false);
+    environment->sound.setSourceSuspended(environment->sound.monitorSource(), false);
     ASSERT_TRUE(restarted);
     EXPECT_EQ(stallLines(), 1);
     EXPECT_EQ(trayCount(kFileRestarted), 1);

@@ -8,6 +8,7 @@
 #include "app/DataDirectory.h"
 #include "app/RunLog.h"
 #include "platform/Clock.h"
+#include "SessionEnvironment.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
 
@@ -62,26 +63,10 @@ inline QString runLogText() {
 
 class SegmentsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "segments_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        display = new XDisplay(640, 480);
-        display->exportToEnvironment();
-        display->startMovingContent(400, 240, 30);  // something for the encoder to spend bytes on
-        sound = new SoundServer();
-        sound->exportToEnvironment();
-        sound->startTone(440.0);
-        QThread::msleep(1000);  // the sink's monitor carries the tone from here on
-        setDataDirectory(makeScratchDir("segments-data") + "/");
-        setClock(&clock);
-    }
+    static void SetUpTestSuite() { environment = new SessionEnvironment("segments", clock); }
     static void TearDownTestSuite() {
-        setClock(nullptr);
-        delete sound;
-        delete display;
+        delete environment;
+        environment = nullptr;
     }
 
     void SetUp() override {
@@ -130,8 +115,7 @@ protected:
     }
     void markLog() { logStart = runLogText().size(); }
 
-    static inline XDisplay* display = nullptr;
-    static inline SoundServer* sound = nullptr;
+    static inline SessionEnvironment* environment = nullptr;
     static inline ShiftedClock clock;
     QString dir;
     FakeSessionView view;

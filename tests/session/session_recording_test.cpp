@@ -6,6 +6,7 @@
 #include "app/RunLog.h"
 #include "platform/Clock.h"
 #include "session/CaptureRequest.h"
+#include "SessionEnvironment.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
 
@@ -34,25 +35,10 @@ using test::spin;
 
 class SessionRecording : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "session_recording_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-        display = new test::XDisplay(640, 480);
-        display->exportToEnvironment();
-        sound = new test::SoundServer();
-        sound->exportToEnvironment();
-        sound->startTone(440.0);
-        QThread::msleep(1000);  // the sink's monitor carries the tone from here on
-        setDataDirectory(test::makeScratchDir("session-data") + "/");
-        setClock(&clock);
-    }
+    static void SetUpTestSuite() { environment = new test::SessionEnvironment("session", clock); }
     static void TearDownTestSuite() {
-        setClock(nullptr);
-        delete sound;
-        delete display;
+        delete environment;
+        environment = nullptr;
     }
 
     void SetUp() override {
@@ -93,8 +79,7 @@ protected:
         return reports;
     }
 
-    static inline test::XDisplay* display = nullptr;
-    static inline test::SoundServer* sound = nullptr;
+    static inline test::SessionEnvironment* environment = nullptr;
     static inline ShiftedClock clock;
     QString dir;
     FakeSessionView view;
