@@ -112,7 +112,9 @@ TEST_P(ContainerTest, ScreenAndToneAreRecordedAtTheConfiguredRate) {
     ASSERT_EQ(recording.audioOpened, 0);
     const QString file = scratch_ + "/screen." + c.extension;
     ASSERT_EQ(recording.start(QFile::encodeName(file), "", 0), 0);
-    std::this_thread::sleep_for(5s);
+    // Long enough that the sound the device buffered between its opening and
+    // the start (a tenth of a second or two) stays well inside the tolerance.
+    std::this_thread::sleep_for(10s);
     const double recorded = recording.stop();
     EXPECT_TRUE(recording.encoder->finished);
 
