@@ -1,6 +1,7 @@
 // Watermark descriptions in real FFmpeg filter graphs: whatever the text or
 // the picture path holds reaches the filter character for character and
 // never adds a filter of its own.
+#include "engine/FfmpegPtr.h"
 #include "session/CaptureRequest.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,6 @@ extern "C" {
 
 namespace tavrisk {
 namespace {
-
-struct GraphFree {
-    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
-};
-struct InOutFree {
-    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using GraphPtr = std::unique_ptr<AVFilterGraph, GraphFree>;
-using InOutPtr = std::unique_ptr<AVFilterInOut, InOutFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -58,8 +46,8 @@ public:
 
     // Parses the description between source and sink; an FFmpeg error code.
     int parse(const QString& description) {
-        InOutPtr outputs(avfilter_inout_alloc());
-        InOutPtr inputs(avfilter_inout_alloc());
+        FilterInOutPtr outputs(avfilter_inout_alloc());
+        FilterInOutPtr inputs(avfilter_inout_alloc());
         outputs->name = av_strdup("in");
         outputs->filter_ctx = source_;
         inputs->name = av_strdup("out");
@@ -132,7 +120,7 @@ public:
     }
 
 private:
-    GraphPtr graph_;
+    FilterGraphPtr graph_;
     AVFilterContext* source_ = nullptr;
     AVFilterContext* sink_ = nullptr;
 };
