@@ -5,6 +5,7 @@
 #include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
 #include "app/RunLog.h"
+#include "app/RunOutcome.h"
 #include "platform/HeadlessStart.h"
 #include "platform/PowerInhibit.h"
 #include "platform/ProcessPriority.h"
@@ -36,7 +37,9 @@ int runCommandLine(QApplication& application) {
         return 0;
     }
     tavrisk::MainWindow window(config, true);
-    QObject::connect(&window, &tavrisk::MainWindow::cmlExit, &application, [&application] { application.exit(0); });
+    // The run ends with 0 unless it lost its recording or part of it.
+    QObject::connect(&window, &tavrisk::MainWindow::cmlExit, &application,
+                     [&application] { application.exit(tavrisk::runExitStatus()); });
     window.show();
     return application.exec();
 }

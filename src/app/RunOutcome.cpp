@@ -1,0 +1,32 @@
+#include "app/RunOutcome.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace tavrisk {
+namespace {
+
+std::atomic<bool> failed{false};
+std::mutex stderrLock;  // lines from several threads stay whole
+
+}  // namespace
+
+void tellCaller(const QString& text) {
+    const QByteArray line = text.toUtf8() + '\n';
+    std::lock_guard<std::mutex> guard(stderrLock);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+void noteRunFailure(const QString& why) {
+    failed = true;
+    if (!why.isEmpty())
+        tellCaller(why);
+}
+
+bool runFailed() { return failed; }
+
+int runExitStatus() { return failed ? kExitRunFailed : 0; }
+
+}  // namespace tavrisk
