@@ -1,0 +1,34 @@
+#include "engine/WorkerThread.h"
+
+#include "platform/ThreadName.h"
+
+#include <string>
+
+namespace tavrisk {
+
+WorkerThread::WorkerThread(const char* name, std::function<void()> body)
+    : thread_([label = std::string(name), body = std::move(body)] {
+          nameCurrentThread(label.c_str());
+          body();
+      }) {}
+
+WorkerThread::~WorkerThread() { join(); }
+
+WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
+    if (this != &other) {
+        join();
+        thread_ = std::move(other.thread_);
+    }
+    return *this;
+}
+
+void WorkerThread::join() {
+    // A body that drops the last reference to its owner runs the owner's
+    // destructor on its own thread; joining itself there would never return.
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+    else if (thread_.joinable())
+        thread_.detach();
+}
+
+}  // namespace tavrisk

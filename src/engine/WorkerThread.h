@@ -1,0 +1,34 @@
+// A thread that belongs to somebody: it is started with a name and joined by
+// its owner, at the latest when the owner lets it go.  Nothing in the program
+// detaches a thread, so every thread has finished before what it uses is freed.
+//
+// Life: the owner constructs it with a body (the thread starts at once) ->
+// the owner tells the body to end by its own means (a stop flag, a closed
+// queue) -> join(), or the destructor, waits for the body to return.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace tavrisk {
+
+class WorkerThread {
+public:
+    WorkerThread() = default;
+    WorkerThread(const char* name, std::function<void()> body);
+    ~WorkerThread();
+    WorkerThread(WorkerThread&&) noexcept = default;
+    WorkerThread& operator=(WorkerThread&& other) noexcept;
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Waits for the body to return; does nothing for an empty or joined thread
+    // or when called from the thread itself.
+    void join();
+    bool running() const { return thread_.joinable(); }
+
+private:
+    std::thread thread_;
+};
+
+}  // namespace tavrisk
