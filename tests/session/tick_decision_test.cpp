@@ -1,0 +1,116 @@
+// The status tick's rule as one table: which check acts, in which order.
+#include "session/TickDecision.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tavrisk {
+namespace {
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kMB = 1024 * 1024;
+constexpr std::int64_t kHourMs = 3'600'000;
+
+// A file-mode recording with every worker fresh and nothing due.
+TickFacts quietRecording() {
+    TickFacts f;
+    f.recording = true;
+    f.encoderIdleNs = f.videoIdleNs = f.audioIdleNs = 0;
+    f.nowSecsSinceEpoch = 1'700'000'000;
+    return f;
+}
+
+struct TickCase {
+    const char* what;
+    std::function<void(TickFacts&)> change;
+    TickAction expected;
+};
+
+class TickDecisionTest : public ::testing::TestWithParam<TickCase> {};
+
+TEST_P(TickDecisionTest, FirstApplicableCheckWins) {
+    TickFacts facts = quietRecording();
+    GetParam().change(facts);
+    EXPECT_EQ(int(decideTick(facts)), int(GetParam().expected)) << GetParam().what;
+}
+
+const TickCase kCases[] = {
+    {"nothing due", [](TickFacts&) {}, TickAction::None},
+    {"paused: no check runs",
+     [](TickFacts& f) { f.recording = false; f.videoIdleNs = 60 * kSecond; }, TickAction::None},
+    // Watchdog: more than 20 whole seconds.
+    {"video idle 20.9 s", [](TickFacts& f) { f.videoIdleNs = 21 * kSecond - 1; }, TickAction::None},
+    {"video idle 21 s", [](TickFacts& f) { f.videoIdleNs = 21 * kSecond; }, TickAction::RestartVideoStalled},
+    {"audio idle 21 s", [](TickFacts& f) { f.audioIdleNs = 21 * kSecond; }, TickAction::RestartAudioStalled},
+    {"no sound input is never stalled", [](TickFacts& f) { f.audioIdleNs = kNoWorker; }, TickAction::None},
+    {"encoder gave up on a write", [](TickFacts& f) { f.encoderGaveUp = true; },
+     TickAction::RestartEncoderStalled},
+    {"encoder is named before the inputs",
+     [](TickFacts& f) { f.encoderIdleNs = f.videoIdleNs = f.audioIdleNs = 30 * kSecond; },
+     TickAction::RestartEncoderStalled},
+    {"settling switch silences the watchdog",
+     [](TickFacts& f) { f.switching = true; f.encoderGaveUp = true; f.videoIdleNs = 30 * kSecond; },
+     TickAction::None},
+    {"stall wins over a due split",
+     [](TickFacts& f) { f.videoIdleNs = 21 * kSecond; f.splitBySize = true; f.currentFileBytes = 2000 * kMB; },
+     TickAction::RestartVideoStalled},
+    // Stream mode: only the watchdog.
+    {"stream stall reconnects", [](TickFacts& f) { f.streamMode = true; f.encoderGaveUp = true; },
+     TickAction::RestartEncoderStalled},
+    {"stream ignores the scheduled end",
+     [](TickFacts& f) { f.streamMode = true; f.endTimeEnabled = true; f.endSecsSinceEpoch = f.nowSecsSinceEpoch; },
+     TickAction::None},
+    // Scheduled end.
+    {"scheduled end reached",
+     [](TickFacts& f) { f.endTimeEnabled = true; f.endSecsSinceEpoch = f.nowSecsSinceEpoch; },
+     TickAction::ScheduledStop},
+    {"scheduled end one second ahead",
+     [](TickFacts& f) { f.endTimeEnabled = true; f.endSecsSinceEpoch = f.nowSecsSinceEpoch + 1; }, TickAction::None},
+    {"scheduled end wins over a size split",
+     [](TickFacts& f) {
+         f.endTimeEnabled = true; f.endSecsSinceEpoch = 0; f.splitBySize = true; f.currentFileBytes = 2000 * kMB;
+     },
+     TickAction::ScheduledStop},
+    // Size: one megabyte before the limit.
+    {"1023 MB of a 1024 MB limit",
+     [](TickFacts& f) { f.splitBySize = true; f.currentFileBytes = 1023 * kMB; }, TickAction::SizeSplit},
+    {"just under 1023 MB",
+     [](TickFacts& f) { f.splitBySize = true; f.currentFileBytes = 1023 * kMB - 1024; }, TickAction::None},
+    {"size limit without splitting", [](TickFacts& f) { f.currentFileBytes = 5000 * kMB; }, TickAction::None},
+    {"size split wins over a time split",
+     [](TickFacts& f) {
+         f.splitBySize = true; f.currentFileBytes = 1023 * kMB;
+         f.splitByTime = true; f.maxSingleFileTimeHours = 1; f.segmentRecordedMs = 2 * kHourMs;
+     },
+     TickAction::SizeSplit},
+    // Time: whole hours of the current file.
+    {"one hour, split",
+     [](TickFacts& f) { f.splitByTime = true; f.maxSingleFileTimeHours = 1; f.segmentRecordedMs = kHourMs; },
+     TickAction::TimeSplit},
+    {"a millisecond short of the hour",
+     [](TickFacts& f) { f.splitByTime = true; f.maxSingleFileTimeHours = 1; f.segmentRecordedMs = kHourMs - 1; },
+     TickAction::None},
+    {"reach-time stop in the window",
+     [](TickFacts& f) {
+         f.splitByTime = true; f.maxSingleFileTimeHours = 1; f.segmentRecordedMs = kHourMs; f.reachTimeStop = true;
+     },
+     TickAction::DurationStop},
+    {"reach-time stop from the command line only splits",
+     [](TickFacts& f) {
+         f.splitByTime = true; f.maxSingleFileTimeHours = 1; f.segmentRecordedMs = kHourMs;
+         f.reachTimeStop = true; f.commandLineMode = true;
+     },
+     TickAction::TimeSplit},
+    {"reach-time stop with a scheduled end only splits",
+     [](TickFacts& f) {
+         f.splitByTime = true; f.maxSingleFileTimeHours = 1; f.segmentRecordedMs = kHourMs;
+         f.reachTimeStop = true; f.endTimeEnabled = true; f.endSecsSinceEpoch = f.nowSecsSinceEpoch + 60;
+     },
+     TickAction::TimeSplit},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TickDecisionTest, ::testing::ValuesIn(kCases));
+
+}  // namespace
+}  // namespace tavrisk
