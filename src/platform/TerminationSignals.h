@@ -1,0 +1,34 @@
+// SIGTERM, SIGINT and SIGHUP as requests to the program's event loop: the
+// handler only writes a byte to a pipe, and a socket notifier turns it into a
+// signal on the thread that made this object.  The first request is passed
+// on; a second is ignored while the program finishes; a third ends the
+// process at once, as the signal would have without us.
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace tavrisk {
+
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    // One per process; installs the handlers.
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;  // puts the default actions back
+
+signals:
+    void quitRequested(int signalNumber);
+    // A later signal that was ignored because the first is being handled.
+    void repeatIgnored(int signalNumber);
+
+private:
+    void drain();
+
+    std::unique_ptr<QSocketNotifier> notifier_;
+    int requestsSeen_ = 0;
+};
+
+}  // namespace tavrisk
