@@ -6,6 +6,7 @@
 #include "app/RunOutcome.h"
 #include "app/Server.h"
 #include "engine/CaptureDeviceList.h"
+#include "engine/Encoder.h"
 #include "session/RecordingSession.h"
 #include "ui/InformationBox.h"
 
@@ -98,7 +99,29 @@ void MainWindow::startCommandLineRun() {
         noteRunFailure(QStringLiteral("tavrisk: the recording could not start"));
         if (!quitting)
             quitApplication();
+        return;
     }
+    writeTimeAtOpen = session->encoder ? session->encoder->lastWriteTime.load() : 0;
+}
+
+bool MainWindow::firstFrameWritten() const {
+    return !session->encoder || session->encoder->lastWriteTime.load() != writeTimeAtOpen;
+}
+
+void MainWindow::stopCommandLineRecording() {
+    constexpr int kTickMs = 50;
+    constexpr int kMostTicks = 100;  // a start with no frame in 5 s is stopped as it is
+    if (!isRunning(session->state))
+        return;
+    if (firstFrameWritten() || deferredStopTicks >= kMostTicks) {
+        session->stopRecording();
+        return;
+    }
+    if (deferredStopTicks++ == 0) {
+        logLine(kInfo, "首帧写入前收到停止, 写入首帧后结束");
+        tellCaller(QStringLiteral("tavrisk: stop came before the first frame; stopping once it is in the file"));
+    }
+    QTimer::singleShot(kTickMs, this, &MainWindow::stopCommandLineRecording);
 }
 
 void MainWindow::endWithoutRecording(const QString& why) {
@@ -109,7 +132,10 @@ void MainWindow::endWithoutRecording(const QString& why) {
 
 void MainWindow::onStopRequest() {
     logLine(kInfo, "收到停止请求");
-    if (isRunning(session->state))
+    if (isRunning(session->state) && commandLineMode) {
+        if (deferredStopTicks == 0)  // else a deferred stop is already under way
+            stopCommandLineRecording();
+    } else if (isRunning(session->state))
         session->stopRecording();
     else if (commandLineMode && !runStarted)
         stopBeforeStart = true;  // acted on as soon as the run begins
@@ -125,6 +151,11 @@ void MainWindow::onTerminationSignal(int signalNumber) {
         return;
     }
     // A stop in command-line mode quits by itself once the files are closed.
+    if (commandLineMode && isRunning(session->state)) {
+        if (deferredStopTicks == 0)
+            stopCommandLineRecording();
+        return;
+    }
     if (isRunning(session->state))
         session->stopRecording();
     if (!quitting)

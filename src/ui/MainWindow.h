@@ -92,6 +92,10 @@ private:
     void onStopRequest();
     // A command-line run that ends before any recording started.
     void endWithoutRecording(const QString& why);
+    // Stops the command-line recording once its first frame is in the file:
+    // an encoder stopped before that leaves a file with no picture.
+    void stopCommandLineRecording();
+    bool firstFrameWritten() const;
 
     RecordConfig config;
     const bool commandLineMode;
@@ -105,6 +109,9 @@ private:
     bool runStarted = false;
     bool stopBeforeStart = false;
     bool quitting = false;
+    // The encoder's last-write time when it opened; it moves with the first frame.
+    std::int64_t writeTimeAtOpen = 0;
+    int deferredStopTicks = 0;
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;
