@@ -25,6 +25,9 @@ ProgramCopy::~ProgramCopy() { kill(); }
 QProcessEnvironment ProgramCopy::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", socketDir_);
+    // Never the caller's desktop session bus (the program asks it to keep the
+    // screen awake).
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
     if (withoutRuntimeDir_) {
         env.remove("XDG_RUNTIME_DIR");
     } else {
