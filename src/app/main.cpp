@@ -40,6 +40,15 @@ void exitWithRunStatus(tavrisk::MainWindow& window, QApplication& application) {
                      Qt::QueuedConnection);
 }
 
+// The event loop until the window quits.  A quit that came before the loop
+// started (a signal handled while the splash screen waited for the window)
+// would be lost on a loop that is not running yet.
+int runUntilQuit(QApplication& application, const tavrisk::MainWindow& window) {
+    if (window.hasQuit())
+        return tavrisk::runExitStatus();
+    return application.exec();
+}
+
 int runGui(QApplication& application, tavrisk::TerminationSignals& terminationSignals) {
     QSplashScreen splash(QPixmap(":new/icon/res/splashscreen.png"));
     splash.show();
@@ -48,7 +57,7 @@ int runGui(QApplication& application, tavrisk::TerminationSignals& terminationSi
     exitWithRunStatus(window, application);
     window.show();
     splash.finish(&window);
-    return application.exec();
+    return runUntilQuit(application, window);
 }
 
 int stopInstance(const QString& instanceId) {
@@ -94,7 +103,7 @@ int runCommandLine(QApplication& application, tavrisk::TerminationSignals& termi
     // The run ends with 0 unless it lost its recording or part of it.
     exitWithRunStatus(window, application);
     window.show();
-    return application.exec();
+    return runUntilQuit(application, window);
 }
 
 }  // namespace

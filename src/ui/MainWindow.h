@@ -32,6 +32,8 @@ public:
     ~MainWindow() override;
 
     bool isCommandLineMode() const { return commandLineMode; }
+    // quitApplication has run (possibly before the event loop was entered).
+    bool hasQuit() const { return quitting; }
     const RecordConfig& settings() const { return config; }
 
     // Resets an out-of-range frame rate or quality and tells the user so.

@@ -83,15 +83,19 @@ TEST_F(SignalledRuns, SignalBeforeTheRecordingStartsEndsTheRunCleanly) {
 }
 
 TEST_F(SignalledRuns, GuiInstanceQuitsAndKeepsItsSettings) {
-    ProgramCopy gui("gui-signalled", sockets);
-    gui.start({});
-    ASSERT_TRUE(gui.waitForLog(kStarted));
-    QThread::msleep(300);
-    gui.signal(SIGTERM);
-    ASSERT_TRUE(gui.waitForExit(30000));
-    EXPECT_EQ(gui.exitCode(), 0);
-    EXPECT_TRUE(gui.log().endsWith(kEnded + "\n"));
-    EXPECT_TRUE(QFile::exists(gui.dataDirectory() + "SRConfig.json"));
+    // While the window is still being set up, and once it is shown.
+    for (const int delayMs : {0, 300}) {
+        SCOPED_TRACE(delayMs);
+        ProgramCopy gui("gui-signalled", sockets);
+        gui.start({});
+        ASSERT_TRUE(gui.waitForLog(kStarted));
+        QThread::msleep(delayMs);
+        gui.signal(SIGTERM);
+        ASSERT_TRUE(gui.waitForExit(30000));
+        EXPECT_EQ(gui.exitCode(), 0);
+        EXPECT_TRUE(gui.log().endsWith(kEnded + "\n"));
+        EXPECT_TRUE(QFile::exists(gui.dataDirectory() + "SRConfig.json"));
+    }
 }
 
 }  // namespace
