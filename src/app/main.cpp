@@ -30,6 +30,7 @@ void quitOnTerminationSignals(tavrisk::TerminationSignals& terminationSignals, t
     QObject::connect(&terminationSignals, &tavrisk::TerminationSignals::repeatIgnored, &window, [](int signalNumber) {
         tavrisk::logLine(tavrisk::kInfo, "正在结束, 忽略信号 ", signalNumber);
     });
+    terminationSignals.startDelivery();
 }
 
 // The exit status is read once the loop is left, after everything that may

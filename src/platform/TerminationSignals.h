@@ -15,9 +15,15 @@ namespace tavrisk {
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    // One per process; installs the handlers.
+    // One per process; installs the handlers.  Signals that arrive from then
+    // on wait in the pipe until delivery starts.
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;  // puts the default actions back
+
+    // Emits the waiting and all later requests from the event loop; called
+    // once the receivers are connected, so that a local event loop run
+    // before (a splash screen painting itself) cannot deliver them to nobody.
+    void startDelivery();
 
 signals:
     void quitRequested(int signalNumber);

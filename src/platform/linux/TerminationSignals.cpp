@@ -38,8 +38,6 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
         return;  // without the pipe the signals keep their default action
     wakeRead = fds[0];
     wakeWrite = fds[1];
-    notifier_ = std::make_unique<QSocketNotifier>(wakeRead, QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationSignals::drain);
 
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -49,8 +47,15 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
         ::sigaction(s, &action, nullptr);
 }
 
+void TerminationSignals::startDelivery() {
+    if (wakeRead < 0 || notifier_)
+        return;
+    notifier_ = std::make_unique<QSocketNotifier>(wakeRead, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationSignals::drain);
+}
+
 TerminationSignals::~TerminationSignals() {
-    if (!notifier_)
+    if (wakeRead < 0)
         return;
     for (int s : kSignals)
         ::signal(s, SIG_DFL);
