@@ -9,6 +9,8 @@
 namespace tavrisk {
 
 constexpr int kExitRunFailed = 1;
+// A command-line run refused because a live instance already has its id.
+constexpr int kExitInstanceIdInUse = 2;
 
 // One line on standard error, UTF-8, written whole.
 void tellCaller(const QString& text);

@@ -1,37 +1,25 @@
 #include "app/Server.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "platform/FileLock.h"
+#include "platform/RuntimeDirectory.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 
 namespace tavrisk {
-namespace {
 
-// Where QLocalServer puts the socket of a name.
-QString socketPath(const QString& name) {
-    if (QDir::isAbsolutePath(name))
-        return name;
-    return QDir::tempPath() + '/' + name;
+QString instanceSocketPath(const QString& name) {
+    const QString directory = instanceDirectory(false);
+    if (directory.isEmpty() || name.isEmpty())
+        return {};
+    return directory + '/' + instanceFileName(name);
 }
-
-// A socket file nobody answers on.  Only special files qualify: a regular file
-// or a directory under that name is never ours to delete.
-bool isDeadSocket(const QString& name) {
-    const QFileInfo info(socketPath(name));
-    if (!info.exists() || info.isFile() || info.isDir() || info.isSymLink())
-        return false;
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    return !probe.waitForConnected(500);
-}
-
-}  // namespace
 
 Server::Server(const QString& name, QObject* parent)
     : QObject(parent), server(std::make_shared<QLocalServer>()) {
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // The directory already keeps everybody else out; without socket options
+    // the socket is bound in place and never moved over an existing file.
+    server->setSocketOptions(QLocalServer::NoOptions);
     connect(server.get(), &QLocalServer::newConnection, this, [this] {
         // The connection carries no data; close it and take it as the request.
         while (QLocalSocket* socket = server->nextPendingConnection()) {
@@ -41,41 +29,41 @@ Server::Server(const QString& name, QObject* parent)
         }
     });
     if (!name.isEmpty())
-        listenUnder(name);
+        outcome_ = listenUnder(name);
 }
 
 Server::~Server() {
     if (server)
-        server->close();
+        server->close();  // removes our socket, while we still hold the name
+    nameLock.reset();
 }
 
 bool Server::isListening() const { return server->isListening(); }
 
-bool Server::claimName(const QString& name) {
-    auto lock = std::make_unique<QLockFile>(socketPath(name) + ".lock");
-    lock->setStaleLockTime(0);  // a holder is alive exactly as long as its process
-    if (!lock->tryLock(0))
-        return false;
-    nameLock = std::move(lock);
-    return true;
-}
-
-void Server::listenUnder(const QString& name) {
-    // Another live instance holds the name: leave its socket alone.  This
-    // check comes first because listening may move our socket over any file
-    // of that name, a live one included.
-    if (!claimName(name))
-        return;
-    if (server->listen(name))
-        return;
-    // We hold the name, so a socket still in place was left by a crashed
-    // instance; the probe makes sure no foreign program answers on it.
-    if (server->serverError() == QAbstractSocket::AddressInUseError && isDeadSocket(name)) {
-        QLocalServer::removeServer(name);
-        if (server->listen(name))
-            return;
+Server::Outcome Server::listenUnder(const QString& name) {
+    const QString directory = instanceDirectory(true);
+    if (directory.isEmpty())
+        return Outcome::Failed;
+    const QString path = directory + '/' + instanceFileName(name);
+    // Claimed before listening: a live instance's socket is never touched.
+    auto lock = std::make_unique<FileLock>(path + ".lock");
+    switch (lock->tryLock()) {
+    case FileLock::Result::Taken:
+        break;
+    case FileLock::Result::HeldElsewhere:
+        return Outcome::NameInUse;
+    case FileLock::Result::Failed:
+        return Outcome::Failed;
     }
-    nameLock.reset();
+    if (!server->listen(path)) {
+        // We hold the name, so a socket in its place was left by a killed
+        // instance of ours.
+        if (server->serverError() != QAbstractSocket::AddressInUseError || !removeStaleSocket(path) ||
+            !server->listen(path))
+            return Outcome::Failed;
+    }
+    nameLock = std::move(lock);
+    return Outcome::Listening;
 }
 
 }  // namespace tavrisk

@@ -6,9 +6,11 @@
 #include "app/RecordConfig.h"
 #include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "app/Server.h"
 #include "platform/HeadlessStart.h"
 #include "platform/PowerInhibit.h"
 #include "platform/ProcessPriority.h"
+#include "platform/TerminationSignals.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -20,28 +22,89 @@
 
 namespace {
 
-int runGui(QApplication& application) {
-    QSplashScreen splash(QPixmap(":new/icon/res/splashscreen.png"));
-    splash.show();
-    tavrisk::MainWindow window(tavrisk::loadConfig(), false);
-    window.show();
-    splash.finish(&window);
+// SIGTERM, SIGINT and SIGHUP end the program as its own quit does, so a
+// running recording is finished and reported rather than cut off.
+void quitOnTerminationSignals(tavrisk::TerminationSignals& terminationSignals, tavrisk::MainWindow& window) {
+    QObject::connect(&terminationSignals, &tavrisk::TerminationSignals::quitRequested, &window,
+                     &tavrisk::MainWindow::onTerminationSignal);
+    QObject::connect(&terminationSignals, &tavrisk::TerminationSignals::repeatIgnored, &window, [](int signalNumber) {
+        tavrisk::logLine(tavrisk::kInfo, "正在结束, 忽略信号 ", signalNumber);
+    });
+    terminationSignals.startDelivery();
+}
+
+// The exit status is read once the loop is left, after everything that may
+// still note a failure on the way out.
+void exitWithRunStatus(tavrisk::MainWindow& window, QApplication& application) {
+    QObject::connect(&window, &tavrisk::MainWindow::cmlExit, &application,
+                     [&application] { application.exit(tavrisk::runExitStatus()); },
+                     Qt::QueuedConnection);
+}
+
+// The event loop until the window quits.  A quit that came before the loop
+// started (a signal handled while the splash screen waited for the window)
+// would be lost on a loop that is not running yet.
+int runUntilQuit(QApplication& application, const tavrisk::MainWindow& window) {
+    if (window.hasQuit())
+        return tavrisk::runExitStatus();
     return application.exec();
 }
 
-int runCommandLine(QApplication& application) {
-    const tavrisk::RecordConfig config = tavrisk::parseCommandLine(application);
-    if (config.stop) {
-        // The connection is the request; it is made and dropped at once.
-        tavrisk::Client client(config.instanceId);
-        return 0;
-    }
-    tavrisk::MainWindow window(config, true);
-    // The run ends with 0 unless it lost its recording or part of it.
-    QObject::connect(&window, &tavrisk::MainWindow::cmlExit, &application,
-                     [&application] { application.exit(tavrisk::runExitStatus()); });
+int runGui(QApplication& application, tavrisk::TerminationSignals& terminationSignals) {
+    QSplashScreen splash(QPixmap(":new/icon/res/splashscreen.png"));
+    splash.show();
+    tavrisk::MainWindow window(tavrisk::loadConfig(), false);
+    quitOnTerminationSignals(terminationSignals, window);
+    exitWithRunStatus(window, application);
     window.show();
-    return application.exec();
+    splash.finish(&window);
+    return runUntilQuit(application, window);
+}
+
+int stopInstance(const QString& instanceId) {
+    // The connection is the request; it is made and dropped at once.
+    tavrisk::Client client(instanceId);
+    if (!client.answered(2000))
+        tavrisk::tellCaller(QStringLiteral("tavrisk: no instance answered under the id \"%1\"").arg(instanceId));
+    return 0;
+}
+
+// Refuses a run whose id a live instance holds: its stop requests would go
+// to the other one.
+bool claimInstanceId(const tavrisk::Server& server, const QString& instanceId) {
+    using Outcome = tavrisk::Server::Outcome;
+    if (server.outcome() == Outcome::NameInUse) {
+        tavrisk::logLine(tavrisk::kError, "实例ID已被占用: ", instanceId);
+        tavrisk::tellCaller(QStringLiteral("tavrisk: the instance id \"%1\" is in use by a running instance; "
+                                           "nothing was recorded").arg(instanceId));
+        return false;
+    }
+    if (server.outcome() == Outcome::Failed) {
+        tavrisk::logLine(tavrisk::kError, "无法监听停止请求: ", instanceId);
+        tavrisk::tellCaller(QStringLiteral("tavrisk: cannot listen for stop requests under the id \"%1\"; "
+                                           "the recording goes on but cannot be stopped with -stop").arg(instanceId));
+    }
+    return true;
+}
+
+int runCommandLine(QApplication& application, tavrisk::TerminationSignals& terminationSignals) {
+    const tavrisk::RecordConfig config = tavrisk::parseCommandLine(application);
+    if (config.stop)
+        return stopInstance(config.instanceId);
+    // Listening from the start: a stop sent while the window and the devices
+    // are still being set up waits in the socket's queue.
+    auto server = std::make_shared<tavrisk::Server>(config.instanceId);
+    if (!claimInstanceId(*server, config.instanceId)) {
+        tavrisk::logLine(tavrisk::kInfo, "----程序退出----");
+        tavrisk::closeRunLog();
+        return tavrisk::kExitInstanceIdInUse;
+    }
+    tavrisk::MainWindow window(config, true, server);
+    quitOnTerminationSignals(terminationSignals, window);
+    // The run ends with 0 unless it lost its recording or part of it.
+    exitWithRunStatus(window, application);
+    window.show();
+    return runUntilQuit(application, window);
 }
 
 }  // namespace
@@ -53,6 +116,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // From here on a termination signal waits for the event loop.
+    tavrisk::TerminationSignals terminationSignals;
 
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const QString programDirectory = QDir::currentPath();
@@ -66,6 +131,6 @@ int main(int argc, char* argv[]) {
     tavrisk::logLine(tavrisk::kInfo, "----程序启动----");
 
     if (QCoreApplication::arguments().size() <= 1)
-        return runGui(application);
-    return runCommandLine(application);
+        return runGui(application, terminationSignals);
+    return runCommandLine(application, terminationSignals);
 }

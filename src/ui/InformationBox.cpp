@@ -1,5 +1,8 @@
 #include "ui/InformationBox.h"
 
+#include "app/RunLog.h"
+#include "app/RunOutcome.h"
+
 #include <QMessageBox>
 #include <QPointer>
 
@@ -17,7 +20,22 @@ private:
     QPointer<QWidget> parent;
 };
 
+class CallerInformation final : public InformationBox {
+public:
+    void showInformation(const QString& title, const QString& text) override {
+        const QString line = informationLine(title, text);
+        logLine(kWarning, line);
+        tellCaller(QStringLiteral("tavrisk: ") + line);
+    }
+};
+
 }  // namespace
+
+QString informationLine(const QString& title, const QString& text) {
+    return title.simplified() + QStringLiteral(": ") + text.simplified();
+}
+
+std::unique_ptr<InformationBox> makeCallerInformation() { return std::make_unique<CallerInformation>(); }
 
 std::unique_ptr<InformationBox> makeMessageBoxInformation(QWidget* parent) {
     return std::make_unique<MessageBoxInformation>(parent);

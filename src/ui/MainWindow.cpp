@@ -3,8 +3,10 @@
 #include "app/CommandLine.h"
 #include "app/RecordRanges.h"
 #include "app/RunLog.h"
+#include "app/RunOutcome.h"
 #include "app/Server.h"
 #include "engine/CaptureDeviceList.h"
+#include "engine/Encoder.h"
 #include "session/RecordingSession.h"
 #include "ui/InformationBox.h"
 
@@ -13,22 +15,26 @@
 
 namespace tavrisk {
 
-MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, QWidget* parent)
+MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_ptr<Server> stopServer,
+                       QWidget* parent)
     : QMainWindow(parent),
       config(std::move(recordConfig)),
       commandLineMode(commandLine),
-      informationBox(makeMessageBoxInformation(this)) {
+      // Nobody sees a box of a command-line run: it would only block it.
+      informationBox(commandLine ? makeCallerInformation() : makeMessageBoxInformation(this)) {
+    // A GUI instance has no name and so can never be stopped from outside.  A
+    // command-line instance listens before its slow set-up: a request that
+    // arrives meanwhile waits in the socket's queue for the event loop.
+    if (stopServer)
+        adoptStopServer(std::move(stopServer));
+    else
+        listenForStopRequests(commandLineMode ? config.instanceId : QString());
     setUpWindow();
     setUpSession();
     // Lists the capture devices once for the whole run and checks the screen
     // and sound-loopback inputs.
     if (!registerDevices())
         logLine(kInfo, "尝试注册设备失败");
-    // A GUI instance has no name and so can never be stopped from outside; a
-    // command-line instance listens once its recording is being started, so
-    // that no stop request can arrive before there is a recording to stop.
-    if (!commandLineMode)
-        listenForStopRequests(QString());
     // Started from the event loop, so that a start failing at once can
     // already end the program through cmlExit.
     if (commandLineMode)
@@ -60,14 +66,24 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::listenForStopRequests(const QString& name) {
-    server = std::make_shared<Server>(name);
+    adoptStopServer(std::make_shared<Server>(name));
+}
+
+void MainWindow::adoptStopServer(std::shared_ptr<Server> stopServer) {
+    server = std::move(stopServer);
     connect(server.get(), &Server::stopAndExit, this, &MainWindow::onStopRequest);
 }
 
 void MainWindow::startCommandLineRun() {
+    if (quitting)
+        return;  // a signal ended the run before it began
+    runStarted = true;
     applyFilePath(config);
-    listenForStopRequests(config.instanceId);
     logLine(kInfo, "命令行模式, 实例ID: ", config.instanceId);
+    if (stopBeforeStart) {
+        endWithoutRecording(QStringLiteral("tavrisk: stopped before the recording started; no file was written"));
+        return;
+    }
     session->commandLineMode = true;
     session->settings.outDir = config.outDir;
     session->settings.fileType = config.fileType;
@@ -77,12 +93,73 @@ void MainWindow::startCommandLineRun() {
         session->recordAllScreens();
     else
         session->recordScreen(unsigned(config.screenIndex));
+    // A start that failed has told why; the run ends with a failure instead
+    // of waiting for a stop that has nothing to stop.
+    if (!isRunning(session->state)) {
+        noteRunFailure(QStringLiteral("tavrisk: the recording could not start"));
+        if (!quitting)
+            quitApplication();
+        return;
+    }
+    writeTimeAtOpen = session->encoder ? session->encoder->lastWriteTime.load() : 0;
+}
+
+bool MainWindow::firstFrameWritten() const {
+    return !session->encoder || session->encoder->lastWriteTime.load() != writeTimeAtOpen;
+}
+
+void MainWindow::stopCommandLineRecording() {
+    constexpr int kTickMs = 50;
+    constexpr int kMostTicks = 100;  // a start with no frame in 5 s is stopped as it is
+    if (!isRunning(session->state))
+        return;
+    if (firstFrameWritten() || deferredStopTicks >= kMostTicks) {
+        session->stopRecording();
+        return;
+    }
+    if (deferredStopTicks++ == 0) {
+        logLine(kInfo, "首帧写入前收到停止, 写入首帧后结束");
+        tellCaller(QStringLiteral("tavrisk: stop came before the first frame; stopping once it is in the file"));
+    }
+    QTimer::singleShot(kTickMs, this, &MainWindow::stopCommandLineRecording);
+}
+
+void MainWindow::endWithoutRecording(const QString& why) {
+    logLine(kInfo, "录制开始前结束");
+    tellCaller(why);
+    quitApplication();
 }
 
 void MainWindow::onStopRequest() {
     logLine(kInfo, "收到停止请求");
+    if (isRunning(session->state) && commandLineMode) {
+        if (deferredStopTicks == 0)  // else a deferred stop is already under way
+            stopCommandLineRecording();
+    } else if (isRunning(session->state))
+        session->stopRecording();
+    else if (commandLineMode && !runStarted)
+        stopBeforeStart = true;  // acted on as soon as the run begins
+}
+
+void MainWindow::onTerminationSignal(int signalNumber) {
+    logLine(kInfo, "收到结束信号 ", signalNumber);
+    if (quitting)
+        return;
+    if (commandLineMode && !runStarted) {
+        endWithoutRecording(QStringLiteral("tavrisk: ended by a signal before the recording started; "
+                                           "no file was written"));
+        return;
+    }
+    // A stop in command-line mode quits by itself once the files are closed.
+    if (commandLineMode && isRunning(session->state)) {
+        if (deferredStopTicks == 0)
+            stopCommandLineRecording();
+        return;
+    }
     if (isRunning(session->state))
         session->stopRecording();
+    if (!quitting)
+        quitApplication();
 }
 
 void MainWindow::checkRecordRanges() {

@@ -24,11 +24,16 @@ class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
 public:
     // `config` comes from loadConfig in GUI mode and from parseCommandLine in
-    // command-line mode; only command-line mode listens for stop requests.
-    MainWindow(RecordConfig config, bool commandLineMode, QWidget* parent = nullptr);
+    // command-line mode; only command-line mode listens for stop requests,
+    // through `stopServer` when the caller has already claimed the id (else
+    // through one made here under the record's instance id).
+    MainWindow(RecordConfig config, bool commandLineMode, std::shared_ptr<Server> stopServer = nullptr,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     bool isCommandLineMode() const { return commandLineMode; }
+    // quitApplication has run (possibly before the event loop was entered).
+    bool hasQuit() const { return quitting; }
     const RecordConfig& settings() const { return config; }
 
     // Resets an out-of-range frame rate or quality and tells the user so.
@@ -64,6 +69,10 @@ public:
     QRect allScreensRectangle(bool withTaskbar) override;
     void quitApplication() override;
 
+    // A termination signal: end the program as its own quit does, finishing a
+    // running recording and its report first.
+    void onTerminationSignal(int signalNumber);
+
 signals:
     // Command-line mode is over; the application exits with code 0.
     void cmlExit();
@@ -80,8 +89,15 @@ private:
     void unfoldScreenRow();
     bool confirm(const QString& title, const QString& text);
     void listenForStopRequests(const QString& name);
+    void adoptStopServer(std::shared_ptr<Server> stopServer);
     void startCommandLineRun();
     void onStopRequest();
+    // A command-line run that ends before any recording started.
+    void endWithoutRecording(const QString& why);
+    // Stops the command-line recording once its first frame is in the file:
+    // an encoder stopped before that leaves a file with no picture.
+    void stopCommandLineRecording();
+    bool firstFrameWritten() const;
 
     RecordConfig config;
     const bool commandLineMode;
@@ -90,6 +106,14 @@ private:
     std::unique_ptr<RecordingSession> session;
     ScreenTable screens;
     QSystemTrayIcon* tray = nullptr;
+    // Command-line run: whether its recording was attempted, and a stop that
+    // came before that.
+    bool runStarted = false;
+    bool stopBeforeStart = false;
+    bool quitting = false;
+    // The encoder's last-write time when it opened; it moves with the first frame.
+    std::int64_t writeTimeAtOpen = 0;
+    int deferredStopTicks = 0;
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;

@@ -2,6 +2,7 @@
 // time label and screen table.
 #include "ui/MainWindow.h"
 
+#include "app/RunOutcome.h"
 #include "session/CaptureRequest.h"
 #include "session/RecordingSession.h"
 #include "ui/InformationBox.h"
@@ -41,6 +42,8 @@ void MainWindow::showInformation(const QString& title, const QString& text) {
 }
 
 void MainWindow::showTrayMessage(const QString& title, const QString& text) {
+    if (commandLineMode)
+        tellCaller(QStringLiteral("tavrisk: ") + informationLine(title, text));
     tray->showMessage(title, text, QSystemTrayIcon::Information, 10000);
 }
 
@@ -106,6 +109,9 @@ QRect MainWindow::allScreensRectangle(bool withTaskbar) {
 }
 
 void MainWindow::quitApplication() {
+    if (quitting)
+        return;
+    quitting = true;
     if (isVisible())
         hide();
     tray->hide();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTextCodec>
 #include <QThread>
+#include <csignal>
 #include <stdexcept>
 
 namespace tavrisk::test {
@@ -17,8 +18,6 @@ ProgramCopy::ProgramCopy(const QString& label, const QString& socketDir)
     if (!QFile::copy(TAVRISK_BINARY, target))
         throw std::runtime_error("cannot copy the program to " + target.toStdString());
     QFile::setPermissions(target, QFile::permissions(TAVRISK_BINARY));
-    QDir().mkpath(directory_ + "/runtime");
-    QFile::setPermissions(directory_ + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 ProgramCopy::~ProgramCopy() { kill(); }
@@ -26,7 +25,16 @@ ProgramCopy::~ProgramCopy() { kill(); }
 QProcessEnvironment ProgramCopy::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", socketDir_);
-    env.insert("XDG_RUNTIME_DIR", directory_ + "/runtime");
+    // Never the caller's desktop session bus (the program asks it to keep the
+    // screen awake).
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
+    if (withoutRuntimeDir_) {
+        env.remove("XDG_RUNTIME_DIR");
+    } else {
+        // A runtime directory is private to its user, or it is not used.
+        QFile::setPermissions(socketDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", socketDir_);
+    }
     if (headless_) {
         env.remove("QT_QPA_PLATFORM");
         env.remove("DISPLAY");
@@ -41,8 +49,8 @@ void ProgramCopy::start(const QStringList& arguments) {
     kill();
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(environment());
-    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->setStandardOutputFile(QProcess::nullDevice());
+    stderr_.clear();
     process_->start(directory_ + "/tavrisk", arguments);
     if (!process_->waitForStarted(10000))
         throw std::runtime_error("the program did not start");
@@ -76,6 +84,24 @@ int ProgramCopy::exitCode() const {
     return process_->exitCode();
 }
 
+void ProgramCopy::signal(int signalNumber) {
+    if (isRunning())
+        ::kill(pid_t(process_->processId()), signalNumber);
+}
+
+QByteArray ProgramCopy::standardError() {
+    if (!process_)
+        return stderr_;
+    if (process_->state() != QProcess::NotRunning)
+        process_->waitForReadyRead(100);
+    stderr_ += process_->readAllStandardError();
+    return stderr_;
+}
+
+bool ProgramCopy::crashed() const {
+    return process_ && process_->state() == QProcess::NotRunning && process_->exitStatus() == QProcess::CrashExit;
+}
+
 void ProgramCopy::kill() {
     if (isRunning()) {
         process_->kill();
@@ -96,6 +122,10 @@ QByteArray ProgramCopy::log() const {
 
 bool ProgramCopy::waitForLog(const QByteArray& bytes, int timeoutMs) const {
     return waitUntil([&] { return log().contains(bytes); }, timeoutMs);
+}
+
+QString instanceSocket(const QString& runtimeDir, const QString& id) {
+    return runtimeDir + "/tavrisk/" + id;
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {

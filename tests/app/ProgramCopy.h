@@ -1,6 +1,7 @@
 // A copy of the built program in a scratch folder of its own, so that its
-// "configure/" data directory lands there, run with a private temp directory
-// that holds the stop-request sockets.
+// "configure/" data directory lands there.  Copies that must reach each other
+// share one folder as their runtime directory ($XDG_RUNTIME_DIR) and temp
+// directory; the stop-request sockets live below it.
 #pragma once
 
 #include <QByteArray>
@@ -24,6 +25,15 @@ public:
     // Runs without any display server or platform choice, as from a plain
     // terminal or a service.
     void setHeadless(bool headless) { headless_ = headless; }
+    // Runs without $XDG_RUNTIME_DIR, as under su or cron: only the temp
+    // directory is left for the instance sockets.
+    void setWithoutRuntimeDir(bool without) { withoutRuntimeDir_ = without; }
+    // Signals the running process.
+    void signal(int signalNumber);
+    // Standard error of the process started with start(), so far.
+    QByteArray standardError();
+    // Whether the process started with start() was ended by a signal.
+    bool crashed() const;
     void start(const QStringList& arguments);
     // Runs to the end; returns the exit code, or -1 when it did not end in time.
     int run(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr);
@@ -44,11 +54,17 @@ private:
     QString socketDir_;
     std::unique_ptr<QProcess> process_;
     bool headless_ = false;
+    bool withoutRuntimeDir_ = false;
+    QByteArray stderr_;
 };
 
 // Polls `condition` every 50 ms until it holds or `timeoutMs` passed.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 QByteArray gbk(const char* utf8Text);
+
+// Where a program listens for stop requests under a plain id (letters,
+// digits, '-', '_') when `runtimeDir` is its $XDG_RUNTIME_DIR.
+QString instanceSocket(const QString& runtimeDir, const QString& id);
 
 }  // namespace tavrisk::test

@@ -1,7 +1,6 @@
 // The built program as a user or a driving script meets it: run modes, the
 // command-line parser's own reports, and stop requests between processes.
-#include "ProgramCopy.h"
-#include "TestServices.h"
+#include "ProgramRuns.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,38 +13,6 @@
 
 namespace tavrisk::test {
 namespace {
-
-const QByteArray kStarted = gbk("----程序启动----");
-const QByteArray kEnded = gbk("----程序退出----");
-const QByteArray kStopRequest = gbk("收到停止请求");
-
-QByteArray commandLineLine(const QString& id) { return gbk("命令行模式, 实例ID: ") + id.toUtf8(); }
-
-// Command-line instances record for real: a display to record, a folder
-// to record into.
-class ProgramRuns : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        display_ = new XDisplay(640, 480);
-        display_->exportToEnvironment();
-    }
-    static void TearDownTestSuite() {
-        delete display_;
-        display_ = nullptr;
-    }
-    void SetUp() override {
-        sockets = makeScratchDir("sockets");
-        videos = makeScratchDir("videos");
-    }
-    QStringList recording(const QString& id, const QString& dashes = "-") const {
-        return {dashes + "filePath", videos + "/" + id + ".mkv", dashes + "instanceId", id};
-    }
-    QString sockets;
-    QString videos;
-    static XDisplay* display_;
-};
-
-XDisplay* ProgramRuns::display_ = nullptr;
 
 TEST_F(ProgramRuns, HelpListsEveryOptionWithItsValueName) {
     ProgramCopy program("help", sockets);
@@ -101,7 +68,9 @@ TEST_F(ProgramRuns, StopRequestEndsCommandLineInstance) {
     EXPECT_TRUE(log.endsWith(kEnded + "\n"));
     // A command-line run never writes the stored settings.
     EXPECT_FALSE(QFile::exists(recorder.dataDirectory() + "SRConfig.json"));
-    EXPECT_FALSE(QFile::exists(sockets + "/job7"));  // the socket went with it
+    // The socket and its lock went with it.
+    EXPECT_EQ(QDir(sockets + "/tavrisk").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+              QStringList{});
 }
 
 TEST_F(ProgramRuns, StopForAnotherIdLeavesTheInstanceRunning) {
@@ -124,7 +93,7 @@ TEST_F(ProgramRuns, GuiInstanceIgnoresStopRequests) {
     ASSERT_TRUE(gui.waitForLog(kStarted));
     QThread::msleep(300);  // let the window finish setting up
     // A GUI instance never listens, under any name.
-    EXPECT_EQ(QDir(sockets).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(sockets + "/tavrisk"));
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", ""}), 0);
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "Tavrisk"}), 0);
     EXPECT_FALSE(gui.waitForExit(1500));
@@ -164,8 +133,10 @@ void leaveStaleSocket(const QString& path) {
 }
 
 TEST_F(ProgramRuns, StaleSocketFileDoesNotBlockANewInstance) {
-    leaveStaleSocket(sockets + "/crashed");
-    ASSERT_TRUE(QFileInfo::exists(sockets + "/crashed"));
+    QDir().mkpath(sockets + "/tavrisk");
+    QFile::setPermissions(sockets + "/tavrisk", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    leaveStaleSocket(instanceSocket(sockets, "crashed"));
+    ASSERT_TRUE(QFileInfo::exists(instanceSocket(sockets, "crashed")));
     ProgramCopy recorder("recorder-stale", sockets);
     ProgramCopy stopper("stopper-stale", sockets);
     recorder.start(recording("crashed"));
@@ -182,7 +153,7 @@ TEST_F(ProgramRuns, NameOfAKilledInstanceCanBeTakenAgain) {
     killed.start(recording("reused"));
     ASSERT_TRUE(killed.waitForLog(commandLineLine("reused")));
     killed.kill();  // SIGKILL: socket and lock files stay behind
-    ASSERT_TRUE(QFileInfo::exists(sockets + "/reused"));
+    ASSERT_TRUE(QFileInfo::exists(instanceSocket(sockets, "reused")));
     next.start(recording("reused"));
     ASSERT_TRUE(next.waitForLog(commandLineLine("reused")));
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "reused"}), 0);
@@ -190,22 +161,24 @@ TEST_F(ProgramRuns, NameOfAKilledInstanceCanBeTakenAgain) {
     EXPECT_EQ(next.log().count(kStopRequest), 1);
 }
 
-TEST_F(ProgramRuns, LiveInstanceKeepsItsNameFromASecondOne) {
+TEST_F(ProgramRuns, SecondInstanceUnderALiveIdRefusesToStart) {
     ProgramCopy first("recorder-first", sockets);
     ProgramCopy second("recorder-second", sockets);
     ProgramCopy stopper("stopper-twice", sockets);
     first.start(recording("shared"));
     ASSERT_TRUE(first.waitForLog(commandLineLine("shared")));
-    second.start(recording("shared"));
-    ASSERT_TRUE(second.waitForLog(commandLineLine("shared")));
+    QByteArray err;
+    EXPECT_EQ(second.run({"-filePath", videos + "/second.mkv", "-instanceId", "shared"}, nullptr, &err), 2);
+    EXPECT_TRUE(err.contains("instance id \"shared\" is in use")) << err.toStdString();
+    EXPECT_FALSE(second.log().contains(gbk("-----开始录制-----")));
+    EXPECT_TRUE(QDir(videos).entryList({"second*"}, QDir::Files).isEmpty());
     // Starting the second one must not have been taken as a stop request.
     EXPECT_FALSE(first.waitForExit(500));
     EXPECT_FALSE(first.log().contains(kStopRequest));
 
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "shared"}), 0);
     EXPECT_TRUE(first.waitForExit(15000));
-    EXPECT_FALSE(second.waitForExit(1000));
-    EXPECT_FALSE(second.log().contains(kStopRequest));
+    EXPECT_EQ(first.exitCode(), 0);
 }
 
 TEST_F(ProgramRuns, UnwritableDataDirectoryRunsWithoutALog) {
@@ -215,7 +188,7 @@ TEST_F(ProgramRuns, UnwritableDataDirectoryRunsWithoutALog) {
     blocker.close();
     ProgramCopy stopper("stopper-nolog", sockets);
     recorder.start(recording("quiet"));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(sockets + "/quiet"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(instanceSocket(sockets, "quiet")); }, 15000));
     EXPECT_TRUE(recorder.isRunning());
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "quiet"}), 0);
     ASSERT_TRUE(recorder.waitForExit(15000));

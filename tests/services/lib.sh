@@ -32,12 +32,20 @@ alive() {
     [ -n "$stat" ] && [ "${stat#Z}" = "$stat" ]
 }
 
+# Where the services look for a session bus: nowhere.  Unset, libdbus would
+# try $XDG_RUNTIME_DIR/bus and launch one through the X display; an address
+# that leads nowhere keeps every service off the user's own desktop session.
+no_session_bus=unix:path=/dev/null/no-session-bus
+
 # spawn STATE_DIR NAME LOGFILE COMMAND...: starts COMMAND in its own session in
-# the background, detached from our stdout so callers reading it are not held.
+# the background, detached from our stdout so callers reading it are not held,
+# and from the caller's desktop session bus.
 spawn() {
     local state=$1 name=$2 log=$3
     shift 3
-    setsid "$@" </dev/null >>"$log" 2>&1 &
+    setsid env -u DBUS_SESSION_BUS_PID -u DBUS_STARTER_ADDRESS -u DBUS_STARTER_BUS_TYPE \
+        -u SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS="$no_session_bus" \
+        "$@" </dev/null >>"$log" 2>&1 &
     echo $! >"$state/$name.pid"
 }
 

@@ -9,7 +9,9 @@
 #
 # The socket lives in a fresh 0700 directory under /tmp (socket paths are
 # limited to about 100 bytes); only the same user can reach it, so the
-# protocol module does without the cookie.
+# protocol module does without the cookie.  The daemon sees neither the
+# caller's session bus nor its display: a sound server of the user's own
+# desktop already owns the bus name every daemon asks for there.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.sh"
@@ -31,6 +33,7 @@ start() {
     HOME="$state/home" XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$state/home/.config" \
         XDG_STATE_HOME="$state/home/.state" PULSE_STATE_PATH="$state/home/state" \
         spawn "$state" pulse "$state/pulse.log" \
+        env -u DISPLAY -u XAUTHORITY -u WAYLAND_DISPLAY \
         pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
         --disallow-exit --log-target=stderr \
         -L "module-null-sink sink_name=$sink" \

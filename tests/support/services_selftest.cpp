@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -91,6 +93,48 @@ TEST(ServicesSelfTest, SoundServerHasTheNullSinkAsDefault) {
         EXPECT_EQ(sound.sourceState("no_such_source"), "");
     }
     EXPECT_NE(runWithEnv("PULSE_SERVER", server, "pactl", {"info"}), 0);
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// On a developer's desktop the user's own sound server holds the session
+// bus's PulseAudio name; the private one must start beside it all the same.
+TEST(ServicesSelfTest, SoundServerStartsBesideTheUsersDesktopSession) {
+    ServiceScript desktop("desktop-session.sh", "desktop");
+    const QString bus = desktop.run("start")["DBUS_SESSION_BUS_ADDRESS"];
+    ASSERT_FALSE(bus.isEmpty());
+    XDisplay display(320, 240);
+    ScopedEnv busEnv("DBUS_SESSION_BUS_ADDRESS", bus);
+    ScopedEnv displayEnv("DISPLAY", display.name());
+
+    std::unique_ptr<SoundServer> sound;
+    EXPECT_NO_THROW(sound = std::make_unique<SoundServer>());
+    ASSERT_TRUE(sound);
+    QByteArray out;
+    EXPECT_EQ(runWithEnv("PULSE_SERVER", sound->serverString(), "pactl", {"info"}, &out), 0);
+    EXPECT_TRUE(out.contains("Default Sink: " + sound->sinkName().toUtf8())) << out.constData();
+    // The desktop's own server keeps its name.
+    EXPECT_EQ(runProgram("dbus-send", {"--bus=" + bus, "--print-reply", "--dest=org.PulseAudio1",
+                                       "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer.Ping"}),
+              0);
 }
 
 TEST(ServicesSelfTest, RtmpServerRecordsAPublishedStreamAndComesBackOnItsPort) {
