@@ -1,6 +1,8 @@
 #include "session/HashReport.h"
 #include "session/HashReportInFlight.h"
 
+#include "app/RunLog.h"
+#include "app/RunOutcome.h"
 #include "platform/Clock.h"
 
 #include <QRegularExpression>
@@ -69,9 +71,10 @@ QStringList recordingFilePaths(const QString& lastPath, int fileCount) {
 QString hashFile(SegmentHashTable& table, std::mutex& hashLock, int serial, const QString& path,
                  int expectedFiles, bool final, const HashReportValues& values) {
     const QString hash = hashFile(path);
-    if (hash.isEmpty()) return hash;
-    storeDigest(table, hashLock, serial, path, hash);
+    if (!hash.isEmpty()) storeDigest(table, hashLock, serial, path, hash);
     if (!final) return hash;
+    // The last file may be lost while the earlier ones are whole: the report
+    // still vouches for those, and names what could not be finished.
 
     HashReportValues report = values;
     report.serial = serial;
@@ -82,7 +85,11 @@ QString hashFile(SegmentHashTable& table, std::mutex& hashLock, int serial, cons
     awaitSegmentDigests(table, hashLock, serial, expectedFiles, paths);
     if (digestsOf(table, hashLock, serial).size() < expectedFiles)
         hashMissingFiles(table, hashLock, serial, paths);
-    writeHashReport(report, digestsOf(table, hashLock, serial));
+    const QMap<QString, QString> digests = digestsOf(table, hashLock, serial);
+    if (digests.isEmpty() || !writeHashReport(report, digests)) {
+        logLine(kErr, "哈希报告未能写入: ", path + ".log.txt");
+        noteRunFailure(QString::fromUtf8("哈希报告未能写入: ") + path + ".log.txt");
+    }
     return hash;
 }
 
