@@ -41,11 +41,24 @@ void ProgramCopy::start(const QStringList& arguments) {
     kill();
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(environment());
-    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->setStandardOutputFile(QProcess::nullDevice());
+    // Kept in files: a test reads what the run told its caller.
+    QFile::remove(directory_ + "/stdout.bin");
+    QFile::remove(directory_ + "/stderr.txt");
+    process_->setStandardOutputFile(directory_ + "/stdout.bin");
+    process_->setStandardErrorFile(directory_ + "/stderr.txt");
     process_->start(directory_ + "/tavrisk", arguments);
     if (!process_->waitForStarted(10000))
         throw std::runtime_error("the program did not start");
+}
+
+QByteArray ProgramCopy::standardOutput() const {
+    QFile f(directory_ + "/stdout.bin");
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray ProgramCopy::standardError() const {
+    QFile f(directory_ + "/stderr.txt");
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int ProgramCopy::run(const QStringList& arguments, QByteArray* out, QByteArray* err) {

@@ -28,6 +28,9 @@ public:
     // Runs to the end; returns the exit code, or -1 when it did not end in time.
     int run(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr);
     bool waitForExit(int timeoutMs);
+    // What a started run wrote on standard output and standard error.
+    QByteArray standardOutput() const;
+    QByteArray standardError() const;
     bool isRunning() const;
     int exitCode() const;
     void kill();
