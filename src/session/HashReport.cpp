@@ -82,8 +82,10 @@ QString hashFile(SegmentHashTable& table, std::mutex& hashLock, int serial, cons
     report.fileCount = expectedFiles;
     const QStringList paths =
         report.filePaths.isEmpty() ? recordingFilePaths(path, expectedFiles) : report.filePaths;
-    awaitSegmentDigests(table, hashLock, serial, expectedFiles, paths);
-    if (digestsOf(table, hashLock, serial).size() < expectedFiles)
+    // A last file that could not be read is not waited for.
+    const int awaited = hash.isEmpty() ? expectedFiles - 1 : expectedFiles;
+    awaitSegmentDigests(table, hashLock, serial, awaited, paths);
+    if (digestsOf(table, hashLock, serial).size() < awaited)
         hashMissingFiles(table, hashLock, serial, paths);
     const QMap<QString, QString> digests = digestsOf(table, hashLock, serial);
     if (digests.isEmpty() || !writeHashReport(report, digests)) {

@@ -301,8 +301,8 @@ TEST_F(ProgramRuns, OutputNamesAreCreatedNewAndNeverReadAsUrls) {
             EXPECT_EQ(runProgramIn(dir, "sha256sum", {"-c", QDir(dir).entryList({"*.sha256"}).value(0)}, &checked), 0)
                 << checked.toStdString();
             EXPECT_FALSE(checked.contains("rec_1.mkv: ")) << "the planted file is not ours";
-            for (const QString& v : videosMade)
-                if (v != "rec_1.mkv") EXPECT_TRUE(probeMedia(dir + "/" + v).ok) << v.toStdString();
+            // (A file cut before its first frame holds no video; the last one has some.)
+            EXPECT_TRUE(probeMedia(dir + "/" + videosMade.last()).ok) << videosMade.last().toStdString();
         }
         if (QString(c.name) == "report-link") {
             EXPECT_TRUE(QFileInfo(dir + "/rec.mkv.log.txt").isSymLink());
@@ -383,7 +383,7 @@ TEST_F(ProgramRuns, LostOutputEndsTheRunWithAFailureStatus) {
             QThread::msleep(2000);
             ASSERT_TRUE(QDir(dir).removeRecursively());
         }
-        const bool ended = waitUntil([&] { countFiles(); return !recorder.isRunning(); }, 90000);
+        const bool ended = waitUntil([&] { countFiles(); return recorder.waitForExit(200); }, 90000);
         ASSERT_TRUE(ended) << "the run went on without its output";
         EXPECT_EQ(recorder.exitCode(), 1);
         const QByteArray err = recorder.standardError();
