@@ -4,6 +4,7 @@
 #include "engine/AudioStaging.h"
 #include "engine/FramePool.h"
 #include "engine/FfmpegPtr.h"
+#include "engine/OutputFile.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/VideoFrameQueue.h"
@@ -13,6 +14,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <QFileInfo>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -27,11 +31,27 @@ constexpr std::int64_t kMaxAudioBitRate = 320000;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// No muxer opens a second name on its own (index files, segments, pictures):
+// everything it writes goes through the one file we created.
+int refuseFurtherNames(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+// The container by the extension of the file's own name: neither its folders
+// nor a "proto:" prefix mean anything here.
+const AVOutputFormat* fileFormat(const QByteArray& filePath) {
+    const QByteArray name = QFileInfo(QString::fromUtf8(filePath)).fileName().toUtf8();
+    const AVOutputFormat* format = av_guess_format(nullptr, name.constData(), nullptr);
+    return format && !(format->flags & AVFMT_NOFILE) ? format : nullptr;
+}
+
 }  // namespace
 
 struct Encoder::Impl {
     std::shared_ptr<RawAudioCapture> audioSource;
     std::shared_ptr<RawVideoCapture> videoSource;
+    // The file outlives the context that writes into it (released first).
+    std::unique_ptr<OutputFile> file;
     OutputContextPtr output;
     AVStream* videoStream = nullptr;  // owned by output
     AVStream* audioStream = nullptr;  // owned by output
@@ -51,6 +71,8 @@ struct Encoder::Impl {
     PacketPtr packet;
     AudioStaging staging;
     bool headerWritten = false;
+    std::atomic<bool> outputComplete{false};
+    int openError = 0;  // errno of a file that could not be created
     // Packet writes and the trailer never overlap; no write after the trailer.
     std::mutex muxLock;
     std::atomic<bool> trailerStarted{false};
@@ -61,6 +83,8 @@ struct Encoder::Impl {
     double videoTime() const { return double(videoFrames) * av_q2d(videoEncoder->time_base); }
     double audioTime() const { return hasAudio() ? double(audioSamples) / audioEncoder->sample_rate : 0.0; }
 
+    int openTarget();
+    bool closeTarget(bool trailerWritten);
     int addVideoStream();
     void addAudioStream();
     int openVideoEncoder();
@@ -74,6 +98,45 @@ struct Encoder::Impl {
 
     Encoder* owner = nullptr;
 };
+
+int Encoder::Impl::openTarget() {
+    if (outputMode == 1) {
+        // The address is a network URL by design; still, only network
+        // protocols may carry it, never a local file behind "file:".
+        AVDictionary* raw = nullptr;
+        av_dict_set(&raw, "protocol_whitelist", "rtmp,rtmps,rtmpt,rtmpts,tcp,tls", 0);
+        const int opened = avio_open2(&output->pb, target.constData(), AVIO_FLAG_WRITE, nullptr, &raw);
+        DictionaryPtr left(raw);
+        if (opened < 0) {
+            logLine(kErr, "couldn't open ", target);
+            return -1;
+        }
+        return 0;
+    }
+    file = OutputFile::create(QString::fromUtf8(filePath), &openError);
+    if (!file) {
+        logLine(kErr, "couldn't open ", target, ": ", std::string(std::strerror(openError)));
+        return -1;
+    }
+    output->pb = file->io();
+    output->flags |= AVFMT_FLAG_CUSTOM_IO;
+    output->io_open = refuseFurtherNames;
+    return 0;
+}
+
+// Under muxLock.  True when the whole output reached its destination.
+bool Encoder::Impl::closeTarget(bool trailerWritten) {
+    if (!output)
+        return false;
+    if (file) {
+        const bool closed = file->finish();
+        output->pb = nullptr;
+        return trailerWritten && closed;
+    }
+    if (output->pb && !(output->oformat->flags & AVFMT_NOFILE))
+        avio_closep(&output->pb);
+    return trailerWritten;
+}
 
 int Encoder::Impl::addVideoStream() {
     videoStream = avformat_new_stream(output.get(), nullptr);
@@ -235,7 +298,11 @@ int Encoder::open() {
     const bool streaming = d.outputMode == 1;
     d.target = streaming ? d.rtmpAddress : d.filePath;
     AVFormatContext* context = nullptr;
-    avformat_alloc_output_context2(&context, nullptr, streaming ? "flv" : nullptr, d.target.constData());
+    if (streaming) {
+        avformat_alloc_output_context2(&context, nullptr, "flv", d.target.constData());
+    } else if (const AVOutputFormat* format = fileFormat(d.filePath)) {
+        avformat_alloc_output_context2(&context, format, nullptr, nullptr);
+    }
     if (!context) {
         logLine(kErr, "couldn't deduce output format form extension");
         return -1;
@@ -247,11 +314,8 @@ int Encoder::open() {
         return -1;
     if (d.audioSource && d.audioSource->enabled && !d.audioSource->stopRequested)
         d.addAudioStream();
-    if (!(d.output->oformat->flags & AVFMT_NOFILE) &&
-        avio_open(&d.output->pb, d.target.constData(), AVIO_FLAG_WRITE) < 0) {
-        logLine(kErr, "couldn't open ", d.target);
+    if (d.openTarget() < 0)
         return -1;
-    }
     if (!streaming && std::strcmp(d.output->oformat->name, "matroska") == 0) {
         // A recorder killed outright leaves only what reached the file: close
         // a cluster every half second and hand it to the file at once, so
@@ -375,6 +439,18 @@ void Encoder::run() {
     writeTrailer();
 }
 
+OutputFault Encoder::outputFault() const {
+    return impl_->file ? impl_->file->fault() : OutputFault::None;
+}
+
+bool Encoder::outputComplete() const { return impl_->outputComplete; }
+
+bool Encoder::writesFile() const { return impl_->file != nullptr; }
+
+bool Encoder::outputNameTaken() const { return impl_->openError == EEXIST; }
+
+QString Encoder::outputPath() const { return QString::fromUtf8(impl_->filePath); }
+
 void Encoder::resume() {
     paused = false;
     lastWriteTime = steadyNowNs();
@@ -383,15 +459,17 @@ void Encoder::resume() {
 void Encoder::writeTrailer() {
     Impl& d = *impl_;
     bool expected = false;
-    if (!d.trailerStarted.compare_exchange_strong(expected, true))
+    if (!d.trailerStarted.compare_exchange_strong(expected, true)) {
+        // Another thread is closing the output: wait until it has, so that
+        // what this caller reads next (the file, its outcome) is final.
+        std::lock_guard<std::mutex> guard(d.muxLock);
         return;
+    }
     {
         std::lock_guard<std::mutex> guard(d.muxLock);
         logLine(kOk, "write tail");
-        if (d.headerWritten)
-            av_write_trailer(d.output.get());
-        if (d.output && d.output->pb && !(d.output->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&d.output->pb);
+        const bool trailerWritten = d.headerWritten && av_write_trailer(d.output.get()) >= 0;
+        d.outputComplete = d.closeTarget(trailerWritten);
     }
     if (d.videoSource && d.output)
         d.logStats();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@ namespace tavrisk {
 
 class RawVideoCapture;
 class RawAudioCapture;
+enum class OutputFault;
 
 class Encoder {
 public:
@@ -27,6 +29,15 @@ public:
     void run();                     // ends with writeTrailer()
     void resume();
     void writeTrailer();            // only the first call does anything
+
+    // What became of the file (file mode): a fault seen while writing, and
+    // whether the trailer and every byte reached it once finished.
+    OutputFault outputFault() const;
+    bool outputComplete() const;
+    // open() failed because something already had the file's name.
+    bool outputNameTaken() const;
+    bool writesFile() const;  // file mode with its file created
+    QString outputPath() const;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> paused{false};

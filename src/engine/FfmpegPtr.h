@@ -18,10 +18,11 @@ namespace tavrisk {
 struct InputContextDeleter {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
-// Output contexts close their file (when they opened one) before freeing.
+// Output contexts close their file (when they opened one) before freeing; a
+// caller's own byte sink (custom I/O) stays with its owner.
 struct OutputContextDeleter {
     void operator()(AVFormatContext* c) const {
-        if (c->pb && !(c->oformat->flags & AVFMT_NOFILE))
+        if (c->pb && !(c->flags & AVFMT_FLAG_CUSTOM_IO) && !(c->oformat->flags & AVFMT_NOFILE))
             avio_closep(&c->pb);
         avformat_free_context(c);
     }

@@ -1,6 +1,8 @@
 #include "session/HashReport.h"
 #include "session/HashReportInFlight.h"
 
+#include "app/RunLog.h"
+#include "app/RunOutcome.h"
 #include "platform/Clock.h"
 
 #include <QRegularExpression>
@@ -69,9 +71,10 @@ QStringList recordingFilePaths(const QString& lastPath, int fileCount) {
 QString hashFile(SegmentHashTable& table, std::mutex& hashLock, int serial, const QString& path,
                  int expectedFiles, bool final, const HashReportValues& values) {
     const QString hash = hashFile(path);
-    if (hash.isEmpty()) return hash;
-    storeDigest(table, hashLock, serial, path, hash);
+    if (!hash.isEmpty()) storeDigest(table, hashLock, serial, path, hash);
     if (!final) return hash;
+    // The last file may be lost while the earlier ones are whole: the report
+    // still vouches for those, and names what could not be finished.
 
     HashReportValues report = values;
     report.serial = serial;
@@ -79,10 +82,16 @@ QString hashFile(SegmentHashTable& table, std::mutex& hashLock, int serial, cons
     report.fileCount = expectedFiles;
     const QStringList paths =
         report.filePaths.isEmpty() ? recordingFilePaths(path, expectedFiles) : report.filePaths;
-    awaitSegmentDigests(table, hashLock, serial, expectedFiles, paths);
-    if (digestsOf(table, hashLock, serial).size() < expectedFiles)
+    // A last file that could not be read is not waited for.
+    const int awaited = hash.isEmpty() ? expectedFiles - 1 : expectedFiles;
+    awaitSegmentDigests(table, hashLock, serial, awaited, paths);
+    if (digestsOf(table, hashLock, serial).size() < awaited)
         hashMissingFiles(table, hashLock, serial, paths);
-    writeHashReport(report, digestsOf(table, hashLock, serial));
+    const QMap<QString, QString> digests = digestsOf(table, hashLock, serial);
+    if (digests.isEmpty() || !writeHashReport(report, digests)) {
+        logLine(kErr, "哈希报告未能写入: ", path + ".log.txt");
+        noteRunFailure(QString::fromUtf8("哈希报告未能写入: ") + path + ".log.txt");
+    }
     return hash;
 }
 

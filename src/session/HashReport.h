@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace tavrisk {
@@ -30,6 +31,9 @@ struct HashReportValues {
     // Every file of the recording when the caller knows them; otherwise they
     // are derived from lastPath and fileCount (base, base_1, ... base_N-1).
     QStringList filePaths;
+    // Files of the recording that could not be finished, asked for once
+    // every digest is in (the switches' finishing threads add to it).
+    std::function<QStringList()> unfinishedFiles;
 };
 
 // SHA-256 of a whole file as lower-case hex, read in large chunks; empty (and
@@ -43,7 +47,8 @@ QString hashFile(SegmentHashTable& table, std::mutex& hashLock, int serial, cons
                  int expectedFiles, bool final, const HashReportValues& values = {});
 
 // Writes "<lastPath>.log.txt" and "<lastPath>.sha256" from the given digests
-// (a copy of table[serial]).  False when the report could not be written.
+// (a copy of table[serial]), each whole or not at all, never over an existing
+// name.  False when either could not be written.
 bool writeHashReport(const HashReportValues& values, const QMap<QString, QString>& digests);
 
 // Container duration in whole seconds (truncated); 0 when the file cannot be

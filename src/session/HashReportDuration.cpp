@@ -1,5 +1,7 @@
 #include "session/HashReport.h"
 
+#include <QFileInfo>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -18,8 +20,15 @@ struct InputDeleter {
 std::int64_t probeDuration(const QString& path) {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return 0;
+    // A plain file by its absolute name: "pipe:1.mkv" or "x%d.mkv" is a file
+    // name here, never a protocol or a pattern.
+    const QByteArray url = "file:" + QFileInfo(path).absoluteFilePath().toUtf8();
+    AVDictionary* rawOptions = nullptr;
+    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
     // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0) return 0;
+    const int opened = avformat_open_input(&raw, url.constData(), nullptr, &rawOptions);
+    av_dict_free(&rawOptions);
+    if (opened < 0) return 0;
     std::unique_ptr<AVFormatContext, InputDeleter> context(raw);
     if (avformat_find_stream_info(context.get(), nullptr) < 0) return 0;
     // A container that states no duration counts as unreadable.

@@ -3,6 +3,7 @@
 #include "app/DataDirectory.h"
 #include "platform/Clock.h"
 #include "session/StatusText.h"
+#include "session/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,35 +61,20 @@ QString manifestLine(const QString& hash, const QString& name) {
     return "\\" + hash + "  " + escaped + "\n";
 }
 
-bool writeManifest(const QString& lastPath, const QMap<QString, QString>& digests) {
-    QFile file(lastPath + ".sha256");
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+QByteArray manifestText(const QString& lastPath, const QMap<QString, QString>& digests) {
     const QDir folder = QFileInfo(lastPath).absoluteDir();
     QByteArray text;
     for (auto it = digests.cbegin(); it != digests.cend(); ++it)
         text += manifestLine(it.value(), folder.relativeFilePath(QFileInfo(it.key()).absoluteFilePath()))
                     .toUtf8();
-    return file.write(text) == text.size() && file.flush();
+    return text;
 }
 
-}  // namespace
-
-QString formatDuration(std::int64_t seconds) {
-    const int hourDigits = seconds < 360000 ? 2 : seconds < 3600000 ? 3 : 4;
-    return QStringLiteral("%1:%2:%3")
-        .arg(lastDigits(seconds / 3600, hourDigits), lastDigits((seconds % 3600) / 60, 2),
-             lastDigits(seconds % 60, 2));
-}
-
-bool writeHashReport(const HashReportValues& values, const QMap<QString, QString>& digests) {
-    writeManifest(values.lastPath, digests);
-    QFile file(values.lastPath + ".log.txt");
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+QString reportText(const HashReportValues& values, const QMap<QString, QString>& digests,
+                   const QStringList& unfinished) {
     const DurationLine duration = durationLine(values, digests);
-
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    out.setGenerateByteOrderMark(false);
+    QString text;
+    QTextStream out(&text);
     out << "Tavrisk " << programVersion << '\n';
     out << QString::fromUtf8("录像开始时间为") << values.startText << '\n';
     if (values.pauseLog.isEmpty())
@@ -103,12 +89,35 @@ bool writeHashReport(const HashReportValues& values, const QMap<QString, QString
     const int width = values.lastPath.size() + 10;
     for (auto it = digests.cbegin(); it != digests.cend(); ++it)
         out << "    " << it.key().leftJustified(width) << it.value().leftJustified(width) << '\n';
-    if (duration.warn) {
+    if (duration.warn || !unfinished.isEmpty())
         out << '\n' << QString(100, '-') << '\n';
+    if (duration.warn)
         out << QString::fromUtf8("警告: 录制时长与生成的视频总时长相差超过15分钟") << '\n';
-    }
+    // A file whose writing broke off (full disk, write error, deleted) is
+    // named, so that nobody takes its digest for a complete recording.
+    for (const QString& path : unfinished)
+        out << QString::fromUtf8("警告: 视频文件未能正常结束: ") << path << '\n';
     out.flush();
-    return out.status() == QTextStream::Ok && file.flush();
+    return text;
+}
+
+}  // namespace
+
+QString formatDuration(std::int64_t seconds) {
+    const int hourDigits = seconds < 360000 ? 2 : seconds < 3600000 ? 3 : 4;
+    return QStringLiteral("%1:%2:%3")
+        .arg(lastDigits(seconds / 3600, hourDigits), lastDigits((seconds % 3600) / 60, 2),
+             lastDigits(seconds % 60, 2));
+}
+
+bool writeHashReport(const HashReportValues& values, const QMap<QString, QString>& digests) {
+    const QStringList unfinished = values.unfinishedFiles ? values.unfinishedFiles() : QStringList();
+    // Each is written whole under a new name or not at all; an existing file
+    // or link of that name is left as it is.
+    const bool manifest = writeWholeNewFile(values.lastPath + ".sha256", manifestText(values.lastPath, digests)) == 0;
+    const bool report =
+        writeWholeNewFile(values.lastPath + ".log.txt", reportText(values, digests, unfinished).toUtf8()) == 0;
+    return manifest && report;
 }
 
 }  // namespace tavrisk

@@ -1,5 +1,7 @@
 #include "session/OutputFileName.h"
 
+#include "platform/NewFile.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -39,8 +41,11 @@ QString refreshedFileName(const QString& path, int fileType, const QDateTime& no
     const QString ts = fileNameTimestamp(now);
     const QString ext = extensionForFileType(fileType);
 
+    // Only the file's own name carries a time stamp: a folder that looks
+    // like one is part of where the user wants the file, not of its name.
     QString name = path;
-    const QRegularExpressionMatch m = stamp.match(name);
+    const int nameStart = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const QRegularExpressionMatch m = stamp.match(name, nameStart);
     if (m.hasMatch())
         name.replace(m.capturedStart(0), m.capturedLength(0), ts);
 
@@ -48,8 +53,19 @@ QString refreshedFileName(const QString& path, int fileType, const QDateTime& no
         const int dot = extensionDot(name);
         name = (dot < 0 ? name : name.left(dot)) + ext;
     }
-    if (QFileInfo::exists(name))
-        name.insert(extensionDot(name), QStringLiteral("_") + ts);
+    return freeFileName(name, now);
+}
+
+QString freeFileName(const QString& path, const QDateTime& now) {
+    if (!pathIsTaken(path))
+        return path;
+    const int dot = extensionDot(path);
+    const QString stem = dot < 0 ? path : path.left(dot);
+    const QString ext = dot < 0 ? QString() : path.mid(dot);
+    const QString stamped = stem + QStringLiteral("_") + fileNameTimestamp(now);
+    QString name = stamped + ext;
+    for (int n = 1; pathIsTaken(name); ++n)
+        name = stamped + QStringLiteral("_") + QString::number(n) + ext;
     return name;
 }
 

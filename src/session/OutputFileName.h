@@ -17,8 +17,14 @@ QString defaultFileName(const QString& outDir, int fileType, const QDateTime& no
 
 // The name the next recording writes to: a time stamp already in the name
 // (with any split suffix after it) is renewed, the extension is made to match
-// the file type, and an existing file is never overwritten.
+// the file type, and an existing file is never overwritten.  The time stamp is
+// looked for in the file's name only, never in its folders.
 QString refreshedFileName(const QString& path, int fileType, const QDateTime& now);
+
+// `path` when nothing has that name (a dangling symbolic link counts as
+// something); otherwise "_" + time stamp goes before the extension, and then
+// "_1", "_2", ... until the name is free.
+QString freeFileName(const QString& path, const QDateTime& now);
 
 // The file type a user-given path asks for ("a.mp4" -> 1, "a.flv" -> 2, any
 // other extension -> 0); a path without "." keeps `current`.

@@ -39,6 +39,7 @@ struct FinishedRecording {
     std::int64_t totalRecordedMs = 0;
     QString pauseText;
     QString startText;
+    QStringList filePaths;  // every file of the recording, in the order written
 };
 
 class RecordingSession : public QObject {
@@ -103,6 +104,13 @@ public:
     std::function<void(RecordingSession&, const FinishedRecording&)> reportWriter;
     // Builds the end-of-recording action of a file-mode stop.
     CompletionAction makeReportAction(std::int64_t totalMs);
+    // A new encoder on the current inputs and outputPath, quality set.
+    std::shared_ptr<Encoder> makeEncoder() const;
+    // Opens a new encoder as `encoder`; in file mode a name that another
+    // writer took meanwhile moves the file to the next free name.
+    bool openEncoderAtFreeName();
+    // Notes a file the finishing thread could not finish, for the report.
+    void noteUnfinishedFile(int serial, const QString& path);
 
     SessionView& view;
     SessionSettings settings;
@@ -126,7 +134,15 @@ public:
     std::atomic<std::int64_t> switchSettleDeadline{0};
     QString startText;
     QString pauseLog;
+    // The files this recording writes, in order (a taken name moves a file
+    // to the next free one, so they cannot be derived from the first name).
+    QStringList segmentPaths;
+    // This recording was already restarted once because its file could not
+    // be written: a second such fault ends it instead of looping.
+    bool outputFaultRestarted = false;
     HashTable segmentHashes;
+    // recording serial -> files that could not be finished; under hashLock.
+    QMap<int, QStringList> unfinishedFiles;
     std::mutex hashLock;
     std::vector<std::thread> finishingThreads;
     std::shared_ptr<RawVideoCapture> videoInput;

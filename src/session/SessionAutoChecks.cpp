@@ -4,6 +4,9 @@
 #include "session/RecordingSession.h"
 
 #include "app/RunLog.h"
+#include "app/RunOutcome.h"
+#include "engine/Encoder.h"
+#include "engine/OutputFile.h"
 #include "platform/Clock.h"
 #include "session/SessionView.h"
 
@@ -24,6 +27,7 @@ const char* const kFileRestarted =
     "检测到过去的20s内无法正常捕获视频或者音频，已保存视频并且自动开启了新的视频录制";
 const char* const kScheduledEnd = "定时任务达到了结束时间，自动结束录制";
 const char* const kDurationReached = "达到了指定时长自动结束录制";
+const char* const kOutputLost = "视频文件无法继续写入（磁盘已满、写入出错或文件被删除），已自动结束录制";
 
 // A switch holds `switching` until its new workers have run for 3 seconds.
 void releaseSettledSwitch(RecordingSession& s) {
@@ -32,6 +36,30 @@ void releaseSettledSwitch(RecordingSession& s) {
         return;
     s.switchSettleDeadline = 0;
     s.switching = false;
+}
+
+// A file that cannot take what is written to it.  A deleted file or folder
+// ends the recording at once: a new file would be lost the same way.  A full
+// disk or a write error gets the watchdog's one restart into a new file; if
+// that one cannot be written either, the recording ends instead of opening
+// a new empty file every few seconds.
+bool outputFaultStopped(RecordingSession& s) {
+    if (s.outputMode != 0 || s.switching || !s.encoder)
+        return false;
+    const OutputFault fault = s.encoder->outputFault();
+    if (fault == OutputFault::None)
+        return false;
+    if (fault != OutputFault::Lost && !s.outputFaultRestarted) {
+        s.outputFaultRestarted = true;
+        return false;  // the stall check below restarts it
+    }
+    const QString path = s.outputPath;
+    logLine(kError, "视频文件无法继续写入，自动结束录制: ", path, " (", outputFaultText(fault), ")");
+    noteRunFailure(QString::fromUtf8("视频文件无法继续写入，自动结束录制: ") + path + " (" +
+                   QString::fromUtf8(outputFaultText(fault)) + ")");
+    s.stopRecording();
+    s.view.showTrayMessage(text(kNotice), text(kOutputLost));
+    return true;
 }
 
 bool stallRestarted(RecordingSession& s) {
@@ -90,7 +118,7 @@ void RecordingSession::runAutoChecks() {
     if (state != SessionState::Recording)
         return;
     releaseSettledSwitch(*this);
-    if (stallRestarted(*this) || outputMode != 0)
+    if (outputFaultStopped(*this) || stallRestarted(*this) || outputMode != 0)
         return;
     if (scheduledEndReached(*this) || sizeSplit(*this))
         return;

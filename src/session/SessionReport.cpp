@@ -2,6 +2,7 @@
 #include "session/RecordingSession.h"
 
 #include "platform/FileManager.h"
+#include "engine/Encoder.h"
 #include "session/HashReport.h"
 
 namespace tavrisk {
@@ -16,6 +17,11 @@ void writeRecordingReport(RecordingSession& session, const FinishedRecording& do
     values.totalRecordedMs = done.totalRecordedMs;
     values.pauseLog = done.pauseText;
     values.startText = done.startText;
+    values.filePaths = done.filePaths;
+    values.unfinishedFiles = [&session, serial = done.serial] {
+        std::lock_guard<std::mutex> guard(session.hashLock);
+        return session.unfinishedFiles.value(serial);
+    };
     hashFile(session.segmentHashes, session.hashLock, done.serial, done.lastPath, done.fileCount,
              true, values);
 }
@@ -29,13 +35,21 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     done.totalRecordedMs = totalMs;
     done.pauseText = pauseLog;
     done.startText = startText;
+    done.filePaths = segmentPaths;
     // The writer is copied now: the session may be re-wired before the
     // finishing thread gets to it.  The session itself outlives the thread
     // (its destructor joins the finishing threads).
-    return [writer = reportWriter, this, done] {
+    return [writer = reportWriter, this, done, written = encoder] {
+        if (written && !written->outputComplete())
+            noteUnfinishedFile(done.serial, done.lastPath);
         if (writer)
             writer(*this, done);
     };
+}
+
+void RecordingSession::noteUnfinishedFile(int serial, const QString& path) {
+    std::lock_guard<std::mutex> guard(hashLock);
+    unfinishedFiles[serial] << path;
 }
 
 }  // namespace tavrisk

@@ -6,6 +6,7 @@
 #include "session/RecordingSession.h"
 
 #include "app/RunLog.h"
+#include "app/RunOutcome.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
@@ -47,21 +48,14 @@ QString withoutExtension(const QString& path) {
 
 std::int64_t fileKB(const QString& path) { return QFileInfo(path).size() / 1024; }
 
-std::shared_ptr<Encoder> makeEncoder(RecordingSession& s) {
-    auto encoder = std::make_shared<Encoder>(s.videoInput, s.audioEnabled ? s.audioInput : nullptr,
-                                             s.outputPath.toUtf8(), s.settings.rtmpServer.toUtf8(),
-                                             s.outputMode);
-    encoder->baseTimeMs = s.elapsedMs;
-    encoder->setQuality(s.settings.videoQuality);
-    return encoder;
-}
-
 // Steps shared by both modes: the old workers go to a finishing thread, which
 // in file mode hashes the file they wrote.
 void handOverWorkers(RecordingSession& s, bool abrupt) {
     RecordingSession::CompletionAction action;
     if (s.outputMode == 0) {
-        action = [&s, serial = s.recordingSerial, path = s.outputPath] {
+        action = [&s, serial = s.recordingSerial, path = s.outputPath, written = s.encoder] {
+            if (written && !written->outputComplete())
+                s.noteUnfinishedFile(serial, path);
             hashFile(s.segmentHashes, s.hashLock, serial, path, 0, false);
         };
     }
@@ -93,6 +87,7 @@ void settle(RecordingSession& s) {
 
 void failSwitch(RecordingSession& s, const char* message) {
     logLine(kError, "重新初始化编码器失败");
+    noteRunFailure(QString::fromUtf8("重新初始化编码器失败: ") + s.outputPath);
     s.view.showInformation(text(kFailed), text(message));
     s.state = SessionState::Failed;
     s.stopRecording();
@@ -125,12 +120,14 @@ bool switchFile(RecordingSession& s, bool restartCapture) {
     if (s.segmentNumber == 1)
         s.segmentBase = withoutExtension(s.outputPath);
     const int k = s.segmentNumber++;
-    s.outputPath = s.segmentBase + "_" + QString::number(k) + extensionForFileType(s.settings.fileType);
+    // A file already there under the split name (left by an earlier run, or
+    // planted) is never written over: the next free name is taken instead.
+    s.outputPath = freeFileName(
+        s.segmentBase + "_" + QString::number(k) + extensionForFileType(s.settings.fileType), wallNow());
 
     if (restartCapture && !reopenInputs(s, true))
         return false;
-    s.encoder = makeEncoder(s);
-    if (s.encoder->open() != 0) {
+    if (!s.openEncoderAtFreeName()) {
         failSwitch(s, restartCapture ? kRestartEncoderFailed : kSplitEncoderFailed);
         return false;
     }

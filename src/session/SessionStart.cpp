@@ -7,6 +7,7 @@
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
+#include "session/OutputFileName.h"
 #include "session/SessionView.h"
 
 #include <QDir>
@@ -33,12 +34,37 @@ void RecordingSession::failStart() {
     stopRecording();
 }
 
+std::shared_ptr<Encoder> RecordingSession::makeEncoder() const {
+    auto next = std::make_shared<Encoder>(videoInput, audioEnabled ? audioInput : nullptr,
+                                          outputPath.toUtf8(), settings.rtmpServer.toUtf8(), outputMode);
+    next->setQuality(settings.videoQuality);
+    return next;
+}
+
+bool RecordingSession::openEncoderAtFreeName() {
+    constexpr int kAttempts = 10;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        encoder = makeEncoder();
+        encoder->baseTimeMs = elapsedMs;
+        if (encoder->open() == 0) {
+            if (outputMode == 0)
+                segmentPaths << outputPath;
+            return true;
+        }
+        // Another writer (a second instance on the same path) got there
+        // first; its file is left alone.
+        if (outputMode != 0 || !encoder->outputNameTaken())
+            return false;
+        outputPath = freeFileName(outputPath, wallNow());
+    }
+    return false;
+}
+
 bool RecordingSession::openEncoder() {
-    encoder = std::make_shared<Encoder>(videoInput, audioEnabled ? audioInput : nullptr,
-                                        outputPath.toUtf8(), settings.rtmpServer.toUtf8(),
-                                        outputMode);
-    encoder->setQuality(settings.videoQuality);
-    if (encoder->open() == 0)
+    segmentPaths.clear();
+    outputFaultRestarted = false;
+    elapsedMs = 0;
+    if (openEncoderAtFreeName())
         return true;
     logLine(kError, "初始化编码器失败");
     if (outputMode == 1)

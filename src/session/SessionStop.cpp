@@ -2,7 +2,9 @@
 #include "session/RecordingSession.h"
 
 #include "app/RunLog.h"
+#include "app/RunOutcome.h"
 #include "engine/Encoder.h"
+#include "engine/OutputFile.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
@@ -23,6 +25,17 @@ void clearQueues(const std::shared_ptr<RawVideoCapture>& video,
         video->clearFrames();
     if (audio)
         audio->clearFrames();
+}
+
+// Whoever started the run learns which file is not what it should be: the
+// run log, standard error and the exit status.
+void tellIfUnfinished(const Encoder& encoder) {
+    if (!encoder.writesFile() || encoder.outputComplete())
+        return;
+    const OutputFault fault = encoder.outputFault();
+    const QString why = QString::fromUtf8(fault == OutputFault::None ? "trailer not written" : outputFaultText(fault));
+    logLine(kError, "视频文件未能正常结束: ", encoder.outputPath(), " (", why, ")");
+    noteRunFailure(QString::fromUtf8("视频文件未能正常结束: ") + encoder.outputPath() + " (" + why + ")");
 }
 
 }  // namespace
@@ -53,6 +66,8 @@ void RecordingSession::finishWorkers(bool abrupt, std::shared_ptr<RawVideoCaptur
             std::this_thread::sleep_for(kPollInterval);
         }
     }
+    if (encoder)
+        tellIfUnfinished(*encoder);
     if (completionAction)
         completionAction();
 }

@@ -49,11 +49,24 @@ void ProgramCopy::start(const QStringList& arguments) {
     kill();
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(environment());
-    process_->setStandardOutputFile(QProcess::nullDevice());
-    stderr_.clear();
+    // Kept in files: a test reads what the run told its caller.
+    QFile::remove(directory_ + "/stdout.bin");
+    QFile::remove(directory_ + "/stderr.txt");
+    process_->setStandardOutputFile(directory_ + "/stdout.bin");
+    process_->setStandardErrorFile(directory_ + "/stderr.txt");
     process_->start(directory_ + "/tavrisk", arguments);
     if (!process_->waitForStarted(10000))
         throw std::runtime_error("the program did not start");
+}
+
+QByteArray ProgramCopy::standardOutput() const {
+    QFile f(directory_ + "/stdout.bin");
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray ProgramCopy::standardError() const {
+    QFile f(directory_ + "/stderr.txt");
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int ProgramCopy::run(const QStringList& arguments, QByteArray* out, QByteArray* err) {
@@ -87,15 +100,6 @@ int ProgramCopy::exitCode() const {
 void ProgramCopy::signal(int signalNumber) {
     if (isRunning())
         ::kill(pid_t(process_->processId()), signalNumber);
-}
-
-QByteArray ProgramCopy::standardError() {
-    if (!process_)
-        return stderr_;
-    if (process_->state() != QProcess::NotRunning)
-        process_->waitForReadyRead(100);
-    stderr_ += process_->readAllStandardError();
-    return stderr_;
 }
 
 bool ProgramCopy::crashed() const {

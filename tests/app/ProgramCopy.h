@@ -30,14 +30,15 @@ public:
     void setWithoutRuntimeDir(bool without) { withoutRuntimeDir_ = without; }
     // Signals the running process.
     void signal(int signalNumber);
-    // Standard error of the process started with start(), so far.
-    QByteArray standardError();
     // Whether the process started with start() was ended by a signal.
     bool crashed() const;
     void start(const QStringList& arguments);
     // Runs to the end; returns the exit code, or -1 when it did not end in time.
     int run(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr);
     bool waitForExit(int timeoutMs);
+    // What a started run wrote on standard output and standard error.
+    QByteArray standardOutput() const;
+    QByteArray standardError() const;
     bool isRunning() const;
     int exitCode() const;
     void kill();
@@ -55,7 +56,6 @@ private:
     std::unique_ptr<QProcess> process_;
     bool headless_ = false;
     bool withoutRuntimeDir_ = false;
-    QByteArray stderr_;
 };
 
 // Polls `condition` every 50 ms until it holds or `timeoutMs` passed.

@@ -1,11 +1,18 @@
 // The built program as a user or a driving script meets it: run modes, the
 // command-line parser's own reports, and stop requests between processes.
 #include "ProgramRuns.h"
+#include "SmallDisk.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,6 +20,21 @@
 
 namespace tavrisk::test {
 namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// runProgram in another working directory (sha256sum -c reads names
+// relative to it).
+int runProgramIn(const QString& dir, const QString& program, const QStringList& args, QByteArray* out) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir);
+    const int code = runProgram(program, args, out, out);
+    QDir::setCurrent(previous);
+    return code;
+}
 
 TEST_F(ProgramRuns, HelpListsEveryOptionWithItsValueName) {
     ProgramCopy program("help", sockets);
@@ -194,6 +216,163 @@ TEST_F(ProgramRuns, UnwritableDataDirectoryRunsWithoutALog) {
     ASSERT_TRUE(recorder.waitForExit(15000));
     EXPECT_EQ(recorder.exitCode(), 0);
     EXPECT_TRUE(QFileInfo(recorder.directory() + "/configure").isFile());
+}
+
+// Everything a command-line run names is created new: what already has a
+// name (a video, a planted link, another instance's file) is never written,
+// and a path is only ever a file name, never a URL or a pattern.
+TEST_F(ProgramRuns, OutputNamesAreCreatedNewAndNeverReadAsUrls) {
+    struct Case {
+        const char* name;
+        QString filePath;                  // given to -filePath
+        QStringList extra;                 // further options
+        std::function<void(const QString& dir)> plant;
+        int expectedExit;
+        const char* stderrText;            // must appear on standard error (or empty)
+    };
+    const QString folder = videos + "/2024-01-01_12-00-00-000";  // looks like a time stamp
+    QDir().mkpath(folder);
+    const QString victim = videos + "/victim.txt";
+    auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    writeFile(victim, "keep me");
+    const Case cases[] = {
+        // Splits every few seconds (cut at limit - 1 = 0 MB) past a planted rec_1.mkv.
+        {"split-past-planted", videos + "/split/rec.mkv", {"-maxSingleFileSize", "1"},
+         [&](const QString& dir) { QDir().mkpath(dir); writeFile(dir + "/rec_1.mkv", "planted"); }, 0, ""},
+        // The report's and the manifest's names are links to someone else's file.
+        {"report-link", videos + "/link/rec.mkv", {},
+         [&](const QString& dir) {
+             QDir().mkpath(dir);
+             QFile::link(victim, dir + "/rec.mkv.log.txt");
+             QFile::link(victim, dir + "/rec.mkv.sha256");
+         }, 1, "rec.mkv.log.txt"},
+        {"pipe-url", "pipe:1.mkv", {}, nullptr, 0, ""},
+        {"dated-folder", folder + "/rec.mkv", {}, nullptr, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = QFileInfo(c.filePath).absolutePath();
+        if (c.plant) c.plant(dir);
+        ProgramCopy recorder(QString("names-") + c.name, sockets);
+        ProgramCopy stopper(QString("names-stop-") + c.name, sockets);
+        recorder.start(QStringList{"-filePath", c.filePath, "-instanceId", c.name} + c.extra);
+        ASSERT_TRUE(recorder.waitForLog(commandLineLine(c.name)));
+        QThread::msleep(c.extra.isEmpty() ? 2500 : 8000);
+        EXPECT_EQ(stopper.run({"-stop", "-instanceId", c.name}), 0);
+        ASSERT_TRUE(recorder.waitForExit(30000));
+        EXPECT_EQ(recorder.exitCode(), c.expectedExit);
+        EXPECT_EQ(readFile(victim), QByteArray("keep me"));
+        if (c.plant && QString(c.name) == "split-past-planted") {
+            EXPECT_EQ(readFile(dir + "/rec_1.mkv"), QByteArray("planted"));
+            const QStringList videosMade = QDir(dir).entryList({"rec*.mkv"}, QDir::Files);
+            EXPECT_GE(videosMade.size(), 3) << videosMade.join(' ').toStdString();
+            QByteArray checked;
+            EXPECT_EQ(runProgramIn(dir, "sha256sum", {"-c", QDir(dir).entryList({"*.sha256"}).value(0)}, &checked), 0)
+                << checked.toStdString();
+            EXPECT_FALSE(checked.contains("rec_1.mkv: ")) << "the planted file is not ours";
+            // (A file cut before its first frame holds no video; the last one has some.)
+            EXPECT_TRUE(probeMedia(dir + "/" + videosMade.last()).ok) << videosMade.last().toStdString();
+        }
+        if (QString(c.name) == "report-link") {
+            EXPECT_TRUE(QFileInfo(dir + "/rec.mkv.log.txt").isSymLink());
+            EXPECT_TRUE(probeMedia(dir + "/rec.mkv").ok);
+        }
+        if (QString(c.name) == "pipe-url") {
+            EXPECT_FALSE(recorder.standardOutput().contains("matroska")) << "video went to standard output";
+            EXPECT_TRUE(probeMedia(recorder.directory() + "/pipe:1.mkv").ok);
+        }
+        if (QString(c.name) == "dated-folder") {
+            EXPECT_TRUE(probeMedia(folder + "/rec.mkv").ok);
+            EXPECT_TRUE(QFileInfo::exists(folder + "/rec.mkv.log.txt"));
+        }
+        if (*c.stderrText)
+            EXPECT_TRUE(recorder.standardError().contains(c.stderrText)) << recorder.standardError().toStdString();
+        EXPECT_TRUE(QDir(dir).entryList({".*part*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+// Two instances given the same path write two files, each whole.
+TEST_F(ProgramRuns, InstancesOnOnePathWriteFilesOfTheirOwn) {
+    const QString path = videos + "/same.mkv";
+    ProgramCopy first("same-first", sockets);
+    ProgramCopy second("same-second", sockets);
+    ProgramCopy stopper("same-stop", sockets);
+    first.start({"-filePath", path, "-instanceId", "sameA"});
+    second.start({"-filePath", path, "-instanceId", "sameB"});
+    ASSERT_TRUE(first.waitForLog(commandLineLine("sameA")));
+    ASSERT_TRUE(second.waitForLog(commandLineLine("sameB")));
+    QThread::msleep(2500);
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "sameA"}), 0);
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "sameB"}), 0);
+    ASSERT_TRUE(first.waitForExit(30000));
+    ASSERT_TRUE(second.waitForExit(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QStringList made = QDir(videos).entryList({"same*.mkv"}, QDir::Files);
+    ASSERT_EQ(made.size(), 2) << made.join(' ').toStdString();
+    for (const QString& v : made) {
+        EXPECT_TRUE(probeMedia(videos + "/" + v).ok) << v.toStdString();
+        QByteArray checked;
+        EXPECT_EQ(runProgramIn(videos, "sha256sum", {"-c", v + ".sha256"}, &checked), 0) << checked.toStdString();
+    }
+}
+
+// A command-line run whose output is lost or cannot be written ends by
+// itself, says on standard error which file could not be finished, and exits
+// with a failure status; a full disk gets one new file, not one every few
+// seconds.
+TEST_F(ProgramRuns, LostOutputEndsTheRunWithAFailureStatus) {
+    struct Case {
+        const char* name;
+        int diskMegabytes;
+        bool removeFolder;
+    };
+    const Case cases[] = {{"folder-removed", 0, true}, {"disk-full", 1, false}};
+    display_->startMovingContent(640, 360, 30);  // enough bytes to fill a small disk soon
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = videos + "/" + c.name;
+        std::unique_ptr<SmallDisk> disk;
+        if (c.diskMegabytes) {
+            disk = std::make_unique<SmallDisk>(dir, c.diskMegabytes);
+            if (!disk->mounted()) {
+                std::printf("skipped %s: mounting a tmpfs needs root\n", c.name);
+                continue;
+            }
+        }
+        QDir().mkpath(dir);
+        ProgramCopy recorder(QString("lost-") + c.name, sockets);
+        recorder.start({"-filePath", dir + "/rec.mkv", "-instanceId", c.name});
+        ASSERT_TRUE(recorder.waitForLog(commandLineLine(c.name)));
+        int mostFiles = 0;
+        auto countFiles = [&] {
+            mostFiles = std::max(mostFiles, int(QDir(dir).entryList({"rec*.mkv"}, QDir::Files).size()));
+        };
+        if (c.removeFolder) {
+            QThread::msleep(2000);
+            ASSERT_TRUE(QDir(dir).removeRecursively());
+        }
+        const bool ended = waitUntil([&] { countFiles(); return recorder.waitForExit(200); }, 90000);
+        ASSERT_TRUE(ended) << "the run went on without its output";
+        EXPECT_EQ(recorder.exitCode(), 1);
+        const QByteArray err = recorder.standardError();
+        EXPECT_TRUE(err.contains(QString(dir + "/rec").toUtf8())) << err.toStdString();
+        EXPECT_LE(mostFiles, 2);
+        if (c.removeFolder) {
+            EXPECT_FALSE(QFileInfo::exists(dir)) << "something made the removed folder again";
+            continue;
+        }
+        EXPECT_TRUE(probeMedia(dir + "/rec.mkv").ok);
+        // Reports are whole or absent: no empty report, no temporary file.
+        for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+            EXPECT_FALSE(f.contains(".part")) << f.toStdString();
+            EXPECT_GT(QFileInfo(dir + "/" + f).size(), 0) << f.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <thread>
 
@@ -52,6 +53,12 @@ QStringList readLines(const QString& path) {
     QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
+}
+
+// A report is never written over: each case of a table removes the last one.
+void removeReport(const QString& lastPath) {
+    QFile::remove(lastPath + ".log.txt");
+    QFile::remove(lastPath + ".sha256");
 }
 
 QString padded(const QString& text, int width) {
@@ -206,6 +213,7 @@ TEST_F(HashReportFiles, PauseLinesAndNoPause) {
     for (const auto& c : cases) {
         HashReportValues values = valuesFor(video, 1, 1000);
         values.pauseLog = QString::fromUtf8(c.pauseLog);
+        removeReport(video);
         ASSERT_TRUE(writeHashReport(values, {{video, "ab"}}));
         const QStringList lines = readLines(video + ".log.txt");
         ASSERT_GE(lines.size(), 3 + c.lines.size());
@@ -229,6 +237,7 @@ TEST_F(HashReportFiles, WarningWhenRecordedTimeAndVideoDifferByMoreThanFifteenMi
     };
     for (const auto& c : cases) {
         // Milliseconds below a whole second do not count.
+        removeReport(paths[1]);
         ASSERT_TRUE(writeHashReport(valuesFor(paths[1], 2, c.recordedSeconds * 1000 + 999), digests));
         const QStringList lines = readLines(paths[1] + ".log.txt");
         ASSERT_GE(lines.size(), 3);
@@ -288,6 +297,41 @@ TEST_F(HashReportFiles, ReportThatCannotBeCreatedIsSkipped) {
     const QString inMissingFolder = dir_ + "/no/such/folder/x.mkv";
     EXPECT_FALSE(writeHashReport(valuesFor(inMissingFolder, 1, 1000), {}));
     EXPECT_FALSE(QFileInfo::exists(inMissingFolder + ".log.txt"));
+}
+
+// Whatever already has the report's or the manifest's name (a file, a link to
+// someone else's file, a dangling link) is left exactly as it is: that one is
+// not written, nothing else is touched, and no temporary file stays behind.
+TEST_F(HashReportFiles, ExistingNamesAreNeverWrittenThrough) {
+    const QString video = makeVideo(base_ + ".mkv", 1);
+    const QString victim = dir_ + "/victim.txt";
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("keep me");
+    v.close();
+    struct Case { const char* suffix; std::function<void(const QString&)> plant; } const cases[] = {
+        {".log.txt", [&](const QString& at) { QFile::link(victim, at); }},
+        {".sha256", [&](const QString& at) { QFile::link(victim, at); }},
+        {".log.txt", [&](const QString& at) { QFile::link(dir_ + "/nowhere.txt", at); }},
+        {".sha256", [&](const QString& at) { QFile f(at); f.open(QIODevice::WriteOnly); f.write("old"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        removeReport(video);
+        const QString planted = video + c.suffix;
+        c.plant(planted);
+        const QFileInfo before(planted);
+        EXPECT_FALSE(writeHashReport(valuesFor(video, 1, 1000), {{video, QString(64, 'a')}}));
+        QFile check(victim);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), QByteArray("keep me"));
+        EXPECT_EQ(QFileInfo(planted).isSymLink(), before.isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(dir_ + "/nowhere.txt"));
+        // The other one, whose name was free, is written whole.
+        const QString other = video + (QString(c.suffix) == ".log.txt" ? ".sha256" : ".log.txt");
+        EXPECT_GT(QFileInfo(other).size(), 0);
+        EXPECT_TRUE(QDir(dir_).entryList({"*.part*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 // The final hash waits for a switch's digest that is still to come.

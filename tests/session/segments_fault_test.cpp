@@ -3,15 +3,17 @@
 // up, an RTMP server that goes away and comes back.
 #include "segments_fixture.h"
 
+#include "app/RunOutcome.h"
 #include "engine/Encoder.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
-#include <sys/mount.h>
-
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace tavrisk::test {
 namespace {
@@ -106,53 +108,64 @@ TEST_F(Faults, SoundSourceThatStopsDeliveringGetsOneRestartIntoANewFile) {
     }
 }
 
-// A small tmpfs mounted for the test and unmounted after it.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& path, int megabytes) : path_(path) {
-        QDir().mkpath(path);
-        const QByteArray options = "size=" + QByteArray::number(megabytes) + "m";
-        mounted_ = ::mount("tmpfs", path.toUtf8().constData(), "tmpfs", 0, options.constData()) == 0;
+// An output that cannot take the recording: the session notices, restarts
+// at most once (a full disk: space may be found in a new file), then stops by
+// itself with a failure for whoever started it, keeping what was written.
+TEST_F(Faults, LostOrFullOutputStopsTheRecordingAfterAtMostOneRestart) {
+    struct Case {
+        const char* name;
+        int diskMegabytes;  // 0: an ordinary folder
+        std::function<void(const QString& folder, const QString& file)> fault;
+        int restarts;
+    };
+    const Case cases[] = {
+        {"full-disk", 2, nullptr, 1},
+        {"file-deleted", 0, [](const QString&, const QString& file) { QFile::remove(file); }, 0},
+        {"folder-removed", 0, [](const QString& folder, const QString&) { QDir(folder).removeRecursively(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newSession();
+        const QString folder = dir + "/" + c.name;
+        std::unique_ptr<SmallDisk> disk;
+        if (c.diskMegabytes) {
+            disk = std::make_unique<SmallDisk>(folder, c.diskMegabytes);
+            if (!disk->mounted()) {
+                std::printf("skipped %s: mounting a tmpfs needs root\n", c.name);
+                continue;
+            }
+        }
+        QDir().mkpath(folder);
+        session->outputPath = folder + "/out.mkv";
+        session->recordScreen(0);
+        ASSERT_EQ(session->state, SessionState::Recording);
+        const QString first = session->outputPath;
+        markLog();
+        if (c.fault) {
+            spin(2000);
+            c.fault(folder, first);
+        }
+        ASSERT_TRUE(spinUntil([this] { return session->state == SessionState::Stopped; }, 90000))
+            << "still recording into " << session->outputPath.toStdString();
+        session->joinFinishingThreads();
+        EXPECT_EQ(session->segmentNumber, 1);  // reset by the stop
+        EXPECT_EQ(logCount("编码线程阻塞"), c.restarts);
+        EXPECT_EQ(trayCount(kFileRestarted), c.restarts);
+        EXPECT_EQ(logCount("视频文件无法继续写入，自动结束录制"), 1);
+        EXPECT_GE(logCount("视频文件未能正常结束"), 1);
+        EXPECT_TRUE(runFailed());
+        if (c.diskMegabytes) {
+            // The bytes that fit are a playable, hashed file; the restart's
+            // file never got a byte and is gone; the report could not fit.
+            EXPECT_TRUE(probeMedia(first).ok);
+            QByteArray err;
+            EXPECT_EQ(runProgram("ffmpeg", {"-v", "error", "-i", first, "-f", "null", "-"}, nullptr, &err), 0);
+            EXPECT_EQ(hashesOf(*session).value(first), sha256Of(first));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.mkv"});
+            std::printf("full disk: %lld bytes kept, %.2f s of video\n", QFileInfo(first).size(),
+                        lastPacketSeconds(first));
+        }
     }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(path_.toUtf8().constData(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    QString path_;
-    bool mounted_ = false;
-};
-
-TEST_F(Faults, FullDiskRestartsAndKeepsTheBytesWrittenInAPlayableHashedFile) {
-    SmallDisk disk(dir + "/disk", 2);
-    if (!disk.mounted())
-        GTEST_SKIP() << "mounting a tmpfs needs root";
-    session->outputPath = dir + "/disk/full.mkv";
-    session->recordScreen(0);
-    ASSERT_EQ(session->state, SessionState::Recording);
-    const QString first = session->outputPath;
-    markLog();
-    ASSERT_TRUE(spinUntil([this] { return session->segmentNumber == 2; }, 90000))
-        << "the disk never filled: " << QFileInfo(first).size() << " bytes";
-    EXPECT_GE(logCount("编码线程阻塞"), 1);
-    EXPECT_EQ(trayCount(kFileRestarted), 1);
-    EXPECT_TRUE(view.boxes.isEmpty());
-    session->stopRecording();
-    session->joinFinishingThreads();
-    EXPECT_EQ(session->state, SessionState::Stopped);
-
-    const qint64 kept = QFileInfo(first).size();
-    const MediaInfo info = probeMedia(first);
-    ASSERT_TRUE(info.ok);
-    EXPECT_EQ(info.videoCodec, "h264");
-    QByteArray err;
-    EXPECT_EQ(runProgram("ffmpeg", {"-v", "error", "-i", first, "-f", "null", "-"}, nullptr, &err), 0);
-    EXPECT_EQ(hashesOf(*session).value(first), sha256Of(first));
-    std::printf("full disk: %lld bytes kept of a 2 MiB disk, %.2f s of video\n", kept,
-                lastPacketSeconds(first));
-    RecordProperty("bytes_kept", QString::number(kept).toStdString());
 }
 
 TEST_F(Faults, StreamReconnectsOnceASecondAndResumesWhenTheServerIsBack) {

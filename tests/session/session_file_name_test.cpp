@@ -41,8 +41,12 @@ TEST(SessionFileName, RefreshRenewsTimestampAndExtension) {
         {"rec", 1, "rec.mp4"},
         {"my.videos/rec", 0, "my.videos/rec.mkv"},
         {"a 'b' \"c\" 录像.mkv", 0, "a 'b' \"c\" 录像.mkv"},
+        // A folder that looks like a time stamp is where the file goes, not its name.
+        {"2024-01-01_12-00-00-000/rec.mkv", 0, "2024-01-01_12-00-00-000/rec.mkv"},
+        {"2024-01-01_12-00-00-000/x_2023.01.02_03.04.05.678_2.mkv", 0, "2024-01-01_12-00-00-000/x_%1.mkv"},
     };
     QDir(dir.path()).mkpath("my.videos");
+    QDir(dir.path()).mkpath("2024-01-01_12-00-00-000");
     for (const RefreshCase& c : cases) {
         const QString base = dir.path() + "/";
         const QString got = refreshedFileName(base + QString::fromUtf8(c.name), c.fileType, kNow);
@@ -62,6 +66,31 @@ TEST(SessionFileName, ExistingFileIsNeverOverwritten) {
     EXPECT_EQ(refreshedFileName(dir.path() + "/rec.mkv", 1, kNow), taken.left(taken.size() - 4) +
                                                                        "_" + kStamp + ".mp4");
     EXPECT_EQ(refreshedFileName(dir.path() + "/rec.mkv", 0, kNow), dir.path() + "/rec.mkv");
+}
+
+// Whatever has the name is taken: a file, a folder, a link, even one whose
+// target does not exist (writing there would create a file elsewhere).
+TEST(SessionFileName, FreeNameStepsPastEverythingThatHasTheName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = dir.path() + "/rec";
+    const QString stamped = base + "_" + kStamp;
+    QFile(base + "_a.mkv").open(QIODevice::WriteOnly);
+    QDir(dir.path()).mkpath("rec_b.mkv");
+    QFile::link(dir.path() + "/nowhere", base + "_c.mkv");
+    QFile::link(dir.path() + "/nowhere", stamped + "_1.mkv");
+    QFile::link(dir.path() + "/nowhere", base + "_d.mkv");
+    QFile(base + "_d_" + kStamp + ".mkv").open(QIODevice::WriteOnly);
+    struct Case { QString wanted; QString expected; } const cases[] = {
+        {base + ".mkv", base + ".mkv"},
+        {base + "_a.mkv", base + "_a_" + kStamp + ".mkv"},
+        {base + "_b.mkv", base + "_b_" + kStamp + ".mkv"},
+        {base + "_c.mkv", base + "_c_" + kStamp + ".mkv"},
+        {base + "_d.mkv", base + "_d_" + kStamp + "_1.mkv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(freeFileName(c.wanted, kNow), c.expected) << c.wanted.toStdString();
+    EXPECT_EQ(refreshedFileName(base + "_c.mkv", 0, kNow), base + "_c_" + kStamp + ".mkv");
 }
 
 TEST(SessionFileName, FileTypeOfAUserPath) {
