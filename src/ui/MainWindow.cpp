@@ -6,6 +6,7 @@
 #include "app/Server.h"
 #include "engine/CaptureDeviceList.h"
 #include "session/RecordingSession.h"
+#include "session/SessionExit.h"
 #include "ui/InformationBox.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, QWidget* par
       informationBox(makeMessageBoxInformation(this)) {
     setUpWindow();
     setUpSession();
+    finishRecordingAtExit(session.get());
     // Lists the capture devices once for the whole run and checks the screen
     // and sound-loopback inputs.
     if (!registerDevices())
@@ -36,6 +38,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, QWidget* par
 }
 
 MainWindow::~MainWindow() {
+    finishRecordingAtExit(nullptr);
     session.reset();  // waits for pending reports
     if (!commandLineMode)
         saveConfig();

@@ -24,6 +24,11 @@ public:
     // Runs without any display server or platform choice, as from a plain
     // terminal or a service.
     void setHeadless(bool headless) { headless_ = headless; }
+    // Runs on this X display through the toolkit's own X11 connection, as on
+    // a user's desktop (otherwise the toolkit draws off screen).
+    void setDesktop(const QString& display) { desktop_ = display; }
+    // Extra variables for the program's environment.
+    void setVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
     void start(const QStringList& arguments);
     // Runs to the end; returns the exit code, or -1 when it did not end in time.
     int run(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr);
@@ -44,6 +49,8 @@ private:
     QString socketDir_;
     std::unique_ptr<QProcess> process_;
     bool headless_ = false;
+    QString desktop_;
+    QProcessEnvironment variables_;
 };
 
 // Polls `condition` every 50 ms until it holds or `timeoutMs` passed.
