@@ -15,7 +15,7 @@ namespace tavrisk {
 namespace {
 
 // A device that keeps failing makes its thread write the same line hundreds
-// of times a second.  Such a run of one thread's line is written once, then
+// of times a second.  Such a run of one thread's line is written twice, then
 // counted, and the count is written as one line when another line comes (the
 // same line after more than 5 s of quiet counts as another), after a minute
 // of repeats, or at close.
@@ -30,6 +30,7 @@ struct RepeatedLine {
     QByteArray lastStamp;        // timestamp of the last repeat counted
     QByteArray lastWhole;        // that repeat as it would have been written
     int repeats = 0;             // lines counted, not written
+    bool writtenTwice = false;
 };
 
 struct LogFile {
@@ -86,6 +87,13 @@ void writeLine(LogFile& log, const QByteArray& line, int stampLength) {
     const std::int64_t now = steadyNowNs();
     const bool repeat = !run.text.isEmpty() && text == run.text && source == run.source &&
                         now - run.lastSeenNs <= kRepeatGapNs;
+    if (repeat && !run.writtenTwice) {
+        // Written a second time as it stands: a pair is no flood.
+        writeRaw(log, line);
+        run.writtenTwice = true;
+        run.lastSeenNs = now;
+        return;
+    }
     if (repeat) {
         if (run.repeats == 0)
             run.firstRepeatNs = now;
@@ -102,6 +110,7 @@ void writeLine(LogFile& log, const QByteArray& line, int stampLength) {
     run.text = text;
     run.source = source;
     run.lastSeenNs = now;
+    run.writtenTwice = false;
 }
 
 void openIfNeeded(LogFile& log) {

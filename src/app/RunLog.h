@@ -10,7 +10,7 @@
 // further write is dropped.
 //
 // A line that one thread repeats right away (a device failing over and over)
-// is written once; the repeats are counted and written as that line with
+// is written twice; further repeats are counted and written as that line with
 // " (repeated N times)" at its end, stamped with the last repeat's time.
 #pragma once
 

@@ -72,12 +72,12 @@ TEST(RunLog, RepeatedLinesOfOneThreadAreCounted) {
     ASSERT_EQ(runScenario(dir, {"repeats"}, &path), 0);
     const QByteArray audio = kStamp + "[notice] read audio stream failed";
     const QByteArray video = kStamp + "[notice] read video stream failed, code: ";
-    const QByteArray expected = audio + "\n" + audio + " (repeated 4 times)\n" +
+    const QByteArray expected = audio + "\n" + audio + "\n" + audio + " (repeated 3 times)\n" +
                                 kStamp + "[info] other\n" +
-                                audio + "\n" + audio + "\n" +  // a single repeat stays as it is
+                                audio + "\n" + audio + "\n" +  // a pair stays as it is
                                 video + "-5\n" + video + "-5\n" +
                                 video + "-11\n" + video + "-11\n" +  // from two threads
-                                audio + "\n" + audio + " (repeated 999 times)\n";  // counted until close
+                                audio + "\n" + audio + "\n" + audio + " (repeated 998 times)\n";  // counted until close
     EXPECT_EQ(readAll(path), expected);
 }
 
