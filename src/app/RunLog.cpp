@@ -17,9 +17,10 @@ namespace {
 // A device that keeps failing makes its thread write the same line hundreds
 // of times a second.  Such a run of one thread's line is written twice, then
 // counted, and the count is written as one line when another line comes (the
-// same line after more than 5 s of quiet counts as another), after a minute
-// of repeats, or at close.
-constexpr std::int64_t kRepeatGapNs = 5'000'000'000;
+// same line after more than half a second counts as another: a retry once a
+// second is no flood and each attempt stays visible), after a minute of
+// repeats, or at close.
+constexpr std::int64_t kRepeatGapNs = 500'000'000;
 constexpr std::int64_t kRepeatSpanNs = 60'000'000'000;
 
 struct RepeatedLine {
