@@ -2,6 +2,7 @@
 
 #include "app/DataDirectory.h"
 #include "app/RunLog.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,12 +96,19 @@ RecordConfig configFromJson(const QByteArray& content) {
 }
 
 RecordConfig loadConfig() {
-    QFile file(configFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray content;
+    const RegularFileStatus status = readRegularFile(configFilePath(), kMaxConfigBytes, &content);
+    if (status != RegularFileStatus::Read) {
         logLine(kErr, "config文件读取失败");
+        // Why, for whoever reads the log: a FIFO or a device file under this
+        // name would have held start-up forever, a huge file for minutes.
+        if (status == RegularFileStatus::NotRegular)
+            logLine(kInfo, "config文件不是普通文件, 使用默认设置");
+        else if (status == RegularFileStatus::TooLarge)
+            logLine(kInfo, "config文件超过大小上限, 使用默认设置, 上限(字节): ", kMaxConfigBytes);
         return RecordConfig{};
     }
-    return configFromJson(file.readAll());
+    return configFromJson(content);
 }
 
 QJsonObject configToJson(const RecordConfig& config) {

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <cstdint>
 
 namespace tavrisk {
 
@@ -44,7 +45,12 @@ struct RecordConfig {
 // dataDirectory() + "SRConfig.json".
 QString configFilePath();
 
-// The stored settings over the defaults; never fails.
+// Far above any settings file the program writes (a long watermark text
+// included), far below what would hold start-up.
+constexpr std::int64_t kMaxConfigBytes = 64 * 1024 * 1024;
+
+// The stored settings over the defaults; never fails.  Only a regular file
+// is read: anything else under the name counts as unreadable.
 RecordConfig loadConfig();
 
 // Writes the persisted fields of `config`; a failure is logged, not returned.

@@ -6,17 +6,40 @@
 #include <QDir>
 #include <QFile>
 #include <QTextCodec>
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace tavrisk {
 namespace {
+
+// A device that keeps failing makes its thread write the same line hundreds
+// of times a second.  Such a run of one thread's line is written twice, then
+// counted, and the count is written as one line when another line comes (the
+// same line after more than half a second counts as another: a retry once a
+// second is no flood and each attempt stays visible), after a minute of
+// repeats, or at close.
+constexpr std::int64_t kRepeatGapNs = 500'000'000;
+constexpr std::int64_t kRepeatSpanNs = 60'000'000'000;
+
+struct RepeatedLine {
+    QByteArray text;             // the line after its timestamp, with its end
+    std::thread::id source;
+    std::int64_t lastSeenNs = 0;
+    std::int64_t firstRepeatNs = 0;
+    QByteArray lastStamp;        // timestamp of the last repeat counted
+    QByteArray lastWhole;        // that repeat as it would have been written
+    int repeats = 0;             // lines counted, not written
+    bool writtenTwice = false;
+};
 
 struct LogFile {
     std::mutex lock;
     std::unique_ptr<QFile> file;   // open, or failed to open (then writes vanish)
     QString path;
     bool closed = false;
+    RepeatedLine previous;
 };
 
 LogFile& logFile() {
@@ -28,6 +51,67 @@ LogFile& logFile() {
 QByteArray& pendingLine() {
     thread_local QByteArray line;
     return line;
+}
+
+// How much of the pending line is its timestamp.
+int& pendingStampLength() {
+    thread_local int length = 0;
+    return length;
+}
+
+void writeRaw(LogFile& log, const QByteArray& bytes) {
+    if (log.file && log.file->isOpen()) {
+        log.file->write(bytes);
+        log.file->flush();
+    }
+}
+
+// Writes what the run of repeats has counted; a single repeat as itself.
+void writeRepeats(LogFile& log) {
+    RepeatedLine& run = log.previous;
+    if (run.repeats == 1) {
+        writeRaw(log, run.lastWhole);
+    } else if (run.repeats > 1) {
+        QByteArray line = run.lastStamp + run.text;
+        line.chop(1);
+        line += " (repeated " + QByteArray::number(run.repeats) + " times)\n";
+        writeRaw(log, line);
+    }
+    run.repeats = 0;
+    run.lastWhole.clear();
+}
+
+void writeLine(LogFile& log, const QByteArray& line, int stampLength) {
+    RepeatedLine& run = log.previous;
+    const QByteArray text = line.mid(stampLength);
+    const std::thread::id source = std::this_thread::get_id();
+    const std::int64_t now = steadyNowNs();
+    const bool repeat = !run.text.isEmpty() && text == run.text && source == run.source &&
+                        now - run.lastSeenNs <= kRepeatGapNs;
+    if (repeat && !run.writtenTwice) {
+        // Written a second time as it stands: a pair is no flood.
+        writeRaw(log, line);
+        run.writtenTwice = true;
+        run.lastSeenNs = now;
+        return;
+    }
+    if (repeat) {
+        if (run.repeats == 0)
+            run.firstRepeatNs = now;
+        ++run.repeats;
+        run.lastSeenNs = now;
+        run.lastStamp = line.left(stampLength);
+        run.lastWhole = line;
+        if (now - run.firstRepeatNs >= kRepeatSpanNs)
+            writeRepeats(log);
+        return;
+    }
+    writeRepeats(log);
+    writeRaw(log, line);
+    run.text = text;
+    run.source = source;
+    run.lastSeenNs = now;
+    run.writtenTwice = false;
 }
 
 void openIfNeeded(LogFile& log) {
@@ -61,6 +145,7 @@ void logTimestamp() {
     }
     QByteArray& line = pendingLine();
     line = stamp;
+    pendingStampLength() = stamp.size();
 }
 
 void logPiece(const QByteArray& bytes) { pendingLine() += bytes; }
@@ -74,17 +159,16 @@ void logEnd() {
     {
         std::lock_guard<std::mutex> guard(log.lock);
         openIfNeeded(log);  // a line begun without a timestamp still opens the file
-        if (log.file && log.file->isOpen()) {
-            log.file->write(line);
-            log.file->flush();
-        }
+        writeLine(log, line, std::min(pendingStampLength(), int(line.size())));
     }
     line.clear();
+    pendingStampLength() = 0;
 }
 
 void closeRunLog() {
     LogFile& log = logFile();
     std::lock_guard<std::mutex> guard(log.lock);
+    writeRepeats(log);
     log.file.reset();
     log.closed = true;
 }

@@ -8,6 +8,10 @@
 // Every thread assembles its line privately and hands it over whole at logEnd(),
 // so lines from different threads never interleave.  After closeRunLog() any
 // further write is dropped.
+//
+// A line that one thread repeats right away (a device failing over and over)
+// is written twice; further repeats are counted and written as that line with
+// " (repeated N times)" at its end, stamped with the last repeat's time.
 #pragma once
 
 #include <QByteArray>

@@ -18,6 +18,11 @@ namespace tavrisk {
 namespace {
 
 constexpr auto kProbeLimit = std::chrono::milliseconds(600);
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+// A device that fails for longer than this has its time filled with silence.
+constexpr std::int64_t kSilenceAfterNs = 100'000'000;
+constexpr std::int64_t kLongestSilentChunkNs = kNsPerSecond;
+constexpr auto kRetryInterval = std::chrono::milliseconds(10);
 
 // The frame's samples interleaved into one new buffer (planar decoders too).
 AvBuffer interleave(const AVFrame* frame, int channels, int* size) {
@@ -53,6 +58,10 @@ struct RawAudioCapture::Impl {
     std::atomic<bool> timingStarted{false};
     std::int64_t startTime = 0;  // capture thread only
     std::int64_t lastStamp = 0;  // capture thread only
+    // Steady time up to which sound, heard or silent, has been queued; 0 when
+    // unknown (before the first chunk and after a pause).  Capture thread only.
+    std::int64_t coveredUntil = 0;
+    bool fillingSilence = false;  // capture thread only
 
     void close() {
         decoder.reset();
@@ -72,6 +81,40 @@ struct RawAudioCapture::Impl {
         lastStamp = std::max(baseTime.load() + (now - startTime) / 1000000, lastStamp + 1);
         return lastStamp;
     }
+    // The encoder takes sound first and picks pictures by its clock: while the
+    // device fails (a sound server that died), silence keeps that clock and
+    // so the pictures going.  lastDataTime stays where the device left it, so
+    // the watchdog still restarts the inputs.
+    void fillSilence(std::int64_t now, const AudioFormat& format) {
+        if (coveredUntil == 0 || format.sampleRate <= 0 || format.channels <= 0) {
+            coveredUntil = now;
+            return;
+        }
+        if (now - coveredUntil < kSilenceAfterNs)
+            return;
+        if (!fillingSilence) {
+            logLine(kNotice, "audio device delivers nothing, recording silence");
+            fillingSilence = true;
+        }
+        while (now - coveredUntil >= kSilenceAfterNs) {
+            const std::int64_t spanNs = std::min(now - coveredUntil, kLongestSilentChunkNs);
+            const int samples = int(spanNs * format.sampleRate / kNsPerSecond);
+            const auto sampleFormat = AVSampleFormat(format.sampleFormat);
+            const int size = samples * format.channels * av_get_bytes_per_sample(sampleFormat);
+            AvBuffer chunk = allocBuffer(std::size_t(size));
+            if (!chunk || size <= 0)
+                return;
+            std::uint8_t* planes[1] = {chunk.get()};
+            av_samples_set_silence(planes, 0, samples, format.channels, sampleFormat);
+            queue.push(nextTimestamp(), std::move(chunk), size);
+            coveredUntil += std::int64_t(samples) * kNsPerSecond / format.sampleRate;
+        }
+    }
+    void heard(std::int64_t now) {
+        coveredUntil = now;
+        fillingSilence = false;
+    }
+
     bool probeBody() {
         if (avformat_find_stream_info(input.get(), nullptr) < 0) {
             logLine(kErr, "couldn't find audio stream information");
@@ -155,13 +198,21 @@ void RawAudioCapture::run() {
         return;
     }
     const int channels = d.decoder->ch_layout.nb_channels;
+    const AudioFormat format = audioFormat();
+    d.coveredUntil = 0;
     while (!stopRequested) {
         if (av_read_frame(d.input.get(), packet.get()) < 0) {
             logLine(kNotice, "read audio stream failed");
-            // A silent device must not spin the thread.
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (paused)
+                d.coveredUntil = 0;
+            else
+                d.fillSilence(steadyNowNs(), format);
+            // A failing device must not spin the thread.
+            std::this_thread::sleep_for(kRetryInterval);
             continue;
         }
+        if (paused)
+            d.coveredUntil = 0;  // the pause is no gap to fill
         if (paused || packet->stream_index != d.streamIndex) {
             av_packet_unref(packet.get());
             continue;
@@ -180,6 +231,7 @@ void RawAudioCapture::run() {
             if (!chunk)
                 continue;
             lastDataTime = steadyNowNs();
+            d.heard(lastDataTime);
             d.queue.push(timestamp, std::move(chunk), size);
         }
     }

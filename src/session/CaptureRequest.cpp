@@ -1,5 +1,9 @@
 #include "session/CaptureRequest.h"
 
+#include "app/RunLog.h"
+#include "platform/RegularFile.h"
+
+#include <QBuffer>
 #include <QImageReader>
 #include <QStringList>
 #include <algorithm>
@@ -97,27 +101,79 @@ QString textWatermarkFilter(const QString& text, const QRect& rect) {
 QString pictureWatermarkFilter(const QString& picturePath, int pictureWidth, const QRect& rect) {
     const int x = std::max(rect.left(), rect.right() + 1 - pictureWidth - 60);
     const int y = rect.top() + 60;
-    return QStringLiteral("movie='") + insideGraphQuotes(escapeForFilterOption(picturePath)) +
-           QStringLiteral("'[logo];[in][logo]overlay=") + QString::number(x) +
+    // "file:" keeps a name such as "pipe:1" or "http://..." a local path, and
+    // image2pipe reads that one file, where image2 would take "%d" in the
+    // name as a numbered sequence.
+    return QStringLiteral("movie='") +
+           insideGraphQuotes(escapeForFilterOption(QStringLiteral("file:") + picturePath)) +
+           QStringLiteral("':f=image2pipe[logo];[in][logo]overlay=") + QString::number(x) +
            QLatin1Char(':') + QString::number(y);
 }
 
-int pictureWidth(const QString& picturePath) {
-    QImageReader reader(picturePath);
-    const QSize announced = reader.size();
-    if (announced.isValid())
-        return announced.width();
-    const QImage picture = reader.read();
-    return picture.isNull() ? 0 : picture.width();
+PictureCheck checkPicture(const QString& picturePath) {
+    PictureCheck check;
+    QByteArray content;
+    const RegularFileStatus status = readRegularFile(picturePath, kMaxPictureBytes, &content);
+    if (status == RegularFileStatus::NotRegular) {
+        check.refusal = QStringLiteral("not a regular file");
+        return check;
+    }
+    if (status == RegularFileStatus::TooLarge) {
+        check.refusal = QStringLiteral("file larger than %1 bytes").arg(kMaxPictureBytes);
+        return check;
+    }
+    if (status != RegularFileStatus::Read) {
+        check.refusal = QStringLiteral("cannot be read");
+        return check;
+    }
+    // The header alone gives the size, before anything is decoded.
+    QBuffer buffer(&content);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        check.refusal = QStringLiteral("not a picture");
+        return check;
+    }
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
+        check.refusal = QStringLiteral("%1x%2 pixels, more than %3 on a side")
+                            .arg(size.width()).arg(size.height()).arg(kMaxPictureSide);
+        return check;
+    }
+    check.width = size.width();
+    return check;
+}
+
+int pictureWidth(const QString& picturePath) { return checkPicture(picturePath).width; }
+
+QString boundedWatermarkText(const QString& text) {
+    if (text.size() <= kMaxWatermarkText)
+        return text;
+    int length = kMaxWatermarkText;
+    if (text[length - 1].isHighSurrogate())
+        --length;  // never half a character
+    return text.left(length);
 }
 
 QString watermarkFilter(int waterMarkType, const QString& textWaterMark,
                         const QString& picWaterMark, const QRect& rect) {
     switch (waterMarkType) {
-    case kTextWatermark:
-        return textWatermarkFilter(textWaterMark, rect);
-    case kPictureWatermark:
-        return pictureWatermarkFilter(picWaterMark, pictureWidth(picWaterMark), rect);
+    case kTextWatermark: {
+        const QString text = boundedWatermarkText(textWaterMark);
+        if (text.size() < textWaterMark.size())
+            logLine(kInfo, "水印文字过长, 只用前面的字符数: ", text.size(), " 原字符数: ",
+                    textWaterMark.size());
+        return textWatermarkFilter(text, rect);
+    }
+    case kPictureWatermark: {
+        const PictureCheck check = checkPicture(picWaterMark);
+        if (!check.refusal.isEmpty()) {
+            // The empty description is refused like a picture FFmpeg cannot open.
+            logLine(kErr, "水印图片不可用: ", picWaterMark, Utf8Text{" "}, check.refusal);
+            return QString();
+        }
+        return pictureWatermarkFilter(picWaterMark, check.width, rect);
+    }
     default:
         return QString();
     }

@@ -10,6 +10,7 @@
 
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace tavrisk {
@@ -36,15 +37,34 @@ QString textWatermarkFilter(const QString& text, const QRect& rect);
 
 // The picture's right edge 60 px left of the rectangle's right edge (never
 // left of its left edge), its top 60 px below the rectangle's top.  The path
-// is opened as it stands, whatever characters it holds.
+// is opened as the one local file it names, whatever characters it holds.
 QString pictureWatermarkFilter(const QString& picturePath, int pictureWidth, const QRect& rect);
 
-// Width in pixels of the picture file; 0 when it cannot be read.
+// Bounds no real watermark comes near; past them set-up would take seconds
+// to minutes, with the stop unanswered meanwhile.
+constexpr std::int64_t kMaxPictureBytes = 64 * 1024 * 1024;
+constexpr int kMaxPictureSide = 8192;
+constexpr int kMaxWatermarkText = 4096;  // characters (UTF-16 units)
+
+// A watermark picture that can be laid over the recording: a regular file
+// within the bounds whose size its header gives.  `refusal` says why not.
+struct PictureCheck {
+    int width = 0;
+    QString refusal;  // empty when usable
+};
+PictureCheck checkPicture(const QString& picturePath);
+
+// Width in pixels of a usable picture; 0 when checkPicture refuses it.
 int pictureWidth(const QString& picturePath);
 
+// The text cut to kMaxWatermarkText, never inside a character.
+QString boundedWatermarkText(const QString& text);
+
 // The description for a watermark type: the text or picture filter, and the
-// empty description for kNoWatermark and for any unknown type (callers install
-// no filter for kNoWatermark; an empty description is refused by the input).
+// empty description for kNoWatermark, for any unknown type and for a picture
+// checkPicture refuses (callers install no filter for kNoWatermark; an empty
+// description is refused by the input).  A text cut or a picture refused is
+// logged.
 QString watermarkFilter(int waterMarkType, const QString& textWaterMark,
                         const QString& picWaterMark, const QRect& rect);
 

@@ -89,6 +89,10 @@ public:
 
     // Waits until every pending report is written (program exit).
     void joinFinishingThreads();
+    // The process is ending under a running recording: closes its file and
+    // writes its report on the calling thread, touching no window, and notes
+    // the run as failed.  Then waits for every pending report.
+    void finishBeforeExit();
 
     // The total recorded so far, pauses excluded.
     std::int64_t recordedMsNow() const;

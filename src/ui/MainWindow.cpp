@@ -8,6 +8,7 @@
 #include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
 #include "session/RecordingSession.h"
+#include "session/SessionExit.h"
 #include "ui/InformationBox.h"
 
 #include <QCloseEvent>
@@ -31,6 +32,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
         listenForStopRequests(commandLineMode ? config.instanceId : QString());
     setUpWindow();
     setUpSession();
+    finishRecordingAtExit(session.get());
     // Lists the capture devices once for the whole run and checks the screen
     // and sound-loopback inputs.
     if (!registerDevices())
@@ -42,6 +44,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
 }
 
 MainWindow::~MainWindow() {
+    finishRecordingAtExit(nullptr);
     session.reset();  // waits for pending reports
     if (!commandLineMode)
         saveConfig();

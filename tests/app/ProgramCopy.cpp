@@ -39,9 +39,13 @@ QProcessEnvironment ProgramCopy::environment() const {
         env.remove("QT_QPA_PLATFORM");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
+    } else if (!desktop_.isEmpty()) {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", desktop_);
     } else {
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
+    env.insert(variables_);
     return env;
 }
 

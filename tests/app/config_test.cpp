@@ -8,8 +8,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTextCodec>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrisk {
 namespace {
@@ -103,6 +109,46 @@ TEST_F(ConfigFile, EmptyFileLogsNothingMissingFileLogsOnce) {
     const RecordConfig loaded = loadConfig();
     EXPECT_EQ(logCount("config文件读取失败"), before + 1);
     EXPECT_EQ(persisted(loaded), persisted(RecordConfig{}));
+}
+
+// What may stand under the settings file's name besides a settings file.
+struct UnusableCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+};
+
+TEST_F(ConfigFile, OnlyABoundedRegularFileIsRead) {
+    const UnusableCase cases[] = {
+        {"fifo without a writer", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path), 0600), 0); }},
+        {"link to an endless device", [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }},
+        {"directory", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"file past the size bound", [](const QString& path) {
+             writeFile(path, "{\"videoFrameRate\": 25}");
+             ASSERT_TRUE(QFile::resize(path, kMaxConfigBytes + 1));
+         }},
+    };
+    for (const UnusableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setDataDirectory(test::makeScratchDir("config-unusable"));
+        c.make(configFilePath());
+        const int before = logCount("config文件读取失败");
+        auto loading = std::async(std::launch::async, [] { return loadConfig(); });
+        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "loading blocked";
+            // Let the blocked reader go so that the test can end.
+            const int writer = ::open(QFile::encodeName(configFilePath()), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        EXPECT_EQ(persisted(loading.get()), persisted(RecordConfig{}));
+        EXPECT_EQ(logCount("config文件读取失败"), before + 1);
+    }
+}
+
+TEST_F(ConfigFile, LongWatermarkTextUnderTheBoundIsKept) {
+    const QString text(20 * 1024 * 1024, QChar('w'));  // 20 MB of JSON text
+    writeFile(configFilePath(), "{\"textWaterMark\": \"" + text.toUtf8() + "\"}");
+    EXPECT_EQ(loadConfig().textWaterMark.size(), text.size());
 }
 
 TEST_F(ConfigFile, SaveThenLoadGivesTheSameSettings) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QImage>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -373,6 +375,124 @@ TEST_F(ProgramRuns, LostOutputEndsTheRunWithAFailureStatus) {
             EXPECT_GT(QFileInfo(dir + "/" + f).size(), 0) << f.toStdString();
         }
     }
+}
+
+// What a user, a script or a broken machine may hand the program instead of
+// what it expects; the run must go on (or end) as the user would want.
+class HostileInputs : public ProgramRuns {
+protected:
+    // Records for `seconds` after the recording began, then asks it to stop.
+    void recordFor(ProgramCopy& recorder, const QString& id, const QStringList& arguments, int seconds) {
+        recorder.start(arguments + QStringList{"-instanceId", id});
+        ASSERT_TRUE(recorder.waitForLog(commandLineLine(id), 20000)) << "the start was held up";
+        QThread::sleep(unsigned(seconds));
+        ProgramCopy stopper("stopper-" + id, sockets);
+        EXPECT_EQ(stopper.run({"-stop", "-instanceId", id}), 0);
+        ASSERT_TRUE(recorder.waitForExit(30000));
+    }
+    // The video plays for about as long as it was recorded, and its report
+    // lies beside it.
+    static void expectFinished(const QString& video, double atLeastSeconds) {
+        const MediaInfo info = probeMedia(video);
+        ASSERT_TRUE(info.ok) << video.toStdString();
+        EXPECT_EQ(info.videoCodec, "h264");
+        EXPECT_GE(info.durationSec, atLeastSeconds);
+        EXPECT_TRUE(QFileInfo(video + ".log.txt").isFile()) << "no report";
+    }
+};
+
+TEST_F(HostileInputs, SettingsFileThatIsNoFileNeitherBlocksNorStops) {
+    const std::pair<const char*, std::function<bool(const QString&)>> cases[] = {
+        {"fifo", [](const QString& path) { return mkfifo(QFile::encodeName(path), 0600) == 0; }},
+        {"endless device", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+    };
+    int serial = 0;
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        const QString id = "config" + QString::number(++serial);
+        ProgramCopy recorder("recorder-" + id, sockets);
+        ASSERT_TRUE(QDir().mkpath(recorder.dataDirectory()));
+        ASSERT_TRUE(make(recorder.dataDirectory() + "SRConfig.json"));
+        recordFor(recorder, id, {"-filePath", videos + "/" + id + ".mkv"}, 2);
+        EXPECT_EQ(recorder.exitCode(), 0);
+        EXPECT_EQ(recorder.log().count(gbk("config文件读取失败")), 1);
+        expectFinished(videos + "/" + id + ".mkv", 1.0);
+    }
+}
+
+TEST_F(HostileInputs, WatermarksOfEveryNameAndSizeRecord) {
+    const QString pictures = makeScratchDir("pictures");
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::yellow);
+    for (const QString& name : {"a%d.png", "50% %{pts}.png"})
+        ASSERT_TRUE(picture.save(pictures + "/" + name, "PNG"));
+    struct Case {
+        const char* id;
+        QStringList arguments;
+        QByteArray settings;  // SRConfig.json, when the case needs one
+        QByteArray logged;    // a line the run must have logged
+    };
+    const Case cases[] = {
+        {"pattern", {"-watermarkType", "2", "-watermark", pictures + "/a%d.png"}, {}, gbk("水印: ")},
+        {"percent", {"-watermarkType", "2", "-watermark", pictures + "/50% %{pts}.png"}, {}, gbk("水印: ")},
+        {"longtext", {"-watermarkType", "1"},
+         "{\"textWaterMark\": \"" + QByteArray(50 * 1024 * 1024, 'w') + "\"}", gbk("水印文字过长")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ProgramCopy recorder(QString("recorder-") + c.id, sockets);
+        if (!c.settings.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(recorder.dataDirectory()));
+            QFile settings(recorder.dataDirectory() + "SRConfig.json");
+            ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+            settings.write(c.settings);
+        }
+        const QString video = videos + "/" + c.id + ".mp4";
+        recordFor(recorder, c.id, QStringList{"-filePath", video} + c.arguments, 2);
+        EXPECT_EQ(recorder.exitCode(), 0);
+        const QByteArray log = recorder.log();
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_FALSE(log.contains(gbk("添加水印失败")));
+        EXPECT_LT(log.size(), 1024 * 1024) << "the text went into the log whole";
+        expectFinished(video, 1.0);
+    }
+}
+
+TEST_F(HostileInputs, SoundServerDyingKeepsThePicturesAndTheLogShort) {
+    SoundServer sound;
+    sound.startTone();
+    ProgramCopy recorder("recorder-sound", sockets);
+    recorder.setVariable("PULSE_SERVER", sound.serverString());
+    const QString video = videos + "/sound.mkv";
+    recorder.start({"-filePath", video, "-instanceId", "sound", "-videoFrameRate", "10", "-audioDev",
+                    QString::fromUtf8("声卡(电脑播放的声音)")});
+    ASSERT_TRUE(recorder.waitForLog(commandLineLine("sound"), 20000));
+    QThread::sleep(3);
+    sound.crash();
+    QThread::sleep(8);  // less than the watchdog's 20 s
+    ProgramCopy stopper("stopper-sound", sockets);
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "sound"}), 0);
+    ASSERT_TRUE(recorder.waitForExit(30000));
+    // The pictures after the server died are in the file too.
+    expectFinished(video, 9.0);
+    EXPECT_EQ(probeMedia(video).audioCodec, "aac");
+    const QByteArray log = recorder.log();
+    EXPECT_LT(log.count("read audio stream failed"), 10) << "repeats were written one by one";
+    EXPECT_TRUE(log.contains("read audio stream failed (repeated "));
+}
+
+TEST_F(HostileInputs, DisplayDyingFinishesTheFileAndFailsTheRun) {
+    XDisplay desktop(640, 480);
+    ProgramCopy recorder("recorder-desktop", sockets);
+    recorder.setDesktop(desktop.name());
+    const QString video = videos + "/desktop.mp4";  // unplayable without its end
+    recorder.start({"-filePath", video, "-instanceId", "desktop"});
+    ASSERT_TRUE(recorder.waitForLog(commandLineLine("desktop"), 20000));
+    QThread::sleep(3);
+    desktop.crash();
+    ASSERT_TRUE(recorder.waitForExit(30000));
+    EXPECT_EQ(recorder.exitCode(), 1);
+    expectFinished(video, 2.0);
 }
 
 }  // namespace

@@ -66,6 +66,21 @@ TEST(RunLog, LinesFromManyThreadsStayWhole) {
     EXPECT_EQ(seen.size(), 8 * 400);  // every line arrived once
 }
 
+TEST(RunLog, RepeatedLinesOfOneThreadAreCounted) {
+    const QString dir = tavrisk::test::makeScratchDir("runlog-repeats");
+    QString path;
+    ASSERT_EQ(runScenario(dir, {"repeats"}, &path), 0);
+    const QByteArray audio = kStamp + "[notice] read audio stream failed";
+    const QByteArray video = kStamp + "[notice] read video stream failed, code: ";
+    const QByteArray expected = audio + "\n" + audio + "\n" + audio + " (repeated 3 times)\n" +
+                                kStamp + "[info] other\n" +
+                                audio + "\n" + audio + "\n" +  // a pair stays as it is
+                                video + "-5\n" + video + "-5\n" +
+                                video + "-11\n" + video + "-11\n" +  // from two threads
+                                audio + "\n" + audio + "\n" + audio + " (repeated 998 times)\n";  // counted until close
+    EXPECT_EQ(readAll(path), expected);
+}
+
 TEST(RunLog, WritesAfterCloseAreDropped) {
     const QString dir = tavrisk::test::makeScratchDir("runlog-close");
     QString path;

@@ -51,6 +51,23 @@ void afterClose() {
     tavrisk::logEnd();
 }
 
+// A failing device's line from one thread, broken by other lines.
+void repeats() {
+    for (int i = 0; i < 5; ++i)
+        tavrisk::logLine(tavrisk::kNotice, "read audio stream failed");
+    tavrisk::logLine(tavrisk::kInfo, "other");
+    tavrisk::logLine(tavrisk::kNotice, "read audio stream failed");
+    tavrisk::logLine(tavrisk::kNotice, "read audio stream failed");
+    tavrisk::logLine(tavrisk::kNotice, "read video stream failed, code: ", -5);
+    tavrisk::logLine(tavrisk::kNotice, "read video stream failed, code: ", -5);
+    tavrisk::logLine(tavrisk::kNotice, "read video stream failed, code: ", -11);
+    // The same text from another thread is not a repeat of this one's.
+    std::thread([] { tavrisk::logLine(tavrisk::kNotice, "read video stream failed, code: ", -11); }).join();
+    for (int i = 0; i < 1000; ++i)
+        tavrisk::logLine(tavrisk::kNotice, "read audio stream failed");
+    tavrisk::closeRunLog();
+}
+
 void single(const char* text) { tavrisk::logLine(tavrisk::kInfo, QString::fromUtf8(text)); }
 
 }  // namespace
@@ -68,6 +85,8 @@ int main(int argc, char* argv[]) {
         threads();
     else if (scenario == "after-close")
         afterClose();
+    else if (scenario == "repeats")
+        repeats();
     else if (scenario == "single" && argc > 3)
         single(argv[3]);
     else

@@ -69,6 +69,21 @@ halt() {
     done
 }
 
+# crash STATE_DIR NAME: ends the process group recorded as NAME at once, as a
+# crash would; its pid file stays so that stop still cleans up after it.
+crash() {
+    local file="$1/$2.pid" pid
+    [ -f "$file" ] || return 0
+    pid=$(cat "$file")
+    [ -n "$pid" ] || return 0
+    kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
+    local i
+    for i in $(seq 50); do
+        alive "$pid" || return 0
+        sleep 0.1
+    done
+}
+
 # When TAVRISK_SERVICE_OWNER names a process, a watcher stops the service once
 # that process is gone, so a crashed test leaves nothing running behind it.
 watch_owner() {

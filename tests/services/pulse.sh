@@ -6,6 +6,7 @@
 #   pulse.sh tone STATE_DIR [HZ]           plays a sine into the sink until untone/stop
 #   pulse.sh untone STATE_DIR
 #   pulse.sh stop STATE_DIR
+#   pulse.sh crash STATE_DIR                  kills the server at once (SIGKILL)
 #
 # The socket lives in a fresh 0700 directory under /tmp (socket paths are
 # limited to about 100 bytes); only the same user can reach it, so the
@@ -101,5 +102,6 @@ case "$cmd" in
     tone) tone "$@" ;;
     untone) untone "$@" ;;
     stop) stop "$@" ;;
-    *) die "usage: pulse.sh start|tone|untone|stop STATE_DIR [args]" ;;
+    crash) crash "$1" pulse ;;
+    *) die "usage: pulse.sh start|tone|untone|stop|crash STATE_DIR [args]" ;;
 esac

@@ -4,6 +4,7 @@
 #   xvfb.sh start STATE_DIR [WIDTH HEIGHT]   prints DISPLAY=:N and XVFB_PID=
 #   xvfb.sh content STATE_DIR [W H FPS]      moving test picture at 200,200
 #   xvfb.sh stop STATE_DIR
+#   xvfb.sh crash STATE_DIR                  kills the server at once (SIGKILL)
 #
 # The display number is chosen by the server itself (-displayfd), so parallel
 # tests never race for the same number.
@@ -67,5 +68,6 @@ case "$cmd" in
     start) start "$@" ;;
     content) content "$@" ;;
     stop) stop "$@" ;;
-    *) die "usage: xvfb.sh start|content|stop STATE_DIR [args]" ;;
+    crash) crash "$1" xvfb ;;
+    *) die "usage: xvfb.sh start|content|stop|crash STATE_DIR [args]" ;;
 esac

@@ -230,58 +230,47 @@ TEST_F(WatermarkFilterGraph, TextIsDrawnAsTheDirectFilterDrawsIt) {
     }
 }
 
-TEST_F(WatermarkFilterGraph, PicturePathReachesMovieLiterally) {
-    const QString names[] = {"logo.png",         "it's.png",      "a:b.png",      "x,y;z[1].png",
-                             "back\\slash.png", " blank .png",    "''.png",
-                             QString::fromUtf8("水印:图片.png")};
-    for (const QString& name : names) {
-        SCOPED_TRACE(name.toStdString());
-        const QString path = makePicture(name);
-        ASSERT_FALSE(path.isEmpty());
-        WatermarkGraph graph;
-        ASSERT_GE(graph.parse(pictureWatermarkFilter(path, 40, kFrameRect)), 0);
-        const auto movies = graph.filtersNamed("movie");
-        ASSERT_EQ(movies.size(), 1u);
-        EXPECT_EQ(optionValue(movies[0], "filename"), path);
-        EXPECT_EQ(graph.filtersNamed("overlay").size(), 1u);
-        ASSERT_GE(graph.configure(), 0);
-    }
-}
+// Names the graph syntax, FFmpeg's URL schemes or its image-sequence
+// patterns would read as something else; relative ones resolve against the
+// current directory, as the program's own directory does.
+const QString kAwkwardPictureNames[] = {
+    "logo.png",        "it's.png",          "a:b.png",          "x,y;z[1].png",
+    "back\\slash.png", " blank .png",       "''.png",           QString::fromUtf8("水印:图片.png"),
+    "a%d.png",         "50% %{pts} %d.png", "b%03d.png",        "%",
+    "pipe:0",          "file:x.png",        "http:x.png",       "data:,x.png",
+};
 
-// The description delivers such a name intact; FFmpeg's image reader may then
-// take "%" for a frame-number pattern, which the graph refuses rather than
-// showing something else.
-TEST_F(WatermarkFilterGraph, PercentInPathReachesMovieLiterally) {
-    const QString path = makePicture("50% %{pts} %d.png");
-    ASSERT_FALSE(path.isEmpty());
-    WatermarkGraph graph;
-    ASSERT_GE(graph.parse(pictureWatermarkFilter(path, 40, kFrameRect)), 0);
-    const auto movies = graph.filtersNamed("movie");
-    ASSERT_EQ(movies.size(), 1u);
-    EXPECT_EQ(optionValue(movies[0], "filename"), path);
+TEST_F(WatermarkFilterGraph, PicturePathReachesMovieAsOneLocalFile) {
+    for (const QString& name : kAwkwardPictureNames) {
+        SCOPED_TRACE(name.toStdString());
+        for (const QString& path : {makePicture(name), name}) {  // absolute, then relative
+            ASSERT_FALSE(makePicture(name).isEmpty());
+            WatermarkGraph graph;
+            ASSERT_GE(graph.parse(pictureWatermarkFilter(path, 40, kFrameRect)), 0);
+            const auto movies = graph.filtersNamed("movie");
+            ASSERT_EQ(movies.size(), 1u);
+            EXPECT_EQ(optionValue(movies[0], "filename"), "file:" + path);
+            EXPECT_EQ(optionValue(movies[0], "format_name"), "image2pipe");
+            EXPECT_EQ(graph.filtersNamed("overlay").size(), 1u);
+            ASSERT_GE(graph.configure(), 0);
+            QByteArray picture;
+            // The movie source may need a request before its first picture is there.
+            for (int attempt = 0; attempt < 3 && picture.isEmpty(); ++attempt)
+                picture = graph.filterGreyFrame();
+            ASSERT_FALSE(picture.isEmpty());
+            // The 40x20 yellow picture: right edge 60 px from the frame's right
+            // edge, top 60 px down.  Yellow is bright in luma; the grey is 60.
+            const auto luma = [&](int x, int y) { return static_cast<unsigned char>(picture[y * kWidth + x]); };
+            EXPECT_GT(luma(kWidth - 60 - 20, 70), 150);
+            EXPECT_EQ(luma(kWidth - 60 + 5, 70), 60);
+            EXPECT_EQ(luma(kWidth - 60 - 20, 50), 60);
+        }
+    }
 }
 
 TEST_F(WatermarkFilterGraph, MissingPictureIsRefused) {
     WatermarkGraph graph;
     EXPECT_LT(graph.parse(pictureWatermarkFilter(dir_.filePath("missing.png"), 0, kFrameRect)), 0);
-}
-
-TEST_F(WatermarkFilterGraph, PictureLandsWhereTheDescriptionPlacesIt) {
-    const QString path = makePicture("mark.png");
-    WatermarkGraph graph;
-    ASSERT_GE(graph.parse(pictureWatermarkFilter(path, pictureWidth(path), kFrameRect)), 0);
-    ASSERT_GE(graph.configure(), 0);
-    QByteArray picture;
-    // The movie source may need a request before its first picture is there.
-    for (int attempt = 0; attempt < 3 && picture.isEmpty(); ++attempt)
-        picture = graph.filterGreyFrame();
-    ASSERT_FALSE(picture.isEmpty());
-    // The 40x20 yellow picture: right edge 60 px from the frame's right edge,
-    // top 60 px down.  Yellow is bright in luma; the grey frame's luma is 60.
-    const auto luma = [&](int x, int y) { return static_cast<unsigned char>(picture[y * kWidth + x]); };
-    EXPECT_GT(luma(kWidth - 60 - 20, 70), 150);
-    EXPECT_EQ(luma(kWidth - 60 + 5, 70), 60);
-    EXPECT_EQ(luma(kWidth - 60 - 20, 50), 60);
 }
 
 }  // namespace

@@ -5,8 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrisk {
 namespace {
@@ -83,7 +91,7 @@ TEST(CaptureRequestWatermark, PlainInputsGiveTheDocumentedDescriptions) {
     EXPECT_EQ(textWatermarkFilter("ABC", screen),
               "drawtext=fontfile=msyh.ttc:fontcolor=#999999@0.9:fontsize=28:text='ABC':x=100:y=980");
     EXPECT_EQ(pictureWatermarkFilter("C:/logo.png", 200, screen),
-              "movie='C\\:/logo.png'[logo];[in][logo]overlay=1660:60");
+              "movie='file\\:C\\:/logo.png':f=image2pipe[logo];[in][logo]overlay=1660:60");
 }
 
 TEST(CaptureRequestWatermark, PositionsFollowTheCaptureRectangle) {
@@ -124,12 +132,96 @@ TEST(CaptureRequestWatermark, PictureWidthIsReadFromTheFile) {
 }
 
 TEST(CaptureRequestWatermark, TypeChoosesTheFilter) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString png = dir.filePath("logo.png");
+    QImage picture(200, 30, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(png));
     const QRect screen = corners(0, 0, 1919, 1079);
-    EXPECT_EQ(watermarkFilter(kTextWatermark, "ABC", "C:/logo.png", screen), textWatermarkFilter("ABC", screen));
-    EXPECT_EQ(watermarkFilter(kPictureWatermark, "ABC", "C:/logo.png", screen),
-              pictureWatermarkFilter("C:/logo.png", 0, screen));
+    EXPECT_EQ(watermarkFilter(kTextWatermark, "ABC", png, screen), textWatermarkFilter("ABC", screen));
+    EXPECT_EQ(watermarkFilter(kPictureWatermark, "ABC", png, screen), pictureWatermarkFilter(png, 200, screen));
     for (int type : {int(kNoWatermark), 3, -1})
-        EXPECT_TRUE(watermarkFilter(type, "ABC", "C:/logo.png", screen).isEmpty()) << type;
+        EXPECT_TRUE(watermarkFilter(type, "ABC", png, screen).isEmpty()) << type;
+}
+
+// What may stand under a picture's name besides a picture of sane size.  Each
+// is refused before FFmpeg or the image reader touches it, so none can hold
+// the recording's start.
+TEST(CaptureRequestWatermark, PictureMustBeABoundedRegularFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path)> make;
+    };
+    const auto image = [](int w, int h) {
+        return [w, h](const QString& path) {
+            QImage picture(w, h, QImage::Format_Mono);
+            picture.fill(0);
+            return picture.save(path, "PNG");
+        };
+    };
+    const Case cases[] = {
+        {"fifo without a writer", [](const QString& path) { return mkfifo(QFile::encodeName(path), 0600) == 0; }},
+        {"link to an endless device", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+        {"directory", [](const QString& path) { return QDir().mkpath(path); }},
+        {"missing", [](const QString&) { return true; }},
+        {"not a picture", [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write("not a picture") > 0;
+         }},
+        {"file past the size bound", [](const QString& path) {
+             QImage picture(8, 8, QImage::Format_ARGB32);
+             return picture.save(path, "PNG") && QFile::resize(path, kMaxPictureBytes + 1);
+         }},
+        {"too wide", image(kMaxPictureSide + 1, 1)},
+        {"too tall", image(1, kMaxPictureSide + 1)},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString("case%1.png").arg(++serial));
+        ASSERT_TRUE(c.make(path));
+        auto checking = std::async(std::launch::async, [path] { return checkPicture(path); });
+        if (checking.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the check blocked";
+            const int writer = ::open(QFile::encodeName(path), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        const PictureCheck check = checking.get();
+        EXPECT_FALSE(check.refusal.isEmpty());
+        EXPECT_EQ(check.width, 0);
+        EXPECT_TRUE(watermarkFilter(kPictureWatermark, "", path, corners(0, 0, 1919, 1079)).isEmpty());
+    }
+    const QString largest = dir.filePath("largest.png");
+    ASSERT_TRUE(image(kMaxPictureSide, kMaxPictureSide)(largest));
+    EXPECT_EQ(checkPicture(largest).refusal, QString());
+    EXPECT_EQ(checkPicture(largest).width, kMaxPictureSide);
+}
+
+TEST(CaptureRequestWatermark, TextIsCutToItsBoundNeverInsideACharacter) {
+    const QString face = QString::fromUtf8("😀");  // two UTF-16 units
+    struct Case {
+        QString text;
+        int keptLength;
+    };
+    const Case cases[] = {
+        {"ABC", 3},
+        {QString(kMaxWatermarkText, 'a'), kMaxWatermarkText},
+        {QString(kMaxWatermarkText + 1, 'a'), kMaxWatermarkText},
+        {QString(50 * 1024 * 1024, 'a'), kMaxWatermarkText},
+        {QString(kMaxWatermarkText - 1, 'a') + face, kMaxWatermarkText - 1},
+        {QString(kMaxWatermarkText - 2, 'a') + face + "b", kMaxWatermarkText},
+    };
+    const QRect screen = corners(0, 0, 1919, 1079);
+    for (const Case& c : cases) {
+        const QString kept = boundedWatermarkText(c.text);
+        EXPECT_EQ(kept.size(), c.keptLength);
+        EXPECT_EQ(kept, c.text.left(c.keptLength));
+        EXPECT_EQ(watermarkFilter(kTextWatermark, c.text, "", screen), textWatermarkFilter(kept, screen));
+    }
 }
 
 }  // namespace

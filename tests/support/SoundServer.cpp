@@ -35,6 +35,8 @@ void SoundServer::startTone(double hz) { script_.run("tone", {QString::number(hz
 
 void SoundServer::stopTone() { script_.run("untone"); }
 
+void SoundServer::crash() { script_.run("crash"); }
+
 QString SoundServer::sourceState(const QString& source) const {
     const QByteArray saved = qgetenv("PULSE_SERVER");
     const bool hadSaved = qEnvironmentVariableIsSet("PULSE_SERVER");

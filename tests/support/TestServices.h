@@ -47,6 +47,8 @@ public:
     void exportToEnvironment() const;
     // An ffplay testsrc2 window at 200,200; returns once the window is mapped.
     void startMovingContent(int w = 640, int h = 360, int fps = 30);
+    // Kills the server at once, as a crash would; every client loses it.
+    void crash();
 
 private:
     ServiceScript script_;
@@ -75,6 +77,8 @@ public:
     // pactl suspend-source; for a sink's monitor the sink is suspended, which
     // is the only way the server lets a monitor be suspended.
     void setSourceSuspended(const QString& source, bool suspended);
+    // Kills the server at once, as a crash would; every client loses it.
+    void crash();
     // The source's state as pactl lists it ("RUNNING", "IDLE", "SUSPENDED"),
     // empty when there is no such source.
     QString sourceState(const QString& source) const;

@@ -32,4 +32,6 @@ void XDisplay::startMovingContent(int w, int h, int fps) {
     script_.run("content", {QString::number(w), QString::number(h), QString::number(fps)});
 }
 
+void XDisplay::crash() { script_.run("crash"); }
+
 }  // namespace tavrisk::test

@@ -1,0 +1,51 @@
+#include "session/SessionExit.h"
+
+#include "app/RunLog.h"
+#include "app/RunOutcome.h"
+#include "engine/Encoder.h"
+#include "engine/RawAudioCapture.h"
+#include "engine/RawVideoCapture.h"
+#include "session/RecordingSession.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace tavrisk {
+namespace {
+
+std::atomic<RecordingSession*> exitingSession{nullptr};
+
+void finishOnExit() {
+    RecordingSession* session = exitingSession.exchange(nullptr);
+    if (session)
+        session->finishBeforeExit();
+}
+
+}  // namespace
+
+void finishRecordingAtExit(RecordingSession* session) {
+    // Registered at the first call, which comes after the application object
+    // and the run log exist: exit() runs this before their statics go.
+    static const bool registered = std::atexit(finishOnExit) == 0;
+    (void)registered;
+    exitingSession = session;
+}
+
+void RecordingSession::finishBeforeExit() {
+    if (isRunning(state) && state != SessionState::Scheduled) {
+        logLine(kError, "程序即将退出, 结束正在进行的录制");
+        noteRunFailure(QStringLiteral("the program is being ended while recording; the recording was closed early"));
+        if (videoInput)
+            videoInput->stopRequested = true;
+        if (audioEnabled && audioInput)
+            audioInput->stopRequested = true;
+        const CompletionAction action =
+            outputMode == 0 ? makeReportAction(recordedMsNow()) : CompletionAction();
+        state = SessionState::Stopped;
+        // Here and now: no thread started from here would be waited for.
+        finishWorkers(false, videoInput, audioEnabled ? audioInput : nullptr, encoder, action);
+    }
+    joinFinishingThreads();
+}
+
+}  // namespace tavrisk
