@@ -20,10 +20,12 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, QWidget* par
       informationBox(makeMessageBoxInformation(this)) {
     setUpWindow();
     setUpSession();
-    // Lists the capture devices once for the whole run and checks the screen
-    // and sound-loopback inputs.
-    if (!registerDevices())
-        logLine(kInfo, "尝试注册设备失败");
+    // Lists the capture devices for the run and checks the screen and
+    // sound-loopback inputs beside the start of a recording, not before it.
+    deviceCheck = std::make_unique<BackgroundDeviceCheck>([](bool ok) {
+        if (!ok)
+            logLine(kInfo, "尝试注册设备失败");
+    });
     // A GUI instance has no name and so can never be stopped from outside; a
     // command-line instance listens once its recording is being started, so
     // that no stop request can arrive before there is a recording to stop.
@@ -36,6 +38,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, QWidget* par
 }
 
 MainWindow::~MainWindow() {
+    deviceCheck.reset();  // its lines belong in the run log
     session.reset();  // waits for pending reports
     if (!commandLineMode)
         saveConfig();
