@@ -122,6 +122,9 @@ void applyFilePath(RecordConfig& config) {
     if (dot < 0)
         return;
     const QString extension = fileName.mid(dot);
+    // Only a name without any extension keeps the stored type.  An extension
+    // we do not write (".FLV", ".avi") gives MKV rather than the stored type,
+    // as the session's own rule for a name does, so the two never disagree.
     if (extension == QLatin1String(".mp4"))
         config.fileType = 1;
     else if (extension == QLatin1String(".flv"))

@@ -21,15 +21,42 @@ namespace {
 constexpr const char* kScreenFile = "UScreenCapture.ax";
 constexpr const char* kLoopbackFile = "audio_sniffer.dll";
 
+// One entry of the sound list: what is shown, and the name stored and opened.
+struct AudioEntry {
+    QByteArray shown;
+    QByteArray name;
+};
+
+QList<AudioEntry> fixedAudioEntries() {
+    return {{kNoSoundEntry, kNoSoundEntry}, {kLoopbackEntry, kLoopbackEntry}};
+}
+
 struct DeviceLists {
     std::mutex lock;
-    QList<QByteArray> audio{QByteArray(kNoSoundEntry), QByteArray(kLoopbackEntry)};
+    QList<AudioEntry> audio = fixedAudioEntries();
     QList<QByteArray> cameras;
 };
 
 DeviceLists& lists() {
     static DeviceLists instance;
     return instance;
+}
+
+// Two sources may carry the same description (two alike microphones); the
+// name keeps their entries apart.
+QList<AudioEntry> audioEntries(const QList<SoundSource>& sources) {
+    QList<AudioEntry> entries = fixedAudioEntries();
+    for (const SoundSource& source : sources) {
+        QByteArray shown = source.description.isEmpty() ? source.name : source.description;
+        for (const SoundSource& other : sources) {
+            if (&other != &source && other.description == source.description) {
+                shown += " (" + source.name + ")";
+                break;
+            }
+        }
+        entries.append({shown, source.name});
+    }
+    return entries;
 }
 
 struct DeviceListDeleter {
@@ -59,6 +86,7 @@ bool canOpen(const QByteArray& format, const QByteArray& device, int keepOpenMs)
     InputContextPtr input;
     if (openCaptureInput(input, format, device, nullptr) < 0)
         return false;
+    // Only where the device needs warming up; a sleep here is no wait for an event.
     if (keepOpenMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(keepOpenMs));
     return true;
@@ -71,7 +99,28 @@ bool fileBesideProgram(const char* fileName) { return QFileInfo::exists(QString:
 
 QList<QByteArray> audioDeviceList() {
     std::lock_guard<std::mutex> guard(lists().lock);
-    return lists().audio;
+    QList<QByteArray> shown;
+    for (const AudioEntry& entry : lists().audio)
+        shown.append(entry.shown);
+    return shown;
+}
+
+QByteArray audioDeviceName(const QByteArray& entry) {
+    std::lock_guard<std::mutex> guard(lists().lock);
+    for (const AudioEntry& listed : lists().audio) {
+        if (listed.shown == entry)
+            return listed.name;
+    }
+    return entry;
+}
+
+QByteArray audioDeviceEntry(const QByteArray& name) {
+    std::lock_guard<std::mutex> guard(lists().lock);
+    for (const AudioEntry& listed : lists().audio) {
+        if (listed.name == name)
+            return listed.shown;
+    }
+    return name;
 }
 
 QList<QByteArray> cameraDeviceList() {
@@ -88,12 +137,15 @@ bool isExcludedVideoDevice(const QByteArray& name) {
 }
 
 bool listVideoDevices() {
+    QList<QByteArray> cameras;
     for (const auto& [node, description] : listSources("v4l2")) {
         const QByteArray name = description.isEmpty() ? cameraName(node) : description;
-        if (name.isEmpty() || isExcludedVideoDevice(name))
-            continue;
+        if (!name.isEmpty() && !isExcludedVideoDevice(name))
+            cameras.append(name);
+    }
+    {
         std::lock_guard<std::mutex> guard(lists().lock);
-        lists().cameras.append(name);
+        lists().cameras = cameras;
     }
     // The screen is always there as a device; whether it opens is the question.
     if (!canOpen("dshow", "video=UScreenCapture", 0)) {
@@ -104,21 +156,17 @@ bool listVideoDevices() {
 }
 
 bool listAudioDevices() {
-    const QByteArray loopback = loopbackSourceName();
-    bool loopbackSeen = false;
-    for (const auto& source : listSources("pulse")) {
-        if (!loopback.isEmpty() && source.first == loopback) {
-            loopbackSeen = true;  // offered as the fixed second entry
-            continue;
-        }
+    // The loopback source is offered as the fixed second entry, not by name.
+    const SoundSources found = listSoundSources();
+    {
         std::lock_guard<std::mutex> guard(lists().lock);
-        lists().audio.append(source.first);
+        lists().audio = audioEntries(found.sources);
     }
-    if (!loopbackSeen) {
+    if (found.loopback.isEmpty()) {
         logLine(kInfo, "virtual-audio-capturer还没有被注册");
         return false;
     }
-    if (!canOpen("dshow", "audio=virtual-audio-capturer", 2000)) {
+    if (!canOpen("dshow", "audio=virtual-audio-capturer", loopbackWarmUpMs())) {
         logLine(kInfo, "virtual-audio-capturer已经注册,但是无效");
         return false;
     }
@@ -164,6 +212,15 @@ bool registerAudioDevice(bool force) {
     }
     return runElevated("/s \"" + besideProgram(kLoopbackFile) + "\"");
 }
+
+BackgroundDeviceCheck::BackgroundDeviceCheck(std::function<void(bool)> done)
+    : thread_([done = std::move(done)] {
+          const bool ok = registerDevices();
+          if (done)
+              done(ok);
+      }) {}
+
+BackgroundDeviceCheck::~BackgroundDeviceCheck() { thread_.join(); }
 
 bool runElevated(const QString& parameters) {
     switch (startElevated("regsvr32", parameters)) {

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <thread>
 
 namespace tavrisk {
 
@@ -17,13 +19,22 @@ inline constexpr const char* kLoopbackEntry = "声卡(电脑播放的声音)";
 inline constexpr const char* excludedVideoDevices[] = {"screen-capture-recorder", "Medialooks Screen Capture",
                                                       "OBS-Camera", "UScreenCapture"};
 
-// Snapshots of the process-wide lists (UTF-8 names).
+// Snapshots of the process-wide lists (UTF-8).  Each listing rebuilds its
+// list, so listing twice never offers a device twice.
+//
+// Sound: the fixed entries, then each source as people know it (the sound
+// server's description).  The setting stores, and a recording opens, the
+// source's stable name; these two map between the forms.  A text that is no
+// entry (or no listed name) comes back unchanged, so a stored source that is
+// gone is opened by its name, fails, and the recording goes on without sound.
 QList<QByteArray> audioDeviceList();
+QByteArray audioDeviceName(const QByteArray& entry);
+QByteArray audioDeviceEntry(const QByteArray& name);
 QList<QByteArray> cameraDeviceList();
 
-// Appends the listed cameras; true when the screen device opens.
+// Lists the cameras; true when the screen device opens.
 bool listVideoDevices();
-// Appends the listed sound sources; true when the loopback device opens.
+// Lists the sound sources; true when the loopback device opens.
 bool listAudioDevices();
 
 bool registerDevices();
@@ -33,5 +44,19 @@ bool runElevated(const QString& parameters);
 
 // The listing rules on their own: names that pass into each list.
 bool isExcludedVideoDevice(const QByteArray& name);
+
+// The start-up check (registerDevices) on its own thread, so that nothing on
+// the way to the first recorded frame waits for it; done gets its result on
+// that thread.  The destructor waits for the check to end.
+class BackgroundDeviceCheck {
+public:
+    explicit BackgroundDeviceCheck(std::function<void(bool)> done);
+    ~BackgroundDeviceCheck();
+    BackgroundDeviceCheck(const BackgroundDeviceCheck&) = delete;
+    BackgroundDeviceCheck& operator=(const BackgroundDeviceCheck&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 }  // namespace tavrisk

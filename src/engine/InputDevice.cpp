@@ -19,15 +19,18 @@ void ensureDevicesRegistered() {
 }
 
 int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QByteArray& device,
-                     AVDictionary** options) {
+                     AVDictionary** options, bool* sinkMonitor) {
     ensureDevicesRegistered();
     input.reset();
     const CaptureInput resolved = resolveCaptureInput(format, device);
+    if (sinkMonitor)
+        *sinkMonitor = resolved.sinkMonitor;
     const AVInputFormat* inputFormat = av_find_input_format(resolved.format.constData());
     if (!inputFormat)
         return AVERROR_DEMUXER_NOT_FOUND;
     // The sound server's default fragments are long: chunks would come late
-    // and in bursts.  Ask for about 20 ms of CD-rate stereo.
+    // and in bursts.  Ask for about 20 ms of CD-rate stereo from the first
+    // open on, which also asks a monitored sink to render in short blocks.
     struct LocalOptions {
         AVDictionary* dict = nullptr;
         ~LocalOptions() { av_dict_free(&dict); }

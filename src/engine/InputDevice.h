@@ -12,7 +12,9 @@ namespace tavrisk {
 void ensureDevicesRegistered();
 
 // Opens the input; options may be null.  Returns 0 or a negative FFmpeg error.
+// sinkMonitor, when given, tells whether the input is a sink's monitor, which
+// may stay silent until the sink next renders.
 int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QByteArray& device,
-                     AVDictionary** options);
+                     AVDictionary** options, bool* sinkMonitor = nullptr);
 
 }  // namespace tavrisk

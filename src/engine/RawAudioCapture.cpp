@@ -52,6 +52,7 @@ struct RawAudioCapture::Impl {
     InputContextPtr input;
     CodecContextPtr decoder;
     int streamIndex = -1;
+    bool sinkMonitor = false;  // set by open, read by probe on the same thread
     AudioChunkQueue queue;
     std::future<bool> probeResult;
     std::atomic<std::int64_t> baseTime{0};
@@ -132,7 +133,7 @@ RawAudioCapture::~RawAudioCapture() = default;
 int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& deviceName) {
     Impl& d = *impl_;
     d.close();
-    if (openCaptureInput(d.input, formatName, deviceName, nullptr) < 0) {
+    if (openCaptureInput(d.input, formatName, deviceName, nullptr, &d.sinkMonitor) < 0) {
         logLine(kErr, "couldn't open input audio stream");
         return -1;
     }
@@ -181,8 +182,13 @@ bool RawAudioCapture::probe() {
             promise->set_value(false);
         }
     }).detach();
-    if (impl_->probeResult.wait_for(kProbeLimit) != std::future_status::ready)
-        return false;
+    if (impl_->probeResult.wait_for(kProbeLimit) != std::future_status::ready) {
+        // A sink that renders in long blocks (a null sink with no other
+        // client) hands its monitor the first packet only when the block
+        // ends, seconds later.  The source opened and nothing failed: it is
+        // working, just not yet.  Any other device that stays silent is not.
+        return impl_->sinkMonitor;
+    }
     return impl_->probeResult.get();
 }
 

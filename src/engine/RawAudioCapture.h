@@ -37,7 +37,8 @@ public:
     // 0 on success, -1 on a failure (logged).
     int open(const QByteArray& formatName, const QByteArray& deviceName);
     // True when the device delivered its stream information and one packet
-    // within 600 ms.  Needs a shared owner (the probe thread keeps one).
+    // within 600 ms, or, for a sink's monitor, when nothing failed in that
+    // time.  Needs a shared owner (the probe thread keeps one).
     bool probe();
     void run();
 

@@ -32,7 +32,7 @@ public:
     RawVideoCapture(const RawVideoCapture&) = delete;
     RawVideoCapture& operator=(const RawVideoCapture&) = delete;
 
-    // 0 on success, -1 on a failure (logged), -2 when opening the device threw.
+    // 0 on success, -1 on a failure (logged).
     int open(const QByteArray& formatName, const QByteArray& deviceName, int width, int height,
              int x, int y, int frameRate);
     // 0 when a filter graph is active, -1 for an empty description or a failure.

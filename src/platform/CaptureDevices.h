@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace tavrisk {
@@ -10,16 +11,38 @@ namespace tavrisk {
 struct CaptureInput {
     QByteArray format;   // FFmpeg input format name
     QByteArray device;   // FFmpeg device (URL) for that format
+    // A sound source that carries what a sink plays: it may send nothing
+    // until the sink next renders, which can take longer than a quick test.
+    bool sinkMonitor = false;
 };
 
 // The screen ("gdigrab"/"desktop", "dshow"/"video=UScreenCapture"), the sound
 // loopback ("dshow"/"audio=virtual-audio-capturer"), named sound sources
 // ("dshow"/"audio=NAME") and cameras ("dshow"/"video=NAME") become this
-// system's devices; any other format passes through unchanged.
+// system's devices; any other format passes through unchanged.  Asks nothing
+// of the sound server, so it costs no time on the way to a recording.
 CaptureInput resolveCaptureInput(const QByteArray& format, const QByteArray& device);
 
-// The source that carries what the computer plays, empty when none is known.
-QByteArray loopbackSourceName();
+// A sound source as the sound server lists it: people choose by the
+// description, the program stores and opens the name, which stays the same
+// while the device is plugged in anywhere.
+struct SoundSource {
+    QByteArray name;
+    QByteArray description;
+};
+
+struct SoundSources {
+    bool serverAnswered = false;
+    QByteArray loopback;         // the source of what the computer plays; empty when none
+    QList<SoundSource> sources;  // all other sources, in the server's order
+};
+
+// Asks the sound server (at most a couple of seconds when it hangs).
+SoundSources listSoundSources();
+
+// How long the loopback must be held open at the device check before it
+// delivers reliably; 0 where it needs no warm-up.
+int loopbackWarmUpMs();
 
 // The camera's user-visible name for a device node, empty when unknown.
 QByteArray cameraName(const QByteArray& devicePath);

@@ -41,8 +41,7 @@ bool RecordingSession::setupVideoInput(const QRect& rect, bool showMessages) {
         return videoInput->open(in.format, in.device, rect.width(), rect.height(), rect.x(),
                                 rect.y(), settings.videoFrameRate);
     };
-    const int r1 = openWith(first);
-    if (r1 != 0) {
+    if (openWith(first) != 0) {
         if (openWith(second) != 0) {
             failStart();
             if (registerScreenDevice(true)) {
@@ -59,21 +58,20 @@ bool RecordingSession::setupVideoInput(const QRect& rect, bool showMessages) {
             }
             return false;
         }
-        // This system is never the old one whose fall-back gets a tray notice.
+        // This system is never the old one whose fall-back gets a tray notice,
+        // and no screen input here fails by raising an exception, so the
+        // remote-desktop reminder that answers one has no cause to show.
         if (showMessages && recordLayered)
             view.showInformation(
                 QString::fromUtf8("启用录制分层窗口失败"),
                 QString::fromUtf8("如果您正在录制QQ等分层窗口,这些窗口将不会被录制进视频！如果不是请忽视该提醒。"));
-        else if (showMessages && r1 == -2)
-            view.showInformation(
-                QString::fromUtf8("重要提醒"),
-                QString::fromUtf8("如果您当前正在通过远程桌面进行录制，录制过程中【请勿最小化远程桌面】, 否则最小化以后的内容都不会被录制。"));
     }
 
     if (settings.waterMarkType == 0)
         return true;
     const QString description = watermarkDescription();
-    logLine(kInfo, "水印: ", description);
+    // The filter text may hold any character, so the label goes in UTF-8 too.
+    logLine(kInfo, Utf8Text{"水印: "}, description);
     if (videoInput->initFilter(description) == 0)
         return true;
     logLine(kError, "添加水印失败");

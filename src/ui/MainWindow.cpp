@@ -33,10 +33,12 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     setUpWindow();
     setUpSession();
     finishRecordingAtExit(session.get());
-    // Lists the capture devices once for the whole run and checks the screen
-    // and sound-loopback inputs.
-    if (!registerDevices())
-        logLine(kInfo, "尝试注册设备失败");
+    // Lists the capture devices for the run and checks the screen and
+    // sound-loopback inputs beside the start of a recording, not before it.
+    deviceCheck = std::make_unique<BackgroundDeviceCheck>([](bool ok) {
+        if (!ok)
+            logLine(kInfo, "尝试注册设备失败");
+    });
     // Started from the event loop, so that a start failing at once can
     // already end the program through cmlExit.
     if (commandLineMode)
@@ -45,6 +47,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
 
 MainWindow::~MainWindow() {
     finishRecordingAtExit(nullptr);
+    deviceCheck.reset();  // its lines belong in the run log
     session.reset();  // waits for pending reports
     if (!commandLineMode)
         saveConfig();

@@ -16,6 +16,7 @@ class QSystemTrayIcon;
 
 namespace tavrisk {
 
+class BackgroundDeviceCheck;
 class InformationBox;
 class RecordingSession;
 class Server;
@@ -104,6 +105,7 @@ private:
     std::shared_ptr<Server> server;
     std::unique_ptr<InformationBox> informationBox;
     std::unique_ptr<RecordingSession> session;
+    std::unique_ptr<BackgroundDeviceCheck> deviceCheck;
     ScreenTable screens;
     QSystemTrayIcon* tray = nullptr;
     // Command-line run: whether its recording was attempted, and a stop that

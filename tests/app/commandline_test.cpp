@@ -83,7 +83,9 @@ struct PathCase {
 
 TEST(ApplyFilePath, DirectoryAndCaseSensitiveExtension) {
     const PathCase cases[] = {
-        {"/v/rec.FLV", 0, "/v/", 0},  // upper case matches neither ".flv" nor ".mp4"
+        // Upper case matches neither ".flv" nor ".mp4": MKV, whatever was stored.
+        {"/v/rec.FLV", 1, "/v/", 0},
+        {"/v/rec.FLV", 2, "/v/", 0},
         {"/v/rec.MP4", 2, "/v/", 0},
         {"/v/rec.flv", 0, "/v/", 2},
         {"/v/rec.mp4", 2, "/v/", 1},

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -170,6 +171,61 @@ TEST_F(RecordingTest, DeviceListsStartWithTheFixedEntriesAndOfferTheScreenAndLoo
     EXPECT_TRUE(registerDevices());
 }
 
+TEST_F(RecordingTest, ListingAgainRebuildsTheListsAndShowsSourcesByDescription) {
+    static bool added = false;  // the suite's server outlives a repeated test
+    if (!added)
+        sound_->addSource("tavrisk_mic", "Test Microphone");
+    added = true;
+    ASSERT_TRUE(listAudioDevices());
+    ASSERT_TRUE(listVideoDevices());
+    const QList<QByteArray> audio = audioDeviceList();
+    const QList<QByteArray> cameras = cameraDeviceList();
+    // The start-up check and a registration both list again.
+    EXPECT_TRUE(registerDevices());
+    EXPECT_TRUE(registerAudioDevice(false));
+    EXPECT_TRUE(registerScreenDevice(false));
+    EXPECT_EQ(audioDeviceList(), audio);
+    EXPECT_EQ(cameraDeviceList(), cameras);
+
+    EXPECT_EQ(audio.count("Test Microphone"), 1);
+    EXPECT_FALSE(audio.contains("tavrisk_mic")) << "people choose by the description";
+    const struct {
+        QByteArray entry;  // as shown
+        QByteArray name;   // as stored and opened
+    } pairs[] = {
+        {"Test Microphone", "tavrisk_mic"},
+        {"不录制声音", "不录制声音"},
+        {"声卡(电脑播放的声音)", "声卡(电脑播放的声音)"},
+    };
+    for (const auto& pair : pairs) {
+        EXPECT_EQ(audioDeviceName(pair.entry), pair.name);
+        EXPECT_EQ(audioDeviceEntry(pair.name), pair.entry);
+    }
+    // A stored source that is gone keeps its name and then fails to open.
+    EXPECT_EQ(audioDeviceEntry("unplugged_mic"), QByteArray("unplugged_mic"));
+    RawAudioCapture gone;
+    EXPECT_EQ(gone.open("dshow", "audio=" + audioDeviceName("unplugged_mic")), -1);
+    RawAudioCapture chosen;
+    EXPECT_EQ(chosen.open("dshow", "audio=" + audioDeviceName("Test Microphone")), 0);
+}
+
+TEST_F(RecordingTest, DeviceCheckOnItsOwnThreadLogsWhatItFound) {
+    // No sound server at this address: the loopback is missing.
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", QFile::encodeName("unix:" + scratch_ + "/no-server"));
+    const int missing = logCount("virtual-audio-capturer还没有被注册");
+    std::promise<bool> result;
+    {
+        BackgroundDeviceCheck check([&](bool ok) { result.set_value(ok); });
+    }  // waits for the check
+    qputenv("PULSE_SERVER", server);
+    auto done = result.get_future();
+    ASSERT_EQ(done.wait_for(0s), std::future_status::ready);
+    EXPECT_FALSE(done.get());
+    EXPECT_EQ(logCount("virtual-audio-capturer还没有被注册"), missing + 1);
+    EXPECT_EQ(audioDeviceList().size(), 2) << "only the fixed entries without a sound server";
+}
+
 TEST_F(RecordingTest, NamedSoundSourceIsOpenedByName) {
     RawAudioCapture capture;
     EXPECT_EQ(capture.open("dshow", "audio=" + sound_->monitorSource().toUtf8()), 0);
@@ -196,6 +252,37 @@ TEST_F(RecordingTest, ScreenThatCannotBeOpenedIsReportedAndRegistrationFindsNoFi
     QDir::setCurrent(previous);
     EXPECT_GE(logCount("UScreenCapture.ax文件不存在"), 1);
     EXPECT_GE(test::runLogText().count("audio_sniffer.dll" + gbkText(" 文件不存在")), 1);
+}
+
+// A null sink with no other client renders in blocks of up to two seconds, as
+// on a headless machine: its monitor's first packet comes only when the block
+// ends, long after the quick device test.
+TEST(LongBlockSink, LoopbackPassesTheTestAndTheRecordingGetsItsSound) {
+    test::XDisplay display(640, 480);
+    display.exportToEnvironment();
+    test::SoundServer sound(false);
+    sound.exportToEnvironment();
+    sound.startTone(440.0);
+
+    auto tester = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(tester->open("dshow", "audio=virtual-audio-capturer"), 0);
+    EXPECT_TRUE(tester->probe()) << "opened, no packet yet";
+    tester.reset();
+    // Broken stays broken: a monitor that does not exist never opens.
+    RawAudioCapture missing;
+    EXPECT_EQ(missing.open("dshow", "audio=no_such_sink.monitor"), -1);
+
+    const QString file = test::makeScratchDir("long-block-sink") + "/tone.mkv";
+    ScreenRecording recording(640, 480, 0, 0);
+    ASSERT_EQ(recording.videoOpened, 0);
+    ASSERT_EQ(recording.audioOpened, 0);
+    ASSERT_EQ(recording.start(QFile::encodeName(file), "", 0), 0);
+    std::this_thread::sleep_for(6s);
+    recording.stop();
+    const test::MediaInfo info = test::probeMedia(file);
+    ASSERT_TRUE(info.ok) << file.toStdString();
+    EXPECT_EQ(info.audioCodec, "aac");
+    EXPECT_GT(test::meanVolumeDb(file), -35.0) << "the tone must be in the file";
 }
 
 }  // namespace

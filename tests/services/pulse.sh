@@ -2,7 +2,9 @@
 # A private sound server with one null sink: what is played into the sink can be
 # recorded from its monitor source.
 #
-#   pulse.sh start STATE_DIR [SINK_NAME]   prints PULSE_SERVER=, PULSE_SINK=, PULSE_MONITOR=
+#   pulse.sh start STATE_DIR [SINK_NAME] [--no-listener]
+#                                          prints PULSE_SERVER=, PULSE_SINK=, PULSE_MONITOR=
+#   pulse.sh source STATE_DIR NAME DESCRIPTION   adds a silent input source
 #   pulse.sh tone STATE_DIR [HZ]           plays a sine into the sink until untone/stop
 #   pulse.sh untone STATE_DIR
 #   pulse.sh stop STATE_DIR
@@ -22,7 +24,8 @@ server_of() {
 }
 
 start() {
-    local state=$1 sink=${2:-tavrisk_sink}
+    local state=$1 sink=${2:-tavrisk_sink} listener=yes
+    [ "${3:-}" = --no-listener ] && listener=no
     need_state_dir "$state"
     stop "$state"
     need_state_dir "$state"
@@ -45,11 +48,14 @@ start() {
     # A null sink with no low-latency client renders in blocks of up to two
     # seconds, so its monitor delivers sound late and in bursts.  A sound card
     # keeps a steady clock; a quiet low-latency listener gives the null sink one.
-    PULSE_SERVER="$server" spawn "$state" keeper "$state/keeper.log" \
-        parec --latency-msec=10 -d "$sink.monitor" --file-format=wav /dev/null
-    # The sink takes up the short latency only once its current long block ends.
-    wait_until 20 bash -c "PULSE_SERVER=$server pactl list sinks | awk '/^[[:space:]]*Latency:/ { exit !(\$2 < 100000) }'" \
-        || { stop "$state"; die "sound server kept a long latency (see $state/pulse.log)"; }
+    # --no-listener leaves the sink as a headless machine has it.
+    if [ "$listener" = yes ]; then
+        PULSE_SERVER="$server" spawn "$state" keeper "$state/keeper.log" \
+            parec --latency-msec=10 -d "$sink.monitor" --file-format=wav /dev/null
+        # The sink takes up the short latency only once its current long block ends.
+        wait_until 20 bash -c "PULSE_SERVER=$server pactl list sinks | awk '/^[[:space:]]*Latency:/ { exit !(\$2 < 100000) }'" \
+            || { stop "$state"; die "sound server kept a long latency (see $state/pulse.log)"; }
+    fi
     echo "$server" >"$state/server"
     echo "$sink" >"$state/sink"
     watch_owner "$state" "$here/pulse.sh"
@@ -79,6 +85,16 @@ untone() {
     halt "$1" tone
 }
 
+# A null source: an input the server lists with the given description.
+add_source() {
+    local state=$1 name=$2 description=$3
+    [ -f "$state/server" ] || die "no sound server started in $state"
+    PULSE_SERVER=$(server_of "$state") pactl load-module module-null-source "source_name=$name" \
+        "description='$description'" >/dev/null \
+        || die "could not add source $name"
+    echo "SOURCE=$name"
+}
+
 stop() {
     local state=$1
     [ -d "$state" ] || return 0
@@ -101,7 +117,8 @@ case "$cmd" in
     start) start "$@" ;;
     tone) tone "$@" ;;
     untone) untone "$@" ;;
+    source) add_source "$@" ;;
     stop) stop "$@" ;;
     crash) crash "$1" pulse ;;
-    *) die "usage: pulse.sh start|tone|untone|stop|crash STATE_DIR [args]" ;;
+    *) die "usage: pulse.sh start|tone|untone|source|stop|crash STATE_DIR [args]" ;;
 esac

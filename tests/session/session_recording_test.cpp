@@ -242,7 +242,10 @@ TEST_F(SessionRecording, WatermarkTextIsDrawnLiterally) {
     const QString description =
         textWatermarkFilter(session->settings.textWaterMark, QRect(0, 0, 640, 480));
     EXPECT_TRUE(description.endsWith(":x=100:y=380")) << description.toStdString();
-    EXPECT_TRUE(logged.contains(description.toUtf8())) << logged.right(600).toStdString();
+    // The whole line in UTF-8, label included: the text may hold any character.
+    const QByteArray line = QByteArray("[info] ") + QByteArray("水印: ") + description.toUtf8() + "\n";
+    EXPECT_TRUE(logged.contains(line)) << logged.right(600).toStdString();
+    EXPECT_FALSE(logged.contains(gbkText("水印: ")));
 }
 
 TEST_F(SessionRecording, MissingWatermarkPictureStopsTheStart) {

@@ -6,8 +6,9 @@
 
 namespace tavrisk::test {
 
-SoundServer::SoundServer() : script_("pulse.sh", "pulse") {
-    auto values = script_.run("start");
+SoundServer::SoundServer(bool lowLatencyListener) : script_("pulse.sh", "pulse") {
+    auto values = script_.run("start", lowLatencyListener ? QStringList{}
+                                                           : QStringList{"tavrisk_sink", "--no-listener"});
     server_ = values["PULSE_SERVER"];
     sink_ = values["PULSE_SINK"];
     if (server_.isEmpty() || sink_.isEmpty())
@@ -36,6 +37,10 @@ void SoundServer::startTone(double hz) { script_.run("tone", {QString::number(hz
 void SoundServer::stopTone() { script_.run("untone"); }
 
 void SoundServer::crash() { script_.run("crash"); }
+
+void SoundServer::addSource(const QString& name, const QString& description) {
+    script_.run("source", {name, description});
+}
 
 QString SoundServer::sourceState(const QString& source) const {
     const QByteArray saved = qgetenv("PULSE_SERVER");

@@ -62,7 +62,9 @@ private:
 
 class SoundServer {  // private pulseaudio -n with a null sink
 public:
-    SoundServer();
+    // Without the quiet low-latency listener the null sink renders in blocks
+    // of up to two seconds, as on a headless machine with no other client.
+    explicit SoundServer(bool lowLatencyListener = true);
     ~SoundServer();
     QString serverString() const { return server_; }  // value for PULSE_SERVER
     QString sinkName() const { return sink_; }         // the default sink
@@ -74,6 +76,8 @@ public:
     // the server has the stream.
     void startTone(double hz = 440.0);
     void stopTone();
+    // A silent input source listed under the description.
+    void addSource(const QString& name, const QString& description);
     // pactl suspend-source; for a sink's monitor the sink is suspended, which
     // is the only way the server lets a monitor be suspended.
     void setSourceSuspended(const QString& source, bool suspended);

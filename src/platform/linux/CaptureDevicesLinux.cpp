@@ -2,41 +2,19 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace tavrisk {
 namespace {
 
 constexpr const char* kScreenDevice = "video=UScreenCapture";
 constexpr const char* kLoopbackDevice = "audio=virtual-audio-capturer";
+// The sound server resolves this itself, at the moment the source is opened,
+// to the monitor of whatever sink is the default then.
+constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
 
 QByteArray displayName() {
     const QByteArray display = qgetenv("DISPLAY");
     return display.isEmpty() ? QByteArray(":0") : display;
-}
-
-QByteArray pactlOutput(const QStringList& arguments) {
-    QProcess pactl;
-    pactl.start("pactl", arguments);
-    if (!pactl.waitForFinished(3000) || pactl.exitStatus() != QProcess::NormalExit ||
-        pactl.exitCode() != 0) {
-        pactl.kill();
-        pactl.waitForFinished(1000);
-        return {};
-    }
-    return pactl.readAllStandardOutput();
-}
-
-QByteArray defaultSinkName() {
-    QByteArray sink = pactlOutput({"get-default-sink"}).trimmed();
-    if (!sink.isEmpty())
-        return sink;
-    // Older pactl: read it from the server summary.
-    for (const QByteArray& line : pactlOutput({"info"}).split('\n')) {
-        if (line.startsWith("Default Sink:"))
-            return line.mid(int(sizeof("Default Sink:")) - 1).trimmed();
-    }
-    return {};
 }
 
 QByteArray cameraDevicePath(const QByteArray& name) {
@@ -51,10 +29,8 @@ QByteArray cameraDevicePath(const QByteArray& name) {
 
 }  // namespace
 
-QByteArray loopbackSourceName() {
-    const QByteArray sink = defaultSinkName();
-    return sink.isEmpty() ? QByteArray() : sink + ".monitor";
-}
+// A monitor delivers what the sink renders from the moment it is opened.
+int loopbackWarmUpMs() { return 0; }
 
 QByteArray cameraName(const QByteArray& devicePath) {
     const QByteArray node = devicePath.mid(devicePath.lastIndexOf('/') + 1);
@@ -69,12 +45,13 @@ CaptureInput resolveCaptureInput(const QByteArray& format, const QByteArray& dev
         return {"x11grab", displayName()};
     if (format != "dshow")
         return {format, device};
-    if (device == kLoopbackDevice) {
-        const QByteArray monitor = loopbackSourceName();
-        return {"pulse", monitor.isEmpty() ? QByteArray("default") : monitor};
+    if (device == kLoopbackDevice)
+        return {"pulse", kDefaultMonitor, true};
+    if (device.startsWith("audio=")) {
+        // Both sound servers name a sink's monitor after the sink.
+        const QByteArray source = device.mid(6);
+        return {"pulse", source, source.endsWith(".monitor") || source == kDefaultMonitor};
     }
-    if (device.startsWith("audio="))
-        return {"pulse", device.mid(6)};
     if (device.startsWith("video=")) {
         const QByteArray path = cameraDevicePath(device.mid(6));
         return {"v4l2", path.isEmpty() ? device.mid(6) : path};
