@@ -12,6 +12,7 @@
 #include <exception>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 namespace tavrisk {
@@ -53,6 +54,12 @@ struct RawAudioCapture::Impl {
     std::atomic<bool> timingStarted{false};
     std::int64_t startTime = 0;  // capture thread only
     std::int64_t lastStamp = 0;  // capture thread only
+    double lastReadMs = 0.0;     // capture thread only: lastStamp before rounding
+    // The sound's own clock; the capture thread feeds it, the encoder asks it.
+    mutable std::mutex clockLock;
+    SoundClock soundClock;
+    std::uint64_t timeline = 0;
+    int sampleRate = 0;
 
     void close() {
         decoder.reset();
@@ -65,12 +72,23 @@ struct RawAudioCapture::Impl {
             startTime = now;
             timingStarted = true;
             lastStamp = baseTime.load();
+            lastReadMs = double(lastStamp);
+            std::lock_guard<std::mutex> guard(clockLock);
+            soundClock.restart(sampleRate);
+            ++timeline;
             return lastStamp;
         }
+        lastReadMs = double(baseTime.load()) + double(now - startTime) / 1e6;
         // A device that hands over several packets at once would otherwise
         // stamp them alike, and the queue keeps only one chunk per stamp.
         lastStamp = std::max(baseTime.load() + (now - startTime) / 1000000, lastStamp + 1);
         return lastStamp;
+    }
+    // Places a chunk read at the last stamp on the sound's time line.
+    SoundMark mark(int samples) {
+        std::lock_guard<std::mutex> guard(clockLock);
+        const std::int64_t position = soundClock.add(lastReadMs, samples);
+        return {timeline, position, soundClock.timeOf(position)};
     }
     bool probeBody() {
         if (avformat_find_stream_info(input.get(), nullptr) < 0) {
@@ -114,6 +132,10 @@ int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& device
         avcodec_open2(d.decoder.get(), codec, nullptr) < 0) {
         logLine(kErr, "couldn't open codec when init audio dev");
         return -1;
+    }
+    {
+        std::lock_guard<std::mutex> guard(d.clockLock);
+        d.sampleRate = d.decoder->sample_rate;
     }
     lastDataTime = steadyNowNs();
     return 0;
@@ -176,11 +198,14 @@ void RawAudioCapture::run() {
         while (avcodec_receive_frame(d.decoder.get(), frame.get()) >= 0) {
             int size = 0;
             AvBuffer chunk = interleave(frame.get(), channels, &size);
-            av_frame_unref(frame.get());
-            if (!chunk)
+            if (!chunk) {
+                av_frame_unref(frame.get());
                 continue;
+            }
+            const SoundMark mark = d.mark(frame->nb_samples);
+            av_frame_unref(frame.get());
             lastDataTime = steadyNowNs();
-            d.queue.push(timestamp, std::move(chunk), size);
+            d.queue.push(timestamp, std::move(chunk), size, mark);
         }
     }
     d.close();
@@ -204,7 +229,21 @@ AudioChunk RawAudioCapture::pop() {
     AudioChunk chunk;
     chunk.data = std::unique_ptr<std::uint8_t, void (*)(void*)>(popped->data.release(), av_free);
     chunk.size = popped->size;
+    chunk.mark = popped->mark;
     return chunk;
+}
+
+double RawAudioCapture::capturedAtMs(const SoundMark& mark, std::int64_t samplesAfter) const {
+    const Impl& d = *impl_;
+    std::lock_guard<std::mutex> guard(d.clockLock);
+    if (mark.timeline == d.timeline)
+        return d.soundClock.timeOf(mark.position + samplesAfter);
+    // A time line that has since restarted (a pause): what was known then.
+    return d.sampleRate > 0 ? mark.capturedAtMs + double(samplesAfter) * 1000.0 / d.sampleRate : mark.capturedAtMs;
+}
+
+void RawAudioCapture::setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup) {
+    impl_->queue.setWakeup(std::move(wakeup));
 }
 
 void RawAudioCapture::clearFrames() { impl_->queue.clear(); }
