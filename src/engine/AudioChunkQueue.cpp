@@ -1,17 +1,30 @@
 #include "engine/AudioChunkQueue.h"
 
+#include "engine/ReaderWakeup.h"
+
 namespace tavrisk {
 
-void AudioChunkQueue::push(std::int64_t timestampMs, AvBuffer data, int size) {
+void AudioChunkQueue::setWakeup(std::shared_ptr<ReaderWakeup> wakeup) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (chunks_.size() > kBound) {
-        auto oldest = chunks_.begin();
-        setAside_ = std::move(oldest->second);
-        chunks_.erase(oldest);
-        ++dropped_;
+    wakeup_ = std::move(wakeup);
+}
+
+void AudioChunkQueue::push(std::int64_t timestampMs, AvBuffer data, int size, SoundMark mark) {
+    std::shared_ptr<ReaderWakeup> wakeup;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (chunks_.size() > kBound) {
+            auto oldest = chunks_.begin();
+            setAside_ = std::move(oldest->second);
+            chunks_.erase(oldest);
+            ++dropped_;
+        }
+        if (!chunks_.emplace(timestampMs, Chunk{std::move(data), size, mark}).second)
+            ++dropped_;  // same millisecond as a queued chunk: the newcomer goes
+        wakeup = wakeup_;
     }
-    if (!chunks_.emplace(timestampMs, Chunk{std::move(data), size}).second)
-        ++dropped_;  // same millisecond as a queued chunk: the newcomer goes
+    if (wakeup)
+        wakeup->notify();
 }
 
 std::optional<AudioChunkQueue::Popped> AudioChunkQueue::pop() {
@@ -19,7 +32,7 @@ std::optional<AudioChunkQueue::Popped> AudioChunkQueue::pop() {
     if (chunks_.empty())
         return std::nullopt;
     auto oldest = chunks_.begin();
-    Popped out{oldest->first, std::move(oldest->second.data), oldest->second.size};
+    Popped out{oldest->first, std::move(oldest->second.data), oldest->second.size, oldest->second.mark};
     chunks_.erase(oldest);
     return out;
 }

@@ -3,15 +3,18 @@
 #pragma once
 
 #include "engine/FfmpegPtr.h"
+#include "engine/SoundClock.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace tavrisk {
 
 struct AudioChunk;
+class ReaderWakeup;
 
 class AudioChunkQueue {
 public:
@@ -22,9 +25,12 @@ public:
         std::int64_t timestampMs;
         AvBuffer data;
         int size;
+        SoundMark mark;
     };
 
-    void push(std::int64_t timestampMs, AvBuffer data, int size);
+    // The reader to wake at every push (replaces the one before).
+    void setWakeup(std::shared_ptr<ReaderWakeup> wakeup);
+    void push(std::int64_t timestampMs, AvBuffer data, int size, SoundMark mark = {});
     std::optional<Popped> pop();
     void clear();
     std::size_t size() const;
@@ -34,11 +40,13 @@ private:
     struct Chunk {
         AvBuffer data;
         int size = 0;
+        SoundMark mark;
     };
     mutable std::mutex lock_;
     std::map<std::int64_t, Chunk> chunks_;
     Chunk setAside_;   // the chunk discarded by the last overflow
     std::int64_t dropped_ = 0;
+    std::shared_ptr<ReaderWakeup> wakeup_;
 };
 
 }  // namespace tavrisk

@@ -17,10 +17,10 @@ extern "C" {
 #include <QFileInfo>
 
 #include <cerrno>
-#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
-#include <thread>
+#include <optional>
 
 namespace tavrisk {
 namespace {
@@ -28,8 +28,6 @@ namespace {
 constexpr int kDefaultBitRate = 1600000;
 constexpr std::int64_t kDefaultAudioBitRate = 128000;
 constexpr std::int64_t kMaxAudioBitRate = 320000;
-
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // No muxer opens a second name on its own (index files, segments, pictures):
 // everything it writes goes through the one file we created.
@@ -78,6 +76,17 @@ struct Encoder::Impl {
     std::atomic<bool> trailerStarted{false};
     VideoQueueStats videoStatsAtOpen;
     std::int64_t audioDropsAtOpen = 0;
+    // Where this file's sound came from (encoder thread only): the last chunk
+    // taken, and how many samples of the file's sound came before it.
+    bool soundTaken = false;
+    std::optional<std::int64_t> startMs;  // the first frame's stamp: where this file begins
+    SoundMark lastChunk;
+    std::int64_t samplesBeforeLastChunk = 0;
+    std::int64_t samplesTaken = 0;
+    int chunkBytesPerSample = 0;   // one sample of every channel, device format
+
+    // What one pass of the loop did.
+    enum class Step { Wrote, NothingYet, Failed };
 
     bool hasAudio() const { return audioEncoder != nullptr; }
     double videoTime() const { return double(videoFrames) * av_q2d(videoEncoder->time_base); }
@@ -91,8 +100,12 @@ struct Encoder::Impl {
     bool writePacket(AVCodecContext* encoder, AVStream* stream);
     bool drain(AVCodecContext* encoder, AVStream* stream);
     void logStats();
-    bool writeVideo(std::int64_t targetMs);
-    bool writeAudio();
+    bool soundDue() const;
+    std::int64_t slotTargetMs() const;
+    bool ready() const;
+    Step step(bool stopping);
+    Step writeVideo(std::int64_t targetMs);
+    Step writeAudio();
     AudioStaging::FrameSink audioSink();
     void flushEncoders();
 
@@ -329,10 +342,10 @@ int Encoder::open() {
     return 0;
 }
 
-bool Encoder::Impl::writeVideo(std::int64_t targetMs) {
+Encoder::Impl::Step Encoder::Impl::writeVideo(std::int64_t targetMs) {
     const VideoFrameView view = videoSource->pop(targetMs);
     if (!view)
-        return false;
+        return Step::NothingYet;
     AVFrame* frame = picture.get();
     const int width = frame->width;
     const int lumaSize = width * frame->height;
@@ -350,29 +363,90 @@ bool Encoder::Impl::writeVideo(std::int64_t targetMs) {
     av_buffer_unref(&frame->buf[0]);
     if (sent < 0) {
         logLine(kErr, "encode video err");
-        return false;
+        return Step::Failed;
     }
     ++videoFrames;
     if (!drain(videoEncoder.get(), videoStream)) {
         if (!trailerStarted)
             logLine(kErr, "failed to write video frame");
         owner->stopRequested = true;
-        return false;
+        return Step::Failed;
     }
-    return true;
+    return Step::Wrote;
 }
 
-bool Encoder::Impl::writeAudio() {
+Encoder::Impl::Step Encoder::Impl::writeAudio() {
     const AudioChunk chunk = audioSource->pop();
     if (!chunk)
-        return false;
+        return Step::NothingYet;
+    const std::int64_t samples = chunkBytesPerSample > 0 ? chunk.size / chunkBytesPerSample : 0;
+    if (!soundTaken && audioSource->capturedAtMs(chunk.mark, samples) <= double(*startMs))
+        return Step::Wrote;  // sound the device buffered before the first frame: not part of this file
+    soundTaken = true;
+    lastChunk = chunk.mark;
+    samplesBeforeLastChunk = samplesTaken;
+    samplesTaken += samples;
     if (!staging.append(chunk.data.get(), chunk.size, audioSink())) {
         if (!trailerStarted)
             logLine(kErr, "failed to write audio frame");
         owner->stopRequested = true;
-        return false;
+        return Step::Failed;
     }
-    return true;
+    return Step::Wrote;
+}
+
+// Sound is written first, up to the next video slot; a file's first chunk
+// comes before its first slot, which needs it to know where the sound stands.
+bool Encoder::Impl::soundDue() const {
+    return hasAudio() && (!soundTaken || audioTime() < videoTime());
+}
+
+// The recording-clock time whose screen belongs in the next video slot.
+//
+// This used to be the stamp of the sound chunk taken last, which is neither
+// the sound of this slot nor a steady clock: it is the moment that chunk was
+// read, and chunks end anywhere from 0 to a chunk plus an AAC frame (up to
+// ~40 ms) past the slot, and come in bursts read within a millisecond or two.
+// The chosen frame jumped a frame either way with the beat of chunk, AAC
+// frame and slot lengths, the start-up burst (the sound server's backlog,
+// hundreds of ms stamped within a few) put the first second off, and the
+// lookup then took whatever frame was newest even when the frame for the
+// target was still being converted.  Now the slot's own sample is located on
+// the sound's time line (counted samples, placed by the input's SoundClock)
+// and the frame is chosen only once a later frame shows the capture has
+// passed it (ready()).
+std::int64_t Encoder::Impl::slotTargetMs() const {
+    const std::int64_t frameRate = std::max(1, videoSource->frameRate());
+    if (!hasAudio())
+        return owner->baseTimeMs + std::int64_t(videoTime() * 1000.0);
+    const std::int64_t slotSample = videoFrames * audioEncoder->sample_rate / frameRate;
+    return std::int64_t(std::floor(audioSource->capturedAtMs(lastChunk, slotSample - samplesBeforeLastChunk)));
+}
+
+// Whether the next step can be taken without waiting for the inputs.
+bool Encoder::Impl::ready() const {
+    if (!startMs)
+        return videoSource->oldestFrameStamp().has_value();
+    if (soundDue())
+        return audioSource->queuedChunks() > 0;
+    return videoSource->hasFrameAfter(slotTargetMs());
+}
+
+Encoder::Impl::Step Encoder::Impl::step(bool stopping) {
+    if (!startMs) {
+        // A sound input hands over at once what it buffered since it was
+        // opened; the file begins with the picture instead.
+        startMs = videoSource->oldestFrameStamp();
+        if (!startMs)
+            return Step::NothingYet;
+    }
+    if (soundDue())
+        return writeAudio();
+    const std::int64_t target = slotTargetMs();
+    // When stopping, what is queued is all there will be.
+    if (!stopping && !videoSource->hasFrameAfter(target))
+        return Step::NothingYet;
+    return writeVideo(target);
 }
 
 AudioStaging::FrameSink Encoder::Impl::audioSink() {
@@ -414,25 +488,37 @@ void Encoder::run() {
         logLine(kErr, "couldn't write header to ", d.target);
         stopRequested = true;
     }
+    if (d.hasAudio()) {
+        const AudioFormat format = d.audioSource->audioFormat();
+        d.chunkBytesPerSample = format.channels * av_get_bytes_per_sample(AVSampleFormat(format.sampleFormat));
+    }
+    // This encoder is the inputs' reader from now on (a split's previous
+    // encoder only drains what is queued and no longer waits).
+    d.videoSource->setReaderWakeup(wakeup_);
+    if (d.hasAudio())
+        d.audioSource->setReaderWakeup(wakeup_);
     while (d.headerWritten) {
-        while (paused && !stopRequested)
-            sleepMs(10);
-        bool produced;
-        if (d.hasAudio() && d.audioTime() < d.videoTime()) {
-            produced = d.writeAudio();
-        } else {
-            const std::int64_t targetMs = d.hasAudio()
-                                              ? d.audioSource->audioClockMs.load()
-                                              : baseTimeMs + std::int64_t(d.videoTime() * 1000.0);
-            produced = d.writeVideo(targetMs);
+        if (paused && !stopRequested) {
+            wakeup_->waitUntil([&] { return !paused || stopRequested; });
+            continue;
         }
-        if (produced) {
+        const bool stopping = stopRequested;
+        const std::uint64_t seen = wakeup_->generation();
+        const Impl::Step step = d.step(stopping);
+        if (step == Impl::Step::Wrote) {
             lastWriteTime = steadyNowNs();
             continue;
         }
-        if (stopRequested)
-            break;
-        sleepMs(1);
+        if (stopRequested) {
+            // Asked to stop meanwhile: drain what is queued first.
+            if (stopping || step == Impl::Step::Failed)
+                break;
+            continue;
+        }
+        if (step == Impl::Step::NothingYet)
+            wakeup_->waitUntil([&] { return stopRequested || paused || d.ready(); });
+        else  // the encoder refused this frame: try again with the next input
+            wakeup_->waitPast(seen, [&] { return stopRequested || paused; });
     }
     if (d.headerWritten)
         d.flushEncoders();

@@ -3,6 +3,8 @@
 // frame is the one the screen input captured at the current sound time.
 #pragma once
 
+#include "engine/ReaderWakeup.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -16,6 +18,9 @@ class RawAudioCapture;
 enum class OutputFault;
 
 class Encoder {
+    // Queued sound, queued frames and the flags below wake the encoding loop.
+    std::shared_ptr<ReaderWakeup> wakeup_ = std::make_shared<ReaderWakeup>();
+
 public:
     Encoder(std::shared_ptr<RawVideoCapture> video, std::shared_ptr<RawAudioCapture> audio,
             const QByteArray& filePath, const QByteArray& rtmpAddress, int outputMode);
@@ -39,8 +44,8 @@ public:
     bool writesFile() const;  // file mode with its file created
     QString outputPath() const;
 
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> paused{false};
+    WakingFlag stopRequested{wakeup_};
+    WakingFlag paused{wakeup_};
     std::atomic<bool> finished{false};
     std::atomic<std::int64_t> baseTimeMs{0};
     std::atomic<std::int64_t> lastWriteTime{0};  // steady clock, ns

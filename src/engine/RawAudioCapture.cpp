@@ -12,6 +12,7 @@
 #include <exception>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 namespace tavrisk {
@@ -63,6 +64,12 @@ struct RawAudioCapture::Impl {
     // unknown (before the first chunk and after a pause).  Capture thread only.
     std::int64_t coveredUntil = 0;
     bool fillingSilence = false;  // capture thread only
+    double lastReadMs = 0.0;     // capture thread only: lastStamp before rounding
+    // The sound's own clock; the capture thread feeds it, the encoder asks it.
+    mutable std::mutex clockLock;
+    SoundClock soundClock;
+    std::uint64_t timeline = 0;
+    int sampleRate = 0;
 
     void close() {
         decoder.reset();
@@ -75,12 +82,23 @@ struct RawAudioCapture::Impl {
             startTime = now;
             timingStarted = true;
             lastStamp = baseTime.load();
+            lastReadMs = double(lastStamp);
+            std::lock_guard<std::mutex> guard(clockLock);
+            soundClock.restart(sampleRate);
+            ++timeline;
             return lastStamp;
         }
+        lastReadMs = double(baseTime.load()) + double(now - startTime) / 1e6;
         // A device that hands over several packets at once would otherwise
         // stamp them alike, and the queue keeps only one chunk per stamp.
         lastStamp = std::max(baseTime.load() + (now - startTime) / 1000000, lastStamp + 1);
         return lastStamp;
+    }
+    // Places a chunk read at the last stamp on the sound's time line.
+    SoundMark mark(int samples) {
+        std::lock_guard<std::mutex> guard(clockLock);
+        const std::int64_t position = soundClock.add(lastReadMs, samples);
+        return {timeline, position, soundClock.timeOf(position)};
     }
     // The encoder takes sound first and picks pictures by its clock: while the
     // device fails (a sound server that died), silence keeps that clock and
@@ -107,7 +125,8 @@ struct RawAudioCapture::Impl {
                 return;
             std::uint8_t* planes[1] = {chunk.get()};
             av_samples_set_silence(planes, 0, samples, format.channels, sampleFormat);
-            queue.push(nextTimestamp(), std::move(chunk), size);
+            const std::int64_t stamp = nextTimestamp();
+            queue.push(stamp, std::move(chunk), size, mark(samples));
             coveredUntil += std::int64_t(samples) * kNsPerSecond / format.sampleRate;
         }
     }
@@ -158,6 +177,10 @@ int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& device
         avcodec_open2(d.decoder.get(), codec, nullptr) < 0) {
         logLine(kErr, "couldn't open codec when init audio dev");
         return -1;
+    }
+    {
+        std::lock_guard<std::mutex> guard(d.clockLock);
+        d.sampleRate = d.decoder->sample_rate;
     }
     lastDataTime = steadyNowNs();
     return 0;
@@ -233,12 +256,15 @@ void RawAudioCapture::run() {
         while (avcodec_receive_frame(d.decoder.get(), frame.get()) >= 0) {
             int size = 0;
             AvBuffer chunk = interleave(frame.get(), channels, &size);
-            av_frame_unref(frame.get());
-            if (!chunk)
+            if (!chunk) {
+                av_frame_unref(frame.get());
                 continue;
+            }
+            const SoundMark mark = d.mark(frame->nb_samples);
+            av_frame_unref(frame.get());
             lastDataTime = steadyNowNs();
             d.heard(lastDataTime);
-            d.queue.push(timestamp, std::move(chunk), size);
+            d.queue.push(timestamp, std::move(chunk), size, mark);
         }
     }
     d.close();
@@ -262,7 +288,21 @@ AudioChunk RawAudioCapture::pop() {
     AudioChunk chunk;
     chunk.data = std::unique_ptr<std::uint8_t, void (*)(void*)>(popped->data.release(), av_free);
     chunk.size = popped->size;
+    chunk.mark = popped->mark;
     return chunk;
+}
+
+double RawAudioCapture::capturedAtMs(const SoundMark& mark, std::int64_t samplesAfter) const {
+    const Impl& d = *impl_;
+    std::lock_guard<std::mutex> guard(d.clockLock);
+    if (mark.timeline == d.timeline)
+        return d.soundClock.timeOf(mark.position + samplesAfter);
+    // A time line that has since restarted (a pause): what was known then.
+    return d.sampleRate > 0 ? mark.capturedAtMs + double(samplesAfter) * 1000.0 / d.sampleRate : mark.capturedAtMs;
+}
+
+void RawAudioCapture::setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup) {
+    impl_->queue.setWakeup(std::move(wakeup));
 }
 
 void RawAudioCapture::clearFrames() { impl_->queue.clear(); }

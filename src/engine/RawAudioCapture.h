@@ -3,6 +3,8 @@
 // the clock the encoder schedules video by.
 #pragma once
 
+#include "engine/SoundClock.h"
+
 #include <QByteArray>
 #include <atomic>
 #include <cstddef>
@@ -24,8 +26,11 @@ struct AudioFormat {
 struct AudioChunk {
     std::unique_ptr<std::uint8_t, void (*)(void*)> data{nullptr, nullptr};
     int size = 0;
+    SoundMark mark;   // where its first sample lies on the sound's time line
     explicit operator bool() const { return data != nullptr; }
 };
+
+class ReaderWakeup;
 
 class RawAudioCapture : public std::enable_shared_from_this<RawAudioCapture> {
 public:
@@ -46,6 +51,11 @@ public:
     void resume();
     AudioChunk pop();
     void clearFrames();
+    // Capture time (recording clock, ms) of the sample `samplesAfter` samples
+    // after a chunk's first sample, with the best estimate known now.
+    double capturedAtMs(const SoundMark& mark, std::int64_t samplesAfter) const;
+    // Woken at every queued chunk (the encoder that reads now).
+    void setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup);
 
     AudioFormat audioFormat() const;   // valid after a successful open()
     std::size_t queuedChunks() const;

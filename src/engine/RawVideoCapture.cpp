@@ -202,6 +202,9 @@ void RawVideoCapture::resume() {
 }
 
 VideoFrameView RawVideoCapture::pop(std::int64_t targetMs) { return impl_->queue.pop(targetMs); }
+bool RawVideoCapture::hasFrameAfter(std::int64_t targetMs) const { return impl_->queue.hasFrameAfter(targetMs); }
+std::optional<std::int64_t> RawVideoCapture::oldestFrameStamp() const { return impl_->queue.oldestStamp(); }
+void RawVideoCapture::setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup) { impl_->queue.setWakeup(std::move(wakeup)); }
 void RawVideoCapture::clearFrames() { impl_->queue.clear(); }
 int RawVideoCapture::frameRate() const { return impl_->frameRate; }
 int RawVideoCapture::regionWidth() const { return impl_->region.width; }

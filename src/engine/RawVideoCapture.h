@@ -9,11 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory>
+#include <optional>
 
 namespace tavrisk {
 
 struct VideoQueueStats;
+class ReaderWakeup;
 
 // A view of one queued picture: luma, then U, then V, back to back.  It keeps
 // the picture alive while the holder reads it, so a second reader (the next
@@ -44,6 +45,13 @@ public:
     void resume();
     // The picture for the target time.
     VideoFrameView pop(std::int64_t targetMs);
+    // Whether a frame stamped after the target is queued, so that pop() for
+    // the target hands out the frame that was on screen then.
+    bool hasFrameAfter(std::int64_t targetMs) const;
+    // The stamp of the oldest queued frame, if any.
+    std::optional<std::int64_t> oldestFrameStamp() const;
+    // Woken at every queued frame (the encoder that reads now).
+    void setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup);
     void clearFrames();
 
     int frameRate() const;

@@ -1,6 +1,7 @@
 #include "engine/VideoFrameQueue.h"
 
 #include "engine/RawVideoCapture.h"
+#include "engine/ReaderWakeup.h"
 
 namespace tavrisk {
 
@@ -10,18 +11,34 @@ void VideoFrameQueue::holdLocked(QueuedFrame frame, bool handedOut) {
     heldHandedOut_ = handedOut;
 }
 
-void VideoFrameQueue::push(std::int64_t timestampMs, QueuedFrame frame) {
+void VideoFrameQueue::setWakeup(std::shared_ptr<ReaderWakeup> wakeup) {
     std::lock_guard<std::mutex> guard(lock_);
-    ++stats_.captured;
-    if (frames_.size() > kBound) {
-        auto oldest = frames_.begin();
-        if (!heldHandedOut_ && held_.data)
-            ++stats_.dropped;  // the previous overflow frame was never shown
-        holdLocked(std::move(oldest->second), false);
-        frames_.erase(oldest);
+    wakeup_ = std::move(wakeup);
+}
+
+void VideoFrameQueue::push(std::int64_t timestampMs, QueuedFrame frame) {
+    std::shared_ptr<ReaderWakeup> wakeup;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++stats_.captured;
+        if (frames_.size() > kBound) {
+            auto oldest = frames_.begin();
+            if (!heldHandedOut_ && held_.data)
+                ++stats_.dropped;  // the previous overflow frame was never shown
+            holdLocked(std::move(oldest->second), false);
+            frames_.erase(oldest);
+        }
+        if (!frames_.emplace(timestampMs, std::move(frame)).second)
+            ++stats_.dropped;  // same millisecond as a queued frame: the newcomer goes
+        wakeup = wakeup_;
     }
-    if (!frames_.emplace(timestampMs, std::move(frame)).second)
-        ++stats_.dropped;  // same millisecond as a queued frame: the newcomer goes
+    if (wakeup)
+        wakeup->notify();
+}
+
+bool VideoFrameQueue::hasFrameAfter(std::int64_t targetMs) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return !frames_.empty() && frames_.rbegin()->first > targetMs;
 }
 
 VideoFrameView VideoFrameQueue::pop(std::int64_t targetMs) {
@@ -47,6 +64,13 @@ VideoFrameView VideoFrameQueue::pop(std::int64_t targetMs) {
     stats_.dropped += static_cast<std::int64_t>(std::distance(frames_.begin(), chosen));
     frames_.erase(frames_.begin(), after);
     return {held_.data.get(), held_.size, held_.data};
+}
+
+std::optional<std::int64_t> VideoFrameQueue::oldestStamp() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (frames_.empty())
+        return std::nullopt;
+    return frames_.begin()->first;
 }
 
 void VideoFrameQueue::clear() {

@@ -8,10 +8,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tavrisk {
 
 struct VideoFrameView;
+class ReaderWakeup;
 
 struct QueuedFrame {
     std::shared_ptr<std::uint8_t> data;  // shared with the views handed out
@@ -29,7 +31,15 @@ public:
     // More than this many queued frames push the oldest out.
     static constexpr std::size_t kBound = 150;
 
+    // The reader to wake at every push (replaces the one before).
+    void setWakeup(std::shared_ptr<ReaderWakeup> wakeup);
     void push(std::int64_t timestampMs, QueuedFrame frame);
+    // Whether a frame stamped after the target is queued: only then is the
+    // newest frame at or before the target known to be the last one there
+    // will be (frames reach the queue in the order they were read).
+    bool hasFrameAfter(std::int64_t targetMs) const;
+    // The stamp of the oldest queued frame, if any.
+    std::optional<std::int64_t> oldestStamp() const;
     // The picture for the target time, kept alive by the view.
     VideoFrameView pop(std::int64_t targetMs);
     // Drops every queued frame; the held frame stays.
@@ -45,6 +55,7 @@ private:
     QueuedFrame held_;
     bool heldHandedOut_ = false;
     VideoQueueStats stats_;
+    std::shared_ptr<ReaderWakeup> wakeup_;
 };
 
 }  // namespace tavrisk

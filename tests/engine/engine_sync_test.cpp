@@ -1,0 +1,156 @@
+// Keeping picture and sound together: where the sound of each sample was
+// captured, when a video slot's frame is known, and how the encoder is woken.
+// Synthetic reads with known capture times: no devices, no waiting on clocks.
+#include "engine/ReaderWakeup.h"
+#include "engine/RawVideoCapture.h"
+#include "engine/SoundClock.h"
+#include "engine/VideoFrameQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace tavrisk {
+namespace {
+
+constexpr int kRate = 48000;
+
+// One device read: `chunks` chunks of `samples` each, read at readMs.
+struct Read {
+    double readMs;
+    int chunks;
+    int samples;
+};
+
+struct ClockCase {
+    const char* what;
+    double msPerSample;         // the device's real sample length on the steady clock
+    double firstCaptureMs;      // capture time of the first sample
+    std::vector<Read> reads;
+    double allowedErrorMs;      // how far an estimate may be from the truth
+};
+
+// Reads every `burst` chunks of 480 samples together, some time after the
+// last of them was captured: `lateMs` plus, in turn, 0, 12, 25 or 8 ms (a
+// busy machine); the first read also brings `backlog` chunks.
+std::vector<Read> reads(double msPerSample, int count, int burst, double lateMs, int backlog = 0) {
+    const double jitter[] = {0.0, 12.0, 25.0, 8.0};  // the first read on time
+    std::vector<Read> out;
+    const double chunkMs = 480 * msPerSample;
+    if (backlog > 0)
+        out.push_back({backlog * chunkMs + lateMs, backlog, 480});
+    for (int k = backlog, i = 0; k + burst <= count; k += burst, ++i)
+        out.push_back({(k + burst) * chunkMs + lateMs + jitter[i % 4], burst, 480});
+    return out;
+}
+
+class SoundClockTest : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(SoundClockTest, EveryChunkIsPlacedWhereItsSoundWasCaptured) {
+    const ClockCase& c = GetParam();
+    SoundClock clock;
+    clock.restart(kRate);
+    std::int64_t samples = 0;
+    double worst = 0.0;
+    for (const Read& read : c.reads) {
+        std::vector<std::int64_t> positions;
+        for (int i = 0; i < read.chunks; ++i)
+            positions.push_back(clock.add(read.readMs, read.samples));
+        for (std::int64_t position : positions) {
+            ASSERT_EQ(position, samples);
+            samples += read.samples;
+            const double truth = c.firstCaptureMs + double(position) * c.msPerSample;
+            worst = std::max(worst, std::abs(clock.timeOf(position) - truth));
+        }
+    }
+    EXPECT_EQ(clock.samplesRead(), samples);
+    EXPECT_LE(worst, c.allowedErrorMs) << c.what;
+}
+
+const double kExact = 1000.0 / kRate;
+// A device 0.25 % slower than the steady clock, read in bursts for a minute:
+// the estimate follows it within the window's share of the drift instead of
+// drifting away or jumping a frame every few seconds.
+const double kSlow = kExact * 1.0025;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, SoundClockTest,
+    ::testing::Values(
+        // Read time alone would be up to 25 ms late.
+        ClockCase{"one chunk a read", kExact, 0.0, reads(kExact, 600, 1, 0.0), 1e-6},
+        // ... and up to 55 ms for the first of each four.
+        ClockCase{"four chunks a read", kExact, 0.0, reads(kExact, 600, 4, 0.0), 1e-6},
+        // A constant delay cannot be told from sound captured later.
+        ClockCase{"bursts read 7 ms late", kExact, 7.0, reads(kExact, 600, 4, 7.0), 1e-6},
+        // The sound server's backlog at the start: 400 ms read at once
+        // belongs before the first read, not crammed into the moment of it.
+        ClockCase{"start-up backlog", kExact, 0.0, reads(kExact, 600, 2, 0.0, 40), 1e-6},
+        ClockCase{"slow device clock, a minute of bursts", kSlow, 0.0, reads(kSlow, 6000, 3, 0.0),
+                  SoundClock::kWindowMs * 0.0025 + 1e-6}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(SoundClock, RestartBeginsANewTimeLine) {
+    SoundClock clock;
+    clock.restart(kRate);
+    clock.add(100.0, 4800);
+    EXPECT_DOUBLE_EQ(clock.timeOf(0), 0.0);
+    clock.restart(kRate);
+    EXPECT_EQ(clock.add(5000.0, 480), 0);
+    EXPECT_DOUBLE_EQ(clock.timeOf(0), 4990.0);
+    EXPECT_DOUBLE_EQ(clock.timeOf(480), 5000.0);
+}
+
+// ---------------------------------------------------------------- frame lookup
+
+QueuedFrame frame() {
+    return {std::shared_ptr<std::uint8_t>(new std::uint8_t[16](), std::default_delete<std::uint8_t[]>()), 16};
+}
+
+TEST(VideoFrameQueue, ASlotsFrameIsKnownOnlyOnceALaterFrameIsQueued) {
+    VideoFrameQueue queue;
+    EXPECT_FALSE(queue.hasFrameAfter(0));
+    queue.push(100, frame());
+    queue.push(133, frame());
+    struct Case {
+        std::int64_t target;
+        bool known;
+    };
+    for (const Case& c : {Case{50, true}, Case{100, true}, Case{132, true}, Case{133, false}, Case{150, false}})
+        EXPECT_EQ(queue.hasFrameAfter(c.target), c.known) << c.target;
+}
+
+// ---------------------------------------------------------------- waking
+
+TEST(ReaderWakeup, AQueuedFrameWakesTheWaitingReader) {
+    auto wakeup = std::make_shared<ReaderWakeup>();
+    VideoFrameQueue queue;
+    queue.setWakeup(wakeup);
+    std::thread reader([&] { wakeup->waitUntil([&] { return queue.hasFrameAfter(100); }); });
+    queue.push(50, frame());
+    queue.push(150, frame());
+    reader.join();  // would hang if the push did not wake it
+    EXPECT_TRUE(queue.hasFrameAfter(100));
+}
+
+TEST(ReaderWakeup, WritingAFlagWakesTheWaitingReader) {
+    auto wakeup = std::make_shared<ReaderWakeup>();
+    WakingFlag stop(wakeup);
+    std::thread reader([&] { wakeup->waitUntil([&] { return stop.load(); }); });
+    stop = true;
+    reader.join();
+    EXPECT_TRUE(stop);
+}
+
+TEST(ReaderWakeup, WaitPastReturnsOnTheNextNotification) {
+    auto wakeup = std::make_shared<ReaderWakeup>();
+    const std::uint64_t seen = wakeup->generation();
+    std::thread reader([&] { wakeup->waitPast(seen, [] { return false; }); });
+    wakeup->notify();
+    reader.join();
+    EXPECT_NE(wakeup->generation(), seen);
+}
+
+}  // namespace
+}  // namespace tavrisk
