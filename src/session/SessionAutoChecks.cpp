@@ -49,10 +49,8 @@ bool outputFaultStopped(RecordingSession& s) {
     const OutputFault fault = s.encoder->outputFault();
     if (fault == OutputFault::None)
         return false;
-    if (fault != OutputFault::Lost && !s.outputFaultRestarted) {
-        s.outputFaultRestarted = true;
-        return false;  // the stall check below restarts it
-    }
+    if (fault != OutputFault::Lost && !s.outputFaultRestarted)
+        return false;  // the stall check below restarts it, once
     const QString path = s.outputPath;
     logLine(kError, "视频文件无法继续写入，自动结束录制: ", path, " (", outputFaultText(fault), ")");
     noteRunFailure(QString::fromUtf8("视频文件无法继续写入，自动结束录制: ") + path + " (" +
@@ -65,6 +63,8 @@ bool outputFaultStopped(RecordingSession& s) {
 bool stallRestarted(RecordingSession& s) {
     if (!s.checkStall())
         return false;
+    if (s.outputMode == 0 && s.encoder && s.encoder->outputFault() != OutputFault::None)
+        s.outputFaultRestarted = true;
     s.view.showTrayMessage(text(kNotice), text(s.outputMode == 1 ? kStreamLost : kFileRestarted));
     // The restart opens devices and, in stream mode, retries the server once
     // a second: never on the GUI thread.
