@@ -2,7 +2,8 @@
 // handler only writes a byte to a pipe, and a socket notifier turns it into a
 // signal on the thread that made this object.  The first request is passed
 // on; a second is ignored while the program finishes; a third ends the
-// process at once, as the signal would have without us.
+// process at once, as the signal would have without us.  A signal that was
+// ignored when the program started (nohup, a background job) stays ignored.
 #pragma once
 
 #include <QObject>
@@ -35,6 +36,7 @@ private:
 
     std::unique_ptr<QSocketNotifier> notifier_;
     int requestsSeen_ = 0;
+    unsigned installed_ = 0;  // bit per signal number we handle
 };
 
 }  // namespace tavrisk

@@ -43,8 +43,15 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int s : kSignals)
+    for (int s : kSignals) {
+        // A signal ignored by whoever started us stays ignored: nohup keeps
+        // SIGHUP away, a shell keeps Ctrl+C away from a background job.
+        struct sigaction current {};
+        if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(s, &action, nullptr);
+        installed_ |= 1u << s;
+    }
 }
 
 void TerminationSignals::startDelivery() {
@@ -58,7 +65,8 @@ TerminationSignals::~TerminationSignals() {
     if (wakeRead < 0)
         return;
     for (int s : kSignals)
-        ::signal(s, SIG_DFL);
+        if (installed_ & (1u << s))
+            ::signal(s, SIG_DFL);
     notifier_.reset();
     ::close(wakeRead);
     ::close(wakeWrite);
