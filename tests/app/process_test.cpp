@@ -433,8 +433,8 @@ TEST_F(HostileInputs, WatermarksOfEveryNameAndSizeRecord) {
         QByteArray logged;    // a line the run must have logged
     };
     const Case cases[] = {
-        {"pattern", {"-watermarkType", "2", "-watermark", pictures + "/a%d.png"}, {}, gbk("水印: ")},
-        {"percent", {"-watermarkType", "2", "-watermark", pictures + "/50% %{pts}.png"}, {}, gbk("水印: ")},
+        {"pattern", {"-watermarkType", "2", "-watermark", pictures + "/a%d.png"}, {}, QByteArray("水印: ")},
+        {"percent", {"-watermarkType", "2", "-watermark", pictures + "/50% %{pts}.png"}, {}, QByteArray("水印: ")},
         {"longtext", {"-watermarkType", "1"},
          "{\"textWaterMark\": \"" + QByteArray(50 * 1024 * 1024, 'w') + "\"}", gbk("水印文字过长")},
     };

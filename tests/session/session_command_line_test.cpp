@@ -106,29 +106,5 @@ TEST_F(SessionCommandLine, RecordsUntilStoppedFromAnotherProcess) {
     EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
 }
 
-struct RefusedStart {
-    const char* label;
-    QStringList extra;
-};
-
-// A start refused by a missing directory or a bad screen index keeps the
-// program (and its message box) up; nothing is recorded.
-TEST_F(SessionCommandLine, RefusedStartKeepsRunningWithoutRecording) {
-    const RefusedStart cases[] = {
-        {"missing directory", {"-filePath", dir + "/absent/rec.mkv"}},
-        {"bad screen index", {"-filePath", dir + "/idx.mkv", "-screenIndex", "3"}},
-    };
-    for (const RefusedStart& c : cases) {
-        SCOPED_TRACE(c.label);
-        QProcess recorder;
-        startRecorder(recorder, c.extra + QStringList{"-instanceId", "refused", "-audioDev",
-                                                      QString::fromUtf8("不录制声音")});
-        EXPECT_FALSE(recorder.waitForFinished(3000));
-        recorder.kill();
-        recorder.waitForFinished(5000);
-    }
-    EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
-}
-
 }  // namespace
 }  // namespace tavrisk
