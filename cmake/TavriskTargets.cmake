@@ -27,6 +27,16 @@ function(tavrisk_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(environment "TAVRISK_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TAVRISK_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    "QT_QPA_PLATFORM=offscreen")
+  # Sanitizer builds silence what happens inside the uninstrumented libraries;
+  # the program copies that tests start inherit the same settings.
+  if(TAVRISK_ASAN)
+    list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp")
+  endif()
+  if(TAVRISK_TSAN)
+    list(APPEND environment "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/tsan.supp")
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "TAVRISK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVRISK_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "${environment}")
 endfunction()
