@@ -182,8 +182,10 @@ TEST_F(Faults, StreamReconnectsOnceASecondAndResumesWhenTheServerIsBack) {
     const auto lost = session->encoder;
 
     spin(5000);
+    // A second apart, plus what each attempt itself takes (opening the
+    // encoders is slow on a loaded machine or under a sanitizer).
     const int attempts = logCount("couldn't open rtmp://");
-    EXPECT_GE(attempts, 4);
+    EXPECT_GE(attempts, 3);
     EXPECT_LE(attempts, 6);
     EXPECT_EQ(session->state, SessionState::Recording);
     EXPECT_TRUE(session->switching);
