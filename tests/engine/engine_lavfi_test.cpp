@@ -99,6 +99,14 @@ TEST_F(LavfiTest, DeviceThatCannotOpenFailsWithItsLogLine) {
     EXPECT_EQ(capture.open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5), 0);
 }
 
+// initFilter's result on a working input; 0 when the input did not open.
+int filterOnOpenInput(const char* description) {
+    RawVideoCapture capture;
+    if (capture.open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5) != 0)
+        return 0;
+    return capture.initFilter(description);
+}
+
 // A failed FFmpeg call's line keeps its text and ends with FFmpeg's reason.
 TEST_F(LavfiTest, FailedOpensSayWhyAfterTheirText) {
     struct Case {
@@ -112,21 +120,9 @@ TEST_F(LavfiTest, FailedOpensSayWhyAfterTheirText) {
          "couldn't open input video stream", "No such file or directory"},
         {"sound file missing", [] { return std::make_shared<RawAudioCapture>()->open("lavfi", "amovie=/no/such/tone.wav"); },
          "couldn't open input audio stream", "No such file or directory"},
-        {"unknown filter",
-         [] {
-             RawVideoCapture capture;
-             if (capture.open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5) != 0)
-                 return 0;
-             return capture.initFilter("nosuchfilter=1");
-         },
-         "filter parse failed", "Invalid argument"},
-        {"unknown filter option",
-         [] {
-             RawVideoCapture capture;
-             if (capture.open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5) != 0)
-                 return 0;
-             return capture.initFilter("drawbox=nosuchoption=1");
-         },
+        {"unknown filter", [] { return filterOnOpenInput("nosuchfilter=1"); }, "filter parse failed",
+         "Invalid argument"},
+        {"unknown filter option", [] { return filterOnOpenInput("drawbox=nosuchoption=1"); },
          "filter parse failed", "Option not found"},
     };
     for (const Case& c : cases) {
