@@ -1,9 +1,13 @@
 #include "app/CommandLine.h"
 
+#include "app/FileType.h"
+#include "app/WaterMarkType.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <optional>
 
 namespace tavrisk {
 namespace {
@@ -71,9 +75,10 @@ void apply(const QCommandLineParser& parser, RecordConfig& config) {
     if (given("watermarkType"))
         config.waterMarkType = toInt(value("watermarkType"));
     if (given("watermark")) {
-        if (config.waterMarkType == 1)
+        const WaterMarkType type = waterMarkTypeOf(config.waterMarkType);
+        if (type == WaterMarkType::Text)
             config.textWaterMark = value("watermark");
-        else if (config.waterMarkType == 2)
+        else if (type == WaterMarkType::Picture)
             config.picWaterMark = value("watermark");
     }
     if (given("maxSingleFileSize")) {
@@ -116,21 +121,10 @@ void applyFilePath(RecordConfig& config) {
     if (!directory.endsWith('/'))
         directory += '/';
     config.outDir = directory;
-    // The extension is the file name's: a dot in a directory name is none.
-    const QString fileName = QFileInfo(config.filePath).fileName();
-    const int dot = fileName.lastIndexOf('.');
-    if (dot < 0)
-        return;
-    const QString extension = fileName.mid(dot);
     // Only a name without any extension keeps the stored type.  An extension
-    // we do not write (".FLV", ".avi") gives MKV rather than the stored type,
-    // as the session's own rule for a name does, so the two never disagree.
-    if (extension == QLatin1String(".mp4"))
-        config.fileType = 1;
-    else if (extension == QLatin1String(".flv"))
-        config.fileType = 2;
-    else
-        config.fileType = 0;
+    // we do not write (".FLV", ".avi") gives MKV rather than the stored type.
+    if (const std::optional<FileType> type = fileTypeOfPath(config.filePath))
+        config.fileType = int(*type);
 }
 
 }  // namespace tavrisk

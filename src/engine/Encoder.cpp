@@ -3,6 +3,7 @@
 #include "app/RunLog.h"
 #include "engine/AudioStaging.h"
 #include "engine/FramePool.h"
+#include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/OutputFile.h"
 #include "engine/RawAudioCapture.h"
@@ -58,7 +59,7 @@ struct Encoder::Impl {
     int bitRate = kDefaultBitRate;
     QByteArray filePath;
     QByteArray rtmpAddress;
-    int outputMode = 0;
+    OutputMode outputMode = OutputMode::File;
     QByteArray target;  // what open() wrote to: the file or the address
     // The encoder's own counters stamp every frame: video frame n at n / frame
     // rate, sound by the number of samples sent.  The statistics of a trailer
@@ -71,6 +72,7 @@ struct Encoder::Impl {
     bool headerWritten = false;
     std::atomic<bool> outputComplete{false};
     int openError = 0;  // errno of a file that could not be created
+    std::atomic<int> writeError{0};  // FFmpeg's code for the last packet write that failed
     // Packet writes and the trailer never overlap; no write after the trailer.
     std::mutex muxLock;
     std::atomic<bool> trailerStarted{false};
@@ -113,7 +115,7 @@ struct Encoder::Impl {
 };
 
 int Encoder::Impl::openTarget() {
-    if (outputMode == 1) {
+    if (outputMode == OutputMode::Stream) {
         // The address is a network URL by design; still, only network
         // protocols may carry it, never a local file behind "file:".
         AVDictionary* raw = nullptr;
@@ -121,7 +123,7 @@ int Encoder::Impl::openTarget() {
         const int opened = avio_open2(&output->pb, target.constData(), AVIO_FLAG_WRITE, nullptr, &raw);
         DictionaryPtr left(raw);
         if (opened < 0) {
-            logLine(kErr, "couldn't open ", target);
+            logLine(kErr, "couldn't open ", target, ffmpegError(opened));
             return -1;
         }
         return 0;
@@ -213,15 +215,24 @@ void Encoder::Impl::addAudioStream() {
     c->codec_type = AVMEDIA_TYPE_AUDIO;
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(c.get(), codec, nullptr) < 0 ||
-        !staging.configure(AVSampleFormat(source.sampleFormat), c.get())) {
-        // The recording goes on with video only.
+    // The recording goes on with video only when the sound cannot be encoded.
+    const int opened = avcodec_open2(c.get(), codec, nullptr);
+    if (opened < 0) {
+        logLine(kErr, "failed open audio encoder when open audio stream", ffmpegError(opened));
+        return;
+    }
+    if (!staging.configure(AVSampleFormat(source.sampleFormat), c.get())) {
         logLine(kErr, "failed open audio encoder when open audio stream");
         return;
     }
     audioStream = avformat_new_stream(output.get(), nullptr);
-    if (!audioStream || avcodec_parameters_from_context(audioStream->codecpar, c.get()) < 0) {
+    if (!audioStream) {
         logLine(kErr, "countn't add audio stream");
+        return;
+    }
+    const int described = avcodec_parameters_from_context(audioStream->codecpar, c.get());
+    if (described < 0) {
+        logLine(kErr, "countn't add audio stream", ffmpegError(described));
         audioStream = nullptr;
         return;
     }
@@ -240,10 +251,12 @@ int Encoder::Impl::openVideoEncoder() {
         return -1;
     }
     rawOptions = options.release();
-    const int opened = avcodec_open2(videoEncoder.get(), videoEncoder->codec, &rawOptions);
+    int opened = avcodec_open2(videoEncoder.get(), videoEncoder->codec, &rawOptions);
     options.reset(rawOptions);
-    if (opened < 0 || avcodec_parameters_from_context(videoStream->codecpar, videoEncoder.get()) < 0) {
-        logLine(kErr, "filed to open video encoder when open video stream");
+    if (opened >= 0)
+        opened = avcodec_parameters_from_context(videoStream->codecpar, videoEncoder.get());
+    if (opened < 0) {
+        logLine(kErr, "filed to open video encoder when open video stream", ffmpegError(opened));
         return -1;
     }
     picture.reset(av_frame_alloc());
@@ -266,7 +279,10 @@ bool Encoder::Impl::writePacket(AVCodecContext* encoder, AVStream* stream) {
         av_packet_unref(packet.get());
         return false;  // too late: the file is already closed
     }
-    return av_interleaved_write_frame(output.get(), packet.get()) >= 0;
+    const int written = av_interleaved_write_frame(output.get(), packet.get());
+    if (written < 0)
+        writeError = written;
+    return written >= 0;
 }
 
 // Writes every packet the encoder has ready.
@@ -291,7 +307,7 @@ void Encoder::Impl::logStats() {
 }
 
 Encoder::Encoder(std::shared_ptr<RawVideoCapture> video, std::shared_ptr<RawAudioCapture> audio,
-                 const QByteArray& filePath, const QByteArray& rtmpAddress, int outputMode)
+                 const QByteArray& filePath, const QByteArray& rtmpAddress, OutputMode outputMode)
     : impl_(std::make_unique<Impl>()) {
     impl_->owner = this;
     impl_->videoSource = std::move(video);
@@ -308,16 +324,17 @@ int Encoder::videoBitRate() const { return impl_->bitRate; }
 
 int Encoder::open() {
     Impl& d = *impl_;
-    const bool streaming = d.outputMode == 1;
+    const bool streaming = d.outputMode == OutputMode::Stream;
     d.target = streaming ? d.rtmpAddress : d.filePath;
     AVFormatContext* context = nullptr;
+    int allocated = AVERROR_MUXER_NOT_FOUND;
     if (streaming) {
-        avformat_alloc_output_context2(&context, nullptr, "flv", d.target.constData());
+        allocated = avformat_alloc_output_context2(&context, nullptr, "flv", d.target.constData());
     } else if (const AVOutputFormat* format = fileFormat(d.filePath)) {
-        avformat_alloc_output_context2(&context, format, nullptr, nullptr);
+        allocated = avformat_alloc_output_context2(&context, format, nullptr, nullptr);
     }
     if (!context) {
-        logLine(kErr, "couldn't deduce output format form extension");
+        logLine(kErr, "couldn't deduce output format form extension", ffmpegError(allocated));
         return -1;
     }
     d.output.reset(context);
@@ -362,13 +379,13 @@ Encoder::Impl::Step Encoder::Impl::writeVideo(std::int64_t targetMs) {
     const int sent = avcodec_send_frame(videoEncoder.get(), frame);
     av_buffer_unref(&frame->buf[0]);
     if (sent < 0) {
-        logLine(kErr, "encode video err");
+        logLine(kErr, "encode video err", ffmpegError(sent));
         return Step::Failed;
     }
     ++videoFrames;
     if (!drain(videoEncoder.get(), videoStream)) {
         if (!trailerStarted)
-            logLine(kErr, "failed to write video frame");
+            logLine(kErr, "failed to write video frame", ffmpegError(writeError));
         owner->stopRequested = true;
         return Step::Failed;
     }
@@ -388,7 +405,7 @@ Encoder::Impl::Step Encoder::Impl::writeAudio() {
     samplesTaken += samples;
     if (!staging.append(chunk.data.get(), chunk.size, audioSink())) {
         if (!trailerStarted)
-            logLine(kErr, "failed to write audio frame");
+            logLine(kErr, "failed to write audio frame", ffmpegError(writeError));
         owner->stopRequested = true;
         return Step::Failed;
     }
@@ -479,13 +496,16 @@ void Encoder::run() {
         writeTrailer();
         return;
     }
+    int headerResult = AVERROR_EXIT;  // the trailer came first: nothing was tried
     {
         std::lock_guard<std::mutex> guard(d.muxLock);
-        if (!d.trailerStarted)
-            d.headerWritten = avformat_write_header(d.output.get(), nullptr) >= 0;
+        if (!d.trailerStarted) {
+            headerResult = avformat_write_header(d.output.get(), nullptr);
+            d.headerWritten = headerResult >= 0;
+        }
     }
     if (!d.headerWritten) {
-        logLine(kErr, "couldn't write header to ", d.target);
+        logLine(kErr, "couldn't write header to ", d.target, ffmpegError(headerResult));
         stopRequested = true;
     }
     if (d.hasAudio()) {

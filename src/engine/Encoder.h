@@ -3,6 +3,7 @@
 // frame is the one the screen input captured at the current sound time.
 #pragma once
 
+#include "app/OutputMode.h"
 #include "engine/ReaderWakeup.h"
 
 #include <QByteArray>
@@ -23,7 +24,7 @@ class Encoder {
 
 public:
     Encoder(std::shared_ptr<RawVideoCapture> video, std::shared_ptr<RawAudioCapture> audio,
-            const QByteArray& filePath, const QByteArray& rtmpAddress, int outputMode);
+            const QByteArray& filePath, const QByteArray& rtmpAddress, OutputMode outputMode);
     ~Encoder();
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;

@@ -2,6 +2,7 @@
 
 #include "app/RunLog.h"
 #include "engine/AudioChunkQueue.h"
+#include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/InputDevice.h"
 #include "platform/Clock.h"
@@ -136,8 +137,9 @@ struct RawAudioCapture::Impl {
     }
 
     bool probeBody() {
-        if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-            logLine(kErr, "couldn't find audio stream information");
+        const int found = avformat_find_stream_info(input.get(), nullptr);
+        if (found < 0) {
+            logLine(kErr, "couldn't find audio stream information", ffmpegError(found));
             return false;
         }
         PacketPtr packet(av_packet_alloc());
@@ -152,8 +154,9 @@ RawAudioCapture::~RawAudioCapture() = default;
 int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& deviceName) {
     Impl& d = *impl_;
     d.close();
-    if (openCaptureInput(d.input, formatName, deviceName, nullptr, &d.sinkMonitor) < 0) {
-        logLine(kErr, "couldn't open input audio stream");
+    const int opened = openCaptureInput(d.input, formatName, deviceName, nullptr, &d.sinkMonitor);
+    if (opened < 0) {
+        logLine(kErr, "couldn't open input audio stream", ffmpegError(opened));
         return -1;
     }
     for (unsigned i = 0; i < d.input->nb_streams; ++i) {
@@ -173,9 +176,11 @@ int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& device
         return -1;
     }
     d.decoder.reset(avcodec_alloc_context3(codec));
-    if (!d.decoder || avcodec_parameters_to_context(d.decoder.get(), parameters) < 0 ||
-        avcodec_open2(d.decoder.get(), codec, nullptr) < 0) {
-        logLine(kErr, "couldn't open codec when init audio dev");
+    int decoderOpened = d.decoder ? avcodec_parameters_to_context(d.decoder.get(), parameters) : AVERROR(ENOMEM);
+    if (decoderOpened >= 0)
+        decoderOpened = avcodec_open2(d.decoder.get(), codec, nullptr);
+    if (decoderOpened < 0) {
+        logLine(kErr, "couldn't open codec when init audio dev", ffmpegError(decoderOpened));
         return -1;
     }
     {
@@ -230,8 +235,9 @@ void RawAudioCapture::run() {
     const AudioFormat format = audioFormat();
     d.coveredUntil = 0;
     while (!stopRequested) {
-        if (av_read_frame(d.input.get(), packet.get()) < 0) {
-            logLine(kNotice, "read audio stream failed");
+        const int read = av_read_frame(d.input.get(), packet.get());
+        if (read < 0) {
+            logLine(kNotice, "read audio stream failed", ffmpegError(read));
             if (paused)
                 d.coveredUntil = 0;
             else
@@ -250,7 +256,7 @@ void RawAudioCapture::run() {
         const int sent = avcodec_send_packet(d.decoder.get(), packet.get());
         av_packet_unref(packet.get());
         if (sent < 0) {
-            logLine(kErr, "audio decode err");
+            logLine(kErr, "audio decode err", ffmpegError(sent));
             continue;
         }
         while (avcodec_receive_frame(d.decoder.get(), frame.get()) >= 0) {

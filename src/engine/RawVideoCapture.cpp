@@ -1,6 +1,7 @@
 #include "engine/RawVideoCapture.h"
 
 #include "app/RunLog.h"
+#include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/FramePool.h"
 #include "engine/InputDevice.h"
@@ -62,8 +63,9 @@ struct RawVideoCapture::Impl {
 };
 
 int RawVideoCapture::Impl::openDecoder() {
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-        logLine(kErr, "couldn't find video stream information");
+    const int found = avformat_find_stream_info(input.get(), nullptr);
+    if (found < 0) {
+        logLine(kErr, "couldn't find video stream information", ffmpegError(found));
         return -1;
     }
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -83,9 +85,11 @@ int RawVideoCapture::Impl::openDecoder() {
         return -1;
     }
     decoder.reset(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0 ||
-        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        logLine(kErr, "couldn't open codec when init video dev");
+    int opened = decoder ? avcodec_parameters_to_context(decoder.get(), parameters) : AVERROR(ENOMEM);
+    if (opened >= 0)
+        opened = avcodec_open2(decoder.get(), codec, nullptr);
+    if (opened < 0) {
+        logLine(kErr, "couldn't open codec when init video dev", ffmpegError(opened));
         return -1;
     }
     decoder->pkt_timebase = input->streams[streamIndex]->time_base;
@@ -102,22 +106,26 @@ int RawVideoCapture::Impl::buildFilter(const QString& description) {
                                       .arg(inputWidth).arg(inputHeight).arg(int(decoder->pix_fmt))
                                       .arg(timeBase.num).arg(timeBase.den).arg(aspect.num).arg(aspect.den)
                                       .toUtf8();
-    if (!graph || avfilter_graph_create_filter(&filterIn, avfilter_get_by_name("buffer"), "in",
-                                               sourceArgs.constData(), nullptr, graph.get()) < 0) {
-        logLine(kErr, "couldn't create src filter");
+    const int source = graph ? avfilter_graph_create_filter(&filterIn, avfilter_get_by_name("buffer"), "in",
+                                                            sourceArgs.constData(), nullptr, graph.get())
+                             : AVERROR(ENOMEM);
+    if (source < 0) {
+        logLine(kErr, "couldn't create src filter", ffmpegError(source));
         return -1;
     }
     const AVPixelFormat accepted[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE};
-    if (avfilter_graph_create_filter(&filterOut, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                     nullptr, graph.get()) < 0 ||
-        av_opt_set_int_list(filterOut, "pix_fmts", accepted, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN) < 0) {
-        logLine(kErr, "couldn't create sink filter");
+    int sink = avfilter_graph_create_filter(&filterOut, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                            nullptr, graph.get());
+    if (sink >= 0)
+        sink = av_opt_set_int_list(filterOut, "pix_fmts", accepted, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
+    if (sink < 0) {
+        logLine(kErr, "couldn't create sink filter", ffmpegError(sink));
         return -1;
     }
     FilterInOutPtr outputs(avfilter_inout_alloc());
     FilterInOutPtr inputs(avfilter_inout_alloc());
     if (!outputs || !inputs) {
-        logLine(kErr, "filter parse failed");
+        logLine(kErr, "filter parse failed", ffmpegError(AVERROR(ENOMEM)));
         return -1;
     }
     outputs->name = av_strdup("in");
@@ -130,11 +138,12 @@ int RawVideoCapture::Impl::buildFilter(const QString& description) {
                                                 &openOutputs, nullptr);
     FilterInOutPtr leftInputs(openInputs), leftOutputs(openOutputs);
     if (parsed < 0) {
-        logLine(kErr, "filter parse failed");
+        logLine(kErr, "filter parse failed", ffmpegError(parsed));
         return -1;
     }
-    if (avfilter_graph_config(graph.get(), nullptr) < 0) {
-        logLine(kErr, "filter config failed");
+    const int configured = avfilter_graph_config(graph.get(), nullptr);
+    if (configured < 0) {
+        logLine(kErr, "filter config failed", ffmpegError(configured));
         return -1;
     }
     filterGraph = std::move(graph);
@@ -166,7 +175,7 @@ int RawVideoCapture::open(const QByteArray& formatName, const QByteArray& device
     const int opened = openCaptureInput(d.input, formatName, deviceName, &rawOptions);
     DictionaryPtr options(rawOptions);
     if (opened < 0) {
-        logLine(kErr, "couldn't open input video stream");
+        logLine(kErr, "couldn't open input video stream", ffmpegError(opened));
         return -1;
     }
     if (d.openDecoder() < 0)
@@ -330,12 +339,14 @@ void RawVideoCapture::run() {
             return;
         }
         picture->pts = picture->best_effort_timestamp;
-        if (av_buffersrc_add_frame_flags(d.filterIn, picture, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) {
-            logLine(kErr, "filter failed to add frame when read video");
+        const int added = av_buffersrc_add_frame_flags(d.filterIn, picture, AV_BUFFERSRC_FLAG_KEEP_REF);
+        if (added < 0) {
+            logLine(kErr, "filter failed to add frame when read video", ffmpegError(added));
             return;
         }
-        if (av_buffersink_get_frame(d.filterOut, loop.filtered()) < 0) {
-            logLine(kErr, "filter failed to get frame when read video");
+        const int taken = av_buffersink_get_frame(d.filterOut, loop.filtered());
+        if (taken < 0) {
+            logLine(kErr, "filter failed to get frame when read video", ffmpegError(taken));
             return;
         }
         queueFrame(timestamp, loop.filtered(), true);
@@ -353,8 +364,9 @@ void RawVideoCapture::run() {
             eioCount = 0;
             if (packet->stream_index == d.streamIndex) {
                 const std::int64_t timestamp = d.nextTimestamp();
-                if (avcodec_send_packet(d.decoder.get(), packet) < 0) {
-                    logLine(kErr, "decode err when read video");
+                const int sent = avcodec_send_packet(d.decoder.get(), packet);
+                if (sent < 0) {
+                    logLine(kErr, "decode err when read video", ffmpegError(sent));
                 } else {
                     while (avcodec_receive_frame(d.decoder.get(), loop.decoded()) >= 0) {
                         handlePicture(timestamp);
@@ -374,7 +386,7 @@ void RawVideoCapture::run() {
                 eioCount = 0;
             }
         } else if (read != -12 && read != AVERROR(EAGAIN)) {
-            logLine(kNotice, "read video stream failed, code: ", read);
+            logLine(kNotice, "read video stream failed, code: ", read, ffmpegError(read));
         }
         // A failing device must not spin the thread.
         sleepMs(5);

@@ -155,17 +155,17 @@ QString boundedWatermarkText(const QString& text) {
     return text.left(length);
 }
 
-QString watermarkFilter(int waterMarkType, const QString& textWaterMark,
+QString watermarkFilter(WaterMarkType waterMarkType, const QString& textWaterMark,
                         const QString& picWaterMark, const QRect& rect) {
     switch (waterMarkType) {
-    case kTextWatermark: {
+    case WaterMarkType::Text: {
         const QString text = boundedWatermarkText(textWaterMark);
         if (text.size() < textWaterMark.size())
             logLine(kInfo, "水印文字过长, 只用前面的字符数: ", text.size(), " 原字符数: ",
                     textWaterMark.size());
         return textWatermarkFilter(text, rect);
     }
-    case kPictureWatermark: {
+    case WaterMarkType::Picture: {
         const PictureCheck check = checkPicture(picWaterMark);
         if (!check.refusal.isEmpty()) {
             // The empty description is refused like a picture FFmpeg cannot open.
@@ -174,9 +174,11 @@ QString watermarkFilter(int waterMarkType, const QString& textWaterMark,
         }
         return pictureWatermarkFilter(picWaterMark, check.width, rect);
     }
-    default:
-        return QString();
+    case WaterMarkType::None:
+    case WaterMarkType::Unknown:
+        break;
     }
+    return QString();
 }
 
 }  // namespace tavrisk

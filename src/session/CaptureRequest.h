@@ -6,6 +6,7 @@
 // filter, so the watermark positions are desktop coordinates too.
 #pragma once
 
+#include "app/WaterMarkType.h"
 #include "tools/ScreenTable.h"
 
 #include <QRect>
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace tavrisk {
-
-enum WatermarkType { kNoWatermark = 0, kTextWatermark = 1, kPictureWatermark = 2 };
 
 // One screen, with or without the task bar; nothing for an index the table
 // does not hold.
@@ -65,7 +64,7 @@ QString boundedWatermarkText(const QString& text);
 // checkPicture refuses (callers install no filter for kNoWatermark; an empty
 // description is refused by the input).  A text cut or a picture refused is
 // logged.
-QString watermarkFilter(int waterMarkType, const QString& textWaterMark,
+QString watermarkFilter(WaterMarkType waterMarkType, const QString& textWaterMark,
                         const QString& picWaterMark, const QRect& rect);
 
 }  // namespace tavrisk

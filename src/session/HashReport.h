@@ -5,6 +5,7 @@
 // files.  Everything here runs on finishing threads, never on the GUI thread.
 #pragma once
 
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,10 @@ namespace tavrisk {
 // recording serial -> (file path -> 64 lower-case hex digits), ordered by
 // path; the session's `segmentHashes`, guarded by its `hashLock`.
 using SegmentHashTable = QMap<int, QMap<QString, QString>>;
+
+// "yyyy年MM月dd日hh时mm分ss秒": the start, pause, resume and end times of
+// the report, and so of the session's start text and pause log.
+QString reportTimeText(const QDateTime& when);
 
 // What the end of a recording captures for its report when it stops.
 struct HashReportValues {

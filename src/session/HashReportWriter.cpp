@@ -17,9 +17,13 @@ namespace {
 
 constexpr std::int64_t kWarningDifferenceSeconds = 900;
 
-QString reportTime(const QDateTime& when) {
+}  // namespace
+
+QString reportTimeText(const QDateTime& when) {
     return when.toString(QString::fromUtf8("yyyy年MM月dd日hh时mm分ss秒"));
 }
+
+namespace {
 
 // "0" + number cut to `digits`, but never cutting off digits of the number
 // itself (only an implausible 10000 hours or more would need it).
@@ -81,7 +85,7 @@ QString reportText(const HashReportValues& values, const QMap<QString, QString>&
         out << QString::fromUtf8("录制期间无任何暂停") << '\n';
     else
         out << values.pauseLog << (values.pauseLog.endsWith('\n') ? "" : "\n");
-    out << QString::fromUtf8("录像结束时间为") << reportTime(wallNow()) << "\n\n";
+    out << QString::fromUtf8("录像结束时间为") << reportTimeText(wallNow()) << "\n\n";
     out << QString::fromUtf8("视频总时长：") << duration.text << '\n';
     out << QString::fromUtf8("视频总大小：") << sizeText(values) << '\n';
     out << QString::fromUtf8("生成视频文件总数：") << values.fileCount

@@ -67,7 +67,7 @@ bool RecordingSession::setupVideoInput(const QRect& rect, bool showMessages) {
                 QString::fromUtf8("如果您正在录制QQ等分层窗口,这些窗口将不会被录制进视频！如果不是请忽视该提醒。"));
     }
 
-    if (settings.waterMarkType == 0)
+    if (settings.waterMarkType == WaterMarkType::None)
         return true;
     const QString description = watermarkDescription();
     // The filter text may hold any character, so the label goes in UTF-8 too.
@@ -77,7 +77,7 @@ bool RecordingSession::setupVideoInput(const QRect& rect, bool showMessages) {
     logLine(kError, "添加水印失败");
     if (showMessages)
         view.showInformation(QString::fromUtf8("出错"),
-                             settings.waterMarkType == 1
+                             settings.waterMarkType == WaterMarkType::Text
                                  ? QString::fromUtf8("添加文字水印失败  ")
                                  : QString::fromUtf8("添加图片水印失败,请检查图片路径是否正确  "));
     failStart();

@@ -13,10 +13,6 @@
 
 namespace tavrisk {
 
-QString reportTimeText(const QDateTime& when) {
-    return when.toString(QString::fromUtf8("yyyy年MM月dd日hh时mm分ss秒"));
-}
-
 RecordingSession::RecordingSession(SessionView& v, QObject* parent) : QObject(parent), view(v) {
     reportWriter = writeRecordingReport;
     statusTimer.setInterval(200);

@@ -4,6 +4,8 @@
 // interface effects go through SessionView.
 #pragma once
 
+#include "app/OutputMode.h"
+#include "session/HashReport.h"
 #include "session/SessionSettings.h"
 #include "session/SessionState.h"
 
@@ -120,7 +122,7 @@ public:
     SessionSettings settings;
 
     SessionState state = SessionState::Idle;
-    int outputMode = 0;  // 0 file, 1 RTMP stream
+    OutputMode outputMode = OutputMode::File;
     QRect captureRect;
     int recordingSerial = 0;
     QString outputPath;
@@ -178,8 +180,5 @@ private:
 // The report of a finished file recording: the file manager on the last
 // file, then the hashes and the report beside it (the default reportWriter).
 void writeRecordingReport(RecordingSession& session, const FinishedRecording& done);
-
-// "yyyy年MM月dd日hh时mm分ss秒", the form of every time in the report.
-QString reportTimeText(const QDateTime& when);
 
 }  // namespace tavrisk

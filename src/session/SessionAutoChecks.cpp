@@ -44,7 +44,7 @@ void releaseSettledSwitch(RecordingSession& s) {
 // that one cannot be written either, the recording ends instead of opening
 // a new empty file every few seconds.
 bool outputFaultStopped(RecordingSession& s) {
-    if (s.outputMode != 0 || s.switching || !s.encoder)
+    if (s.outputMode != OutputMode::File || s.switching || !s.encoder)
         return false;
     const OutputFault fault = s.encoder->outputFault();
     if (fault == OutputFault::None)
@@ -63,9 +63,9 @@ bool outputFaultStopped(RecordingSession& s) {
 bool stallRestarted(RecordingSession& s) {
     if (!s.checkStall())
         return false;
-    if (s.outputMode == 0 && s.encoder && s.encoder->outputFault() != OutputFault::None)
+    if (s.outputMode == OutputMode::File && s.encoder && s.encoder->outputFault() != OutputFault::None)
         s.outputFaultRestarted = true;
-    s.view.showTrayMessage(text(kNotice), text(s.outputMode == 1 ? kStreamLost : kFileRestarted));
+    s.view.showTrayMessage(text(kNotice), text(s.outputMode == OutputMode::Stream ? kStreamLost : kFileRestarted));
     // The restart opens devices and, in stream mode, retries the server once
     // a second: never on the GUI thread.
     std::thread([&s] { s.switchSegment(true); }).detach();
@@ -118,7 +118,7 @@ void RecordingSession::runAutoChecks() {
     if (state != SessionState::Recording)
         return;
     releaseSettledSwitch(*this);
-    if (outputFaultStopped(*this) || stallRestarted(*this) || outputMode != 0)
+    if (outputFaultStopped(*this) || stallRestarted(*this) || outputMode != OutputMode::File)
         return;
     if (scheduledEndReached(*this) || sizeSplit(*this))
         return;

@@ -40,7 +40,7 @@ void RecordingSession::finishBeforeExit() {
         if (audioEnabled && audioInput)
             audioInput->stopRequested = true;
         const CompletionAction action =
-            outputMode == 0 ? makeReportAction(recordedMsNow()) : CompletionAction();
+            outputMode == OutputMode::File ? makeReportAction(recordedMsNow()) : CompletionAction();
         state = SessionState::Stopped;
         // Here and now: no thread started from here would be waited for.
         finishWorkers(false, videoInput, audioEnabled ? audioInput : nullptr, encoder, action);

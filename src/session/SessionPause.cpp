@@ -71,7 +71,7 @@ void RecordingSession::statusTick() {
     if (state != SessionState::Recording)
         return;
     elapsedMs = totalRecordedMs + (steadyNowNs() - totalRunStart) / 1000000;
-    const bool stream = outputMode == 1;
+    const bool stream = outputMode == OutputMode::Stream;
     view.setTimeText(formatStatusText(elapsedMs, stream, stream ? 0 : currentFileSizeKB()));
     runAutoChecks();
     if (statusTickHook)

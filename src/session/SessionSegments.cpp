@@ -40,19 +40,13 @@ const char* const kSplitEncoderFailed = "自动切分文件后打开编码器失
 
 // The path without its extension.  Only a dot in the file name counts: a
 // dotted directory of a name without extension must not cut the path.
-QString withoutExtension(const QString& path) {
-    const int dot = path.lastIndexOf('.');
-    const int slash = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return dot > slash ? path.left(dot) : path;
-}
-
 std::int64_t fileKB(const QString& path) { return QFileInfo(path).size() / 1024; }
 
 // Steps shared by both modes: the old workers go to a finishing thread, which
 // in file mode hashes the file they wrote.
 void handOverWorkers(RecordingSession& s, bool abrupt) {
     RecordingSession::CompletionAction action;
-    if (s.outputMode == 0) {
+    if (s.outputMode == OutputMode::File) {
         action = [&s, serial = s.recordingSerial, path = s.outputPath, written = s.encoder] {
             if (written && !written->outputComplete())
                 s.noteUnfinishedFile(serial, path);
@@ -118,7 +112,7 @@ bool switchFile(RecordingSession& s, bool restartCapture) {
     handOverWorkers(s, restartCapture);
     s.closedSegmentsKB += fileKB(s.outputPath);
     if (s.segmentNumber == 1)
-        s.segmentBase = withoutExtension(s.outputPath);
+        s.segmentBase = pathWithoutExtension(s.outputPath);
     const int k = s.segmentNumber++;
     // A file already there under the split name (left by an earlier run, or
     // planted) is never written over: the next free name is taken instead.
@@ -158,7 +152,7 @@ bool RecordingSession::switchSegment(bool restartCapture) {
     switchSettleDeadline = 0;
     const QPointer<QObject> owner(this);
     bool ok = false;
-    if (outputMode == 0) {
+    if (outputMode == OutputMode::File) {
         callOnGuiThread(owner, [&] { ok = switchFile(*this, restartCapture); });
         return ok;
     }
@@ -195,7 +189,7 @@ bool RecordingSession::switchSegment(bool restartCapture) {
         if (!attempt)
             return false;
         auto next = std::make_shared<Encoder>(target.video, target.audio, QByteArray(),
-                                              target.rtmpServer.toUtf8(), 1);
+                                              target.rtmpServer.toUtf8(), OutputMode::Stream);
         next->baseTimeMs = target.elapsedMs;
         next->setQuality(target.quality);
         if (next->open() == 0) {

@@ -2,13 +2,16 @@
 // from the loaded settings or from the command line.
 #pragma once
 
+#include "app/FileType.h"
+#include "app/WaterMarkType.h"
+
 #include <QString>
 
 namespace tavrisk {
 
 struct SessionSettings {
     QString outDir;          // always ends with "/" once set
-    int fileType = 0;        // 0 MKV, 1 MP4, 2 FLV
+    FileType fileType = FileType::Mkv;
     bool splitBySize = false;
     int maxSingleFileSize = 1024;  // MB
     bool splitByTime = false;
@@ -19,7 +22,7 @@ struct SessionSettings {
     QString audioDev;
     QString videoDev;
     bool showTask = false;
-    int waterMarkType = 0;   // 0 none, 1 text, 2 picture
+    WaterMarkType waterMarkType = WaterMarkType::None;
     QString textWaterMark;
     QString picWaterMark;
     bool useCamera = false;

@@ -47,13 +47,13 @@ bool RecordingSession::openEncoderAtFreeName() {
         encoder = makeEncoder();
         encoder->baseTimeMs = elapsedMs;
         if (encoder->open() == 0) {
-            if (outputMode == 0)
+            if (outputMode == OutputMode::File)
                 segmentPaths << outputPath;
             return true;
         }
         // Another writer (a second instance on the same path) got there
         // first; its file is left alone.
-        if (outputMode != 0 || !encoder->outputNameTaken())
+        if (outputMode != OutputMode::File || !encoder->outputNameTaken())
             return false;
         outputPath = freeFileName(outputPath, wallNow());
     }
@@ -67,7 +67,7 @@ bool RecordingSession::openEncoder() {
     if (openEncoderAtFreeName())
         return true;
     logLine(kError, "初始化编码器失败");
-    if (outputMode == 1)
+    if (outputMode == OutputMode::Stream)
         view.showInformation(QString::fromUtf8("连接失败"),
                              QString::fromUtf8("无法连接到服务器，请确保您已经配置了一个有效的流媒体服务。"));
     else
@@ -95,7 +95,7 @@ void RecordingSession::startRecording(const QRect& rect) {
     finishingThreads.clear();
     setStartButtonMode(1);
 
-    if (outputMode == 0) {
+    if (outputMode == OutputMode::File) {
         refreshFileName();
         if (!QFileInfo(outputPath).absoluteDir().exists()) {
             // Nothing started: the start button goes back to what it showed.
@@ -113,7 +113,7 @@ void RecordingSession::startRecording(const QRect& rect) {
     view.setTimeToolTip(QString::fromUtf8("录制时间/录制文件大小"));
     view.setStartButtonEnabled(true);
     view.setStopButtonEnabled(true);
-    view.resetTimeLabel(outputMode == 1);
+    view.resetTimeLabel(outputMode == OutputMode::Stream);
 
     if (!setupVideoInput(captureRect, true))
         return;

@@ -89,7 +89,7 @@ void RecordingSession::stopRecording() {
         if (audioEnabled && audioInput)
             audioInput->stopRequested = true;
         const std::int64_t totalMs = recordedMsNow();
-        CompletionAction action = outputMode == 0 ? makeReportAction(totalMs) : CompletionAction();
+        CompletionAction action = outputMode == OutputMode::File ? makeReportAction(totalMs) : CompletionAction();
         finishingThreads.emplace_back(&RecordingSession::finishWorkers, false, videoInput,
                                       audioEnabled ? audioInput : nullptr, encoder,
                                       std::move(action));
@@ -108,7 +108,7 @@ void RecordingSession::stopRecording() {
     view.endScrollAutomation();
     regionRecording = false;
     beginTimeEnabled = endTimeEnabled = false;
-    view.setTimeText(outputMode == 1 ? QStringLiteral("00:00:00") : QStringLiteral("00:00:00/0MB"));
+    view.setTimeText(outputMode == OutputMode::Stream ? QStringLiteral("00:00:00") : QStringLiteral("00:00:00/0MB"));
     if (view.isRegionFrameVisible()) {
         view.stopRegionBlinking();
         view.hideRegionFrame();

@@ -92,7 +92,7 @@ void MainWindow::startCommandLineRun() {
     }
     session->commandLineMode = true;
     session->settings.outDir = config.outDir;
-    session->settings.fileType = config.fileType;
+    session->settings.fileType = fileTypeOf(config.fileType);
     session->outputPath = config.filePath;
     session->makeDefaultFileName();
     if (config.allScreen)

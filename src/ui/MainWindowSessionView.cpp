@@ -18,7 +18,7 @@ void MainWindow::setUpSession() {
     session = std::make_unique<RecordingSession>(*this, this);
     SessionSettings& s = session->settings;
     s.outDir = config.outDir;
-    s.fileType = config.fileType;
+    s.fileType = fileTypeOf(config.fileType);
     s.splitBySize = config.splitBySize;
     s.maxSingleFileSize = config.maxSingleFileSize;
     s.splitByTime = config.splitByTime;
@@ -29,7 +29,7 @@ void MainWindow::setUpSession() {
     s.audioDev = config.audioDev;
     s.videoDev = config.videoDev;
     s.showTask = config.showTask;
-    s.waterMarkType = config.waterMarkType;
+    s.waterMarkType = waterMarkTypeOf(config.waterMarkType);
     s.textWaterMark = config.textWaterMark;
     s.picWaterMark = config.picWaterMark;
     s.rtmpServer = config.rtmpServer;

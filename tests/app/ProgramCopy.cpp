@@ -146,8 +146,4 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     }
 }
 
-QByteArray gbk(const char* utf8Text) {
-    return QTextCodec::codecForName("GBK")->fromUnicode(QString::fromUtf8(utf8Text));
-}
-
 }  // namespace tavrisk::test

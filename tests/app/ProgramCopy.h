@@ -4,6 +4,8 @@
 // directory; the stop-request sockets live below it.
 #pragma once
 
+#include "TestFiles.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -67,8 +69,6 @@ private:
 
 // Polls `condition` every 50 ms until it holds or `timeoutMs` passed.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
-
-QByteArray gbk(const char* utf8Text);
 
 // Where a program listens for stop requests under a plain id (letters,
 // digits, '-', '_') when `runtimeDir` is its $XDG_RUNTIME_DIR.

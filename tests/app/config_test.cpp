@@ -2,6 +2,7 @@
 #include "app/RecordConfig.h"
 #include "app/RecordRanges.h"
 #include "app/RunLog.h"
+#include "TestFiles.h"
 #include "TestServices.h"
 
 #include <QDir>
@@ -20,12 +21,8 @@
 namespace tavrisk {
 namespace {
 
-QByteArray gbk(const char* text) { return QTextCodec::codecForName("GBK")->fromUnicode(QString::fromUtf8(text)); }
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::gbk;
+using test::readAll;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

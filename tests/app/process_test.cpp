@@ -3,6 +3,7 @@
 #include "ProgramRuns.h"
 #include "SmallDisk.h"
 
+#include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -478,7 +479,8 @@ TEST_F(HostileInputs, SoundServerDyingKeepsThePicturesAndTheLogShort) {
     EXPECT_EQ(probeMedia(video).audioCodec, "aac");
     const QByteArray log = recorder.log();
     EXPECT_LT(log.count("read audio stream failed"), 10) << "repeats were written one by one";
-    EXPECT_TRUE(log.contains("read audio stream failed (repeated "));
+    // The line ends with FFmpeg's reason, then the count of repeats.
+    EXPECT_TRUE(QString::fromUtf8(log).contains(QRegularExpression("read audio stream failed: [^\\n]+ \\(repeated ")));
 }
 
 TEST_F(HostileInputs, DisplayDyingFinishesTheFileAndFailsTheRun) {

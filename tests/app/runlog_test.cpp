@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "TestServices.h"
 
 #include <QDir>
@@ -9,15 +10,11 @@
 
 namespace {
 
+using tavrisk::test::gbk;
+using tavrisk::test::readAll;
+
 const QString kLogName = "SRLog_20240105093012.txt";
 const QByteArray kStamp = "2024-01-05 09:30:12 ";
-
-QByteArray gbk(const char* text) { return QTextCodec::codecForName("GBK")->fromUnicode(QString::fromUtf8(text)); }
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Runs one scenario; returns the writer's exit code and the log path it reports.
 int runScenario(const QString& dataDir, const QStringList& scenario, QString* logPath = nullptr) {

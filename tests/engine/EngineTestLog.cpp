@@ -25,4 +25,14 @@ QByteArray runLogText() {
 
 int logCount(const char* fixedText) { return runLogText().count(gbkText(fixedText)); }
 
+QByteArray lastLogLine(const char* fixedText) {
+    const QByteArray text = runLogText();
+    const int at = text.lastIndexOf(gbkText(fixedText));
+    if (at < 0)
+        return {};
+    const int start = text.lastIndexOf('\n', at) + 1;
+    const int end = text.indexOf('\n', at);
+    return text.mid(start, end < 0 ? -1 : end - start).trimmed();
+}
+
 }  // namespace tavrisk::test

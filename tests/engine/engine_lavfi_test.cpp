@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <chrono>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -96,6 +97,40 @@ TEST_F(LavfiTest, DeviceThatCannotOpenFailsWithItsLogLine) {
     EXPECT_EQ(logCount("couldn't open input video stream"), before + 2);
     // The same object opens afresh on another input after a failure.
     EXPECT_EQ(capture.open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5), 0);
+}
+
+// initFilter's result on a working input; 0 when the input did not open.
+int filterOnOpenInput(const char* description) {
+    RawVideoCapture capture;
+    if (capture.open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5) != 0)
+        return 0;
+    return capture.initFilter(description);
+}
+
+// A failed FFmpeg call's line keeps its text and ends with FFmpeg's reason.
+TEST_F(LavfiTest, FailedOpensSayWhyAfterTheirText) {
+    struct Case {
+        const char* what;
+        std::function<int()> fail;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"video file missing", [] { return RawVideoCapture().open("lavfi", "movie=/no/such/clip.mkv", 64, 48, 0, 0, 5); },
+         "couldn't open input video stream", "No such file or directory"},
+        {"sound file missing", [] { return std::make_shared<RawAudioCapture>()->open("lavfi", "amovie=/no/such/tone.wav"); },
+         "couldn't open input audio stream", "No such file or directory"},
+        {"unknown filter", [] { return filterOnOpenInput("nosuchfilter=1"); }, "filter parse failed",
+         "Invalid argument"},
+        {"unknown filter option", [] { return filterOnOpenInput("drawbox=nosuchoption=1"); },
+         "filter parse failed", "Option not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.fail(), -1);
+        const QByteArray line = test::lastLogLine(c.text);
+        EXPECT_TRUE(line.endsWith("[err] " + QByteArray(c.text) + ": " + c.reason)) << line.constData();
+    }
 }
 
 TEST_F(LavfiTest, CapturedRegionFramesAreQueuedWithTheirSize) {
@@ -212,7 +247,7 @@ TEST_F(LavfiTest, UnknownExtensionCannotBeOpened) {
     Recording r;
     ASSERT_EQ(r.video->open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5), 0);
     const int before = logCount("couldn't deduce output format form extension");
-    Encoder encoder(r.video, nullptr, QFile::encodeName(path("out.nosuchcontainer")), "", 0);
+    Encoder encoder(r.video, nullptr, QFile::encodeName(path("out.nosuchcontainer")), "", OutputMode::File);
     EXPECT_EQ(encoder.open(), -1);
     EXPECT_EQ(logCount("couldn't deduce output format form extension"), before + 1);
 }
@@ -221,7 +256,7 @@ TEST_F(LavfiTest, UnwritablePathFailsWithItsName) {
     Recording r;
     ASSERT_EQ(r.video->open("lavfi", videoSource(64, 48, 5), 64, 48, 0, 0, 5), 0);
     const QByteArray target = QFile::encodeName(path("no/such/dir/out.mkv"));
-    Encoder encoder(r.video, nullptr, target, "", 0);
+    Encoder encoder(r.video, nullptr, target, "", OutputMode::File);
     EXPECT_EQ(encoder.open(), -1);
     EXPECT_TRUE(test::runLogText().contains("couldn't open " + target));
 }
@@ -229,7 +264,7 @@ TEST_F(LavfiTest, UnwritablePathFailsWithItsName) {
 TEST_F(LavfiTest, WriteTrailerTwiceWritesOneTrailer) {
     Recording r;
     ASSERT_EQ(r.video->open("lavfi", videoSource(160, 120, 10), 160, 120, 0, 0, 10), 0);
-    auto encoder = std::make_shared<Encoder>(r.video, nullptr, QFile::encodeName(path("twice.mkv")), "", 0);
+    auto encoder = std::make_shared<Encoder>(r.video, nullptr, QFile::encodeName(path("twice.mkv")), "", OutputMode::File);
     ASSERT_EQ(encoder->open(), 0);
     const int before = logCount("write tail");
     {
@@ -257,7 +292,7 @@ TEST_F(LavfiTest, StoppingWritesQueuedFramesBeforeTheTrailer) {
         ASSERT_TRUE(waitFor([&] { return r.video->queuedFrames() >= 20; }));
     }
     const std::size_t queued = r.video->queuedFrames();
-    Encoder encoder(r.video, nullptr, QFile::encodeName(path("drain.mp4")), "", 0);
+    Encoder encoder(r.video, nullptr, QFile::encodeName(path("drain.mp4")), "", OutputMode::File);
     ASSERT_EQ(encoder.open(), 0);
     encoder.stopRequested = true;  // stop before the loop even starts
     encoder.run();
@@ -275,7 +310,7 @@ TEST_F(LavfiTest, SoundTheEncoderCannotTakeLeavesAVideoOnlyFile) {
     ASSERT_EQ(r.video->open("lavfi", videoSource(160, 120, 10), 160, 120, 0, 0, 10), 0);
     ASSERT_EQ(r.audio->open("lavfi", toneSource(1000)), 0);  // no AAC rate
     const int before = logCount("failed open audio encoder when open audio stream");
-    auto encoder = std::make_shared<Encoder>(r.video, r.audio, QFile::encodeName(path("mute.mkv")), "", 0);
+    auto encoder = std::make_shared<Encoder>(r.video, r.audio, QFile::encodeName(path("mute.mkv")), "", OutputMode::File);
     ASSERT_EQ(encoder->open(), 0);
     EXPECT_EQ(logCount("failed open audio encoder when open audio stream"), before + 1);
     {
@@ -296,7 +331,7 @@ TEST_F(LavfiTest, DeviceSoundInS16IsEncodedAudibly) {
     r.audio = std::make_shared<RawAudioCapture>();
     ASSERT_EQ(r.video->open("lavfi", videoSource(160, 120, 25), 160, 120, 0, 0, 25), 0);
     ASSERT_EQ(r.audio->open("lavfi", toneSource(44100)), 0);
-    auto encoder = std::make_shared<Encoder>(r.video, r.audio, QFile::encodeName(path("tone.mkv")), "", 0);
+    auto encoder = std::make_shared<Encoder>(r.video, r.audio, QFile::encodeName(path("tone.mkv")), "", OutputMode::File);
     encoder->setQuality(10);
     ASSERT_EQ(encoder->open(), 0);
     {

@@ -61,7 +61,7 @@ public:
     }
     ~ScreenRecording() { stop(); }
 
-    int start(const QByteArray& file, const QByteArray& rtmp, int mode) {
+    int start(const QByteArray& file, const QByteArray& rtmp, OutputMode mode) {
         encoder = std::make_shared<Encoder>(video, audio, file, rtmp, mode);
         encoder->setQuality(20);
         if (encoder->open() != 0)
@@ -112,7 +112,7 @@ TEST_P(ContainerTest, ScreenAndToneAreRecordedAtTheConfiguredRate) {
     ASSERT_EQ(recording.videoOpened, 0);
     ASSERT_EQ(recording.audioOpened, 0);
     const QString file = scratch_ + "/screen." + c.extension;
-    ASSERT_EQ(recording.start(QFile::encodeName(file), "", 0), 0);
+    ASSERT_EQ(recording.start(QFile::encodeName(file), "", OutputMode::File), 0);
     // Long enough that the sound the device buffered between its opening and
     // the start (a tenth of a second or two) stays well inside the tolerance.
     std::this_thread::sleep_for(10s);
@@ -144,7 +144,7 @@ TEST_F(RecordingTest, StreamReachesTheRtmpServerAndIsRecordedThere) {
     ASSERT_EQ(recording.videoOpened, 0);
     ASSERT_EQ(recording.audioOpened, 0);
     // The file path is ignored when streaming.
-    ASSERT_EQ(recording.start(QFile::encodeName(scratch_ + "/ignored.mkv"), server.url("engine").toUtf8(), 1), 0);
+    ASSERT_EQ(recording.start(QFile::encodeName(scratch_ + "/ignored.mkv"), server.url("engine").toUtf8(), OutputMode::Stream), 0);
     std::this_thread::sleep_for(3s);
     recording.stop();
     EXPECT_FALSE(QFile::exists(scratch_ + "/ignored.mkv"));
@@ -276,7 +276,7 @@ TEST(LongBlockSink, LoopbackPassesTheTestAndTheRecordingGetsItsSound) {
     ScreenRecording recording(640, 480, 0, 0);
     ASSERT_EQ(recording.videoOpened, 0);
     ASSERT_EQ(recording.audioOpened, 0);
-    ASSERT_EQ(recording.start(QFile::encodeName(file), "", 0), 0);
+    ASSERT_EQ(recording.start(QFile::encodeName(file), "", OutputMode::File), 0);
     std::this_thread::sleep_for(6s);
     recording.stop();
     const test::MediaInfo info = test::probeMedia(file);

@@ -311,7 +311,7 @@ TEST(AudioStaging, RefusingSinkStopsTheFeeding) {
 // ---------------------------------------------------------------- bit rate
 
 TEST(EncoderQuality, QualityMapsLinearlyToBitRate) {
-    Encoder encoder(nullptr, nullptr, "out.mkv", "", 0);
+    Encoder encoder(nullptr, nullptr, "out.mkv", "", OutputMode::File);
     EXPECT_EQ(encoder.videoBitRate(), 1600000);
     const std::pair<int, int> table[] = {{1, 800000}, {20, 1750000}, {100, 5750000}};
     for (const auto& [quality, bitRate] : table) {

@@ -139,10 +139,10 @@ TEST(CaptureRequestWatermark, TypeChoosesTheFilter) {
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(png));
     const QRect screen = corners(0, 0, 1919, 1079);
-    EXPECT_EQ(watermarkFilter(kTextWatermark, "ABC", png, screen), textWatermarkFilter("ABC", screen));
-    EXPECT_EQ(watermarkFilter(kPictureWatermark, "ABC", png, screen), pictureWatermarkFilter(png, 200, screen));
-    for (int type : {int(kNoWatermark), 3, -1})
-        EXPECT_TRUE(watermarkFilter(type, "ABC", png, screen).isEmpty()) << type;
+    EXPECT_EQ(watermarkFilter(WaterMarkType::Text, "ABC", png, screen), textWatermarkFilter("ABC", screen));
+    EXPECT_EQ(watermarkFilter(WaterMarkType::Picture, "ABC", png, screen), pictureWatermarkFilter(png, 200, screen));
+    for (int type : {0, 3, -1})
+        EXPECT_TRUE(watermarkFilter(waterMarkTypeOf(type), "ABC", png, screen).isEmpty()) << type;
 }
 
 // What may stand under a picture's name besides a picture of sane size.  Each
@@ -193,7 +193,7 @@ TEST(CaptureRequestWatermark, PictureMustBeABoundedRegularFile) {
         const PictureCheck check = checking.get();
         EXPECT_FALSE(check.refusal.isEmpty());
         EXPECT_EQ(check.width, 0);
-        EXPECT_TRUE(watermarkFilter(kPictureWatermark, "", path, corners(0, 0, 1919, 1079)).isEmpty());
+        EXPECT_TRUE(watermarkFilter(WaterMarkType::Picture, "", path, corners(0, 0, 1919, 1079)).isEmpty());
     }
     const QString largest = dir.filePath("largest.png");
     ASSERT_TRUE(image(kMaxPictureSide, kMaxPictureSide)(largest));
@@ -220,7 +220,7 @@ TEST(CaptureRequestWatermark, TextIsCutToItsBoundNeverInsideACharacter) {
         const QString kept = boundedWatermarkText(c.text);
         EXPECT_EQ(kept.size(), c.keptLength);
         EXPECT_EQ(kept, c.text.left(c.keptLength));
-        EXPECT_EQ(watermarkFilter(kTextWatermark, c.text, "", screen), textWatermarkFilter(kept, screen));
+        EXPECT_EQ(watermarkFilter(WaterMarkType::Text, c.text, "", screen), textWatermarkFilter(kept, screen));
     }
 }
 

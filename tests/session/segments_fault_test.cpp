@@ -170,7 +170,7 @@ TEST_F(Faults, LostOrFullOutputStopsTheRecordingAfterAtMostOneRestart) {
 
 TEST_F(Faults, StreamReconnectsOnceASecondAndResumesWhenTheServerIsBack) {
     RtmpServer rtmp;
-    session->outputMode = 1;
+    session->outputMode = OutputMode::Stream;
     session->settings.rtmpServer = rtmp.url("resume");
     session->recordScreen(0);
     ASSERT_EQ(session->state, SessionState::Recording);

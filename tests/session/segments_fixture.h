@@ -83,7 +83,7 @@ protected:
         view = FakeSessionView();
         view.session = session.get();
         session->settings.outDir = dir + "/";
-        session->settings.fileType = 0;
+        session->settings.fileType = FileType::Mkv;
         session->settings.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
         session->settings.videoFrameRate = 15;
     }

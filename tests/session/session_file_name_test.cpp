@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@ const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9, 123));
 const QString kStamp = QStringLiteral("2024.03.05_14.07.09.123");
 
 TEST(SessionFileName, DefaultNameCarriesTheTimestampAndExtension) {
-    EXPECT_EQ(defaultFileName("/v/", 1, kNow),
+    EXPECT_EQ(defaultFileName("/v/", FileType::Mp4, kNow),
               QString::fromUtf8("/v/屏幕录像_2024.03.05_14.07.09.123.mp4"));
-    EXPECT_EQ(defaultFileName("/v/", 7, kNow).right(4), QStringLiteral(".mkv"));
+    EXPECT_EQ(defaultFileName("/v/", fileTypeOf(7), kNow).right(4), QStringLiteral(".mkv"));
 }
 
 struct RefreshCase {
@@ -49,7 +50,7 @@ TEST(SessionFileName, RefreshRenewsTimestampAndExtension) {
     QDir(dir.path()).mkpath("2024-01-01_12-00-00-000");
     for (const RefreshCase& c : cases) {
         const QString base = dir.path() + "/";
-        const QString got = refreshedFileName(base + QString::fromUtf8(c.name), c.fileType, kNow);
+        const QString got = refreshedFileName(base + QString::fromUtf8(c.name), fileTypeOf(c.fileType), kNow);
         EXPECT_EQ(got, base + QString::fromUtf8(c.expected).replace("%1", kStamp)) << c.name;
     }
 }
@@ -61,11 +62,11 @@ TEST(SessionFileName, ExistingFileIsNeverOverwritten) {
     QFile f(taken);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    EXPECT_EQ(refreshedFileName(taken, 1, kNow), dir.path() + "/rec_" + kStamp + ".mp4");
+    EXPECT_EQ(refreshedFileName(taken, FileType::Mp4, kNow), dir.path() + "/rec_" + kStamp + ".mp4");
     // The extension is fixed first, so only a file of the final name counts.
-    EXPECT_EQ(refreshedFileName(dir.path() + "/rec.mkv", 1, kNow), taken.left(taken.size() - 4) +
+    EXPECT_EQ(refreshedFileName(dir.path() + "/rec.mkv", FileType::Mp4, kNow), taken.left(taken.size() - 4) +
                                                                        "_" + kStamp + ".mp4");
-    EXPECT_EQ(refreshedFileName(dir.path() + "/rec.mkv", 0, kNow), dir.path() + "/rec.mkv");
+    EXPECT_EQ(refreshedFileName(dir.path() + "/rec.mkv", FileType::Mkv, kNow), dir.path() + "/rec.mkv");
 }
 
 // Whatever has the name is taken: a file, a folder, a link, even one whose
@@ -90,19 +91,40 @@ TEST(SessionFileName, FreeNameStepsPastEverythingThatHasTheName) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(freeFileName(c.wanted, kNow), c.expected) << c.wanted.toStdString();
-    EXPECT_EQ(refreshedFileName(base + "_c.mkv", 0, kNow), base + "_c_" + kStamp + ".mkv");
+    EXPECT_EQ(refreshedFileName(base + "_c.mkv", FileType::Mkv, kNow), base + "_c_" + kStamp + ".mkv");
 }
 
-TEST(SessionFileName, FileTypeOfAUserPath) {
+TEST(SessionFileName, FileTypeAndExtensionOfAUserPath) {
     struct Case {
         const char* path;
-        int type;
+        std::optional<FileType> type;
+        const char* extension;
+        const char* stem;
     } const cases[] = {
-        {"/v/a.mp4", 1}, {"/v/a.flv", 2}, {"/v/a.mkv", 0}, {"/v/a.avi", 0},
-        {"/v/a.MP4", 0}, {"/v/a.FLV", 0}, {"/v/rec", 5},  {"/v.d/rec", 5},
+        {"/v/a.mp4", FileType::Mp4, ".mp4", "/v/a"},
+        {"/v/a.flv", FileType::Flv, ".flv", "/v/a"},
+        {"/v/a.mkv", FileType::Mkv, ".mkv", "/v/a"},
+        {"/v/a.avi", FileType::Mkv, ".avi", "/v/a"},
+        {"/v/a.MP4", FileType::Mkv, ".MP4", "/v/a"},
+        {"/v/a.b.FLV", FileType::Mkv, ".FLV", "/v/a.b"},
+        {"/v/rec", std::nullopt, "", "/v/rec"},
+        {"/v.d/rec", std::nullopt, "", "/v.d/rec"},
+        {"c:\\v.d\\rec", std::nullopt, "", "c:\\v.d\\rec"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(fileTypeOfPath(QString::fromLatin1(c.path), 5), c.type) << c.path;
+    for (const Case& c : cases) {
+        const QString path = QString::fromLatin1(c.path);
+        EXPECT_EQ(fileTypeOfPath(path), c.type) << c.path;
+        EXPECT_EQ(fileNameExtension(path), QString::fromLatin1(c.extension)) << c.path;
+        EXPECT_EQ(pathWithoutExtension(path), QString::fromLatin1(c.stem)) << c.path;
+    }
+}
+
+TEST(SessionFileName, StoredFileTypeNumbers) {
+    EXPECT_EQ(extensionForFileType(fileTypeOf(0)), ".mkv");
+    EXPECT_EQ(extensionForFileType(fileTypeOf(1)), ".mp4");
+    EXPECT_EQ(extensionForFileType(fileTypeOf(2)), ".flv");
+    for (int other : {-1, 3, 7})
+        EXPECT_EQ(fileTypeOf(other), FileType::Mkv) << other;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ protected:
         session = std::make_unique<RecordingSession>(view);
         view.session = session.get();
         session->settings.outDir = dir + "/";
-        session->settings.fileType = 0;
+        session->settings.fileType = FileType::Mkv;
         session->settings.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
         session->settings.videoFrameRate = 15;
         // Notes what each report is written from, then writes it for real.
@@ -188,7 +188,7 @@ TEST_F(SessionRecording, MissingSaveDirectoryShowsOnlyItsBox) {
 
 struct FailureCase {
     const char* label;
-    int outputMode;
+    OutputMode outputMode;
     const char* path;
     const char* title;
     const char* text;
@@ -196,8 +196,8 @@ struct FailureCase {
 
 TEST_F(SessionRecording, EncoderThatCannotOpenFailsWithoutReport) {
     const FailureCase cases[] = {
-        {"file", 0, "/proc/rec.mkv", "录制失败", "初始化解码器失败。"},
-        {"stream", 1, "", "连接失败", "无法连接到服务器，请确保您已经配置了一个有效的流媒体服务。"},
+        {"file", OutputMode::File, "/proc/rec.mkv", "录制失败", "初始化解码器失败。"},
+        {"stream", OutputMode::Stream, "", "连接失败", "无法连接到服务器，请确保您已经配置了一个有效的流媒体服务。"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -218,9 +218,9 @@ TEST_F(SessionRecording, EncoderThatCannotOpenFailsWithoutReport) {
 }
 
 TEST_F(SessionRecording, WatermarkTextIsDrawnLiterally) {
-    session->settings.waterMarkType = 1;
+    session->settings.waterMarkType = WaterMarkType::Text;
     session->settings.textWaterMark = QString::fromUtf8("it's 10:30 \\ [in] [out];drawbox %{pts} 水印");
-    session->settings.fileType = 1;
+    session->settings.fileType = FileType::Mp4;
     startInto(dir + "/water mark 'q' \"d\" 录像.mp4");
     ASSERT_EQ(session->state, SessionState::Recording) << view.boxes.value(0).second.toStdString();
     spin(1000);
@@ -249,7 +249,7 @@ TEST_F(SessionRecording, WatermarkTextIsDrawnLiterally) {
 }
 
 TEST_F(SessionRecording, MissingWatermarkPictureStopsTheStart) {
-    session->settings.waterMarkType = 2;
+    session->settings.waterMarkType = WaterMarkType::Picture;
     session->settings.picWaterMark = dir + "/missing.png";
     startInto(dir + "/nopic.mkv");
     EXPECT_EQ(session->state, SessionState::Stopped);
