@@ -11,6 +11,7 @@
 #include "platform/PowerInhibit.h"
 #include "platform/ProcessPriority.h"
 #include "platform/TerminationSignals.h"
+#include "platform/ToolkitStart.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -113,6 +114,7 @@ int main(int argc, char* argv[]) {
     tavrisk::inhibitIdleAndSleep();
     tavrisk::raiseProcessPriority();
     tavrisk::allowHeadlessCommandLine(argc);
+    tavrisk::skipUnusedToolkitSetUp();
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -348,9 +348,10 @@ int Encoder::open() {
         return -1;
     if (!streaming && std::strcmp(d.output->oformat->name, "matroska") == 0) {
         // A recorder killed outright leaves only what reached the file: close
-        // a cluster every half second and hand it to the file at once, so
-        // nearly all of the recording stays playable.
-        av_opt_set_int(d.output->priv_data, "cluster_time_limit", 500, 0);
+        // a cluster every tenth of a second and hand it to the file at once,
+        // so nearly all of the recording stays playable, and the first
+        // picture is in the file as soon as it is encoded.
+        av_opt_set_int(d.output->priv_data, "cluster_time_limit", 100, 0);
         d.output->flush_packets = 1;
     }
     d.videoStatsAtOpen = d.videoSource->queueStats();
