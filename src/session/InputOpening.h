@@ -35,7 +35,8 @@ struct AudioOpening {
     std::shared_ptr<RawAudioCapture> input;
 };
 
-// `watermark` is the filter description, empty for none.
+// `watermark` is the filter description, used when settings ask for one (an
+// empty description then fails, as a missing picture must).
 VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, bool recordLayered,
                             const QString& watermark);
 AudioOpening openAudioInput(const SessionSettings& settings);

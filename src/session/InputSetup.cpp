@@ -51,7 +51,7 @@ VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, 
         }
         result.fellBack = true;
     }
-    if (watermark.isEmpty()) {
+    if (settings.waterMarkType == 0) {
         result.outcome = VideoOpening::Outcome::Opened;
         return result;
     }

@@ -292,6 +292,9 @@ bool RecordingSession::openEncoderAtFreeName() {
 }
 
 void RecordingSession::startStallRestart() {
+    if (switching.exchange(true))
+        return;  // a switch is already under way
+    switchSettleDeadline = 0;
     // A restart of this recording still under way holds `switching`; what is
     // left has ended or belongs to a stopped recording, whose gate is closed.
     cancelStallRestarts();
