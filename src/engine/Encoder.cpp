@@ -317,7 +317,24 @@ Encoder::Encoder(std::shared_ptr<RawVideoCapture> video, std::shared_ptr<RawAudi
     impl_->outputMode = outputMode;
 }
 
-Encoder::~Encoder() = default;
+Encoder::~Encoder() { join(); }
+
+// The thread body holds no owner of this encoder: the last owner's release
+// joins it and never runs on the thread it joins.
+void Encoder::start() {
+    std::lock_guard<std::mutex> guard(runThreadLock_);
+    runThread_ = WorkerThread("encoder", [this] { run(); });
+}
+
+void Encoder::join() {
+    std::lock_guard<std::mutex> guard(runThreadLock_);
+    runThread_.join();
+}
+
+bool Encoder::waitFinished(std::chrono::nanoseconds limit) {
+    std::unique_lock<std::mutex> guard(finishedLock_);
+    return finishedChanged_.wait_for(guard, limit, [this] { return finished.load(); });
+}
 
 void Encoder::setQuality(int quality) { impl_->bitRate = 750000 + 50000 * quality; }
 int Encoder::videoBitRate() const { return impl_->bitRate; }
@@ -580,7 +597,11 @@ void Encoder::writeTrailer() {
     }
     if (d.videoSource && d.output)
         d.logStats();
-    finished = true;
+    {
+        std::lock_guard<std::mutex> guard(finishedLock_);
+        finished = true;
+    }
+    finishedChanged_.notify_all();
 }
 
 }  // namespace tavrisk

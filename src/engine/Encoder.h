@@ -5,12 +5,16 @@
 
 #include "app/OutputMode.h"
 #include "engine/ReaderWakeup.h"
+#include "engine/WorkerThread.h"
 
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace tavrisk {
 
@@ -33,6 +37,14 @@ public:
     int videoBitRate() const;
     int open();                     // 0 or -1
     void run();                     // ends with writeTrailer()
+    // Life: construct -> open -> start (run on the thread "encoder", owned
+    // here) -> stopRequested -> waitFinished -> join, by the finishing
+    // thread of the stop or split that closes this file.
+    void start();
+    void join();
+    // Waits until the trailer is written (finished), at most `limit`;
+    // returns whether it was.
+    bool waitFinished(std::chrono::nanoseconds limit);
     void resume();
     void writeTrailer();            // only the first call does anything
 
@@ -54,6 +66,10 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::mutex finishedLock_;
+    std::condition_variable finishedChanged_;
+    std::mutex runThreadLock_;  // stop paths may race to join
+    WorkerThread runThread_;
 };
 
 }  // namespace tavrisk

@@ -149,7 +149,24 @@ struct RawAudioCapture::Impl {
 
 RawAudioCapture::RawAudioCapture() : impl_(std::make_unique<Impl>()) {}
 
-RawAudioCapture::~RawAudioCapture() = default;
+RawAudioCapture::~RawAudioCapture() { join(); }
+
+// The thread body holds no owner of this worker: the last owner's release
+// joins it and never runs on the thread it joins.
+void RawAudioCapture::start() {
+    std::lock_guard<std::mutex> guard(runThreadLock_);
+    runThread_ = WorkerThread("audio-capture", [this] { run(); });
+}
+
+bool RawAudioCapture::started() const {
+    std::lock_guard<std::mutex> guard(runThreadLock_);
+    return runThread_.running();
+}
+
+void RawAudioCapture::join() {
+    std::lock_guard<std::mutex> guard(runThreadLock_);
+    runThread_.join();
+}
 
 int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& deviceName) {
     Impl& d = *impl_;

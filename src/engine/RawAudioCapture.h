@@ -4,12 +4,14 @@
 #pragma once
 
 #include "engine/SoundClock.h"
+#include "engine/WorkerThread.h"
 
 #include <QByteArray>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace tavrisk {
 
@@ -46,6 +48,12 @@ public:
     // time.  Needs a shared owner (the probe thread keeps one).
     bool probe();
     void run();
+    // Life: open -> probe -> start (run on the thread "audio-capture", owned
+    // here) -> stopRequested -> join, by whoever stops it.  The destructor
+    // joins as well, so set stopRequested before the last owner lets go.
+    void start();
+    void join();
+    bool started() const;  // its thread was started and not yet joined
 
     void setBaseTime(std::int64_t ms);
     void resume();
@@ -70,6 +78,8 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    mutable std::mutex runThreadLock_;  // stop paths may race to join
+    WorkerThread runThread_;
 };
 
 }  // namespace tavrisk

@@ -164,7 +164,24 @@ std::int64_t RawVideoCapture::Impl::nextTimestamp() {
 RawVideoCapture::RawVideoCapture() : impl_(std::make_unique<Impl>()) {}
 
 // Whatever run() did not release (it never ran) goes with impl_.
-RawVideoCapture::~RawVideoCapture() = default;
+RawVideoCapture::~RawVideoCapture() { join(); }
+
+// The thread body holds no owner of this worker: the last owner's release
+// joins it and never runs on the thread it joins.
+void RawVideoCapture::start() {
+    std::lock_guard<std::mutex> guard(runThreadLock_);
+    runThread_ = WorkerThread("video-capture", [this] { run(); });
+}
+
+bool RawVideoCapture::started() const {
+    std::lock_guard<std::mutex> guard(runThreadLock_);
+    return runThread_.running();
+}
+
+void RawVideoCapture::join() {
+    std::lock_guard<std::mutex> guard(runThreadLock_);
+    runThread_.join();
+}
 
 int RawVideoCapture::open(const QByteArray& formatName, const QByteArray& deviceName, int width, int height,
                           int x, int y, int frameRate) {

@@ -3,12 +3,15 @@
 // frames in a small time-ordered queue for the encoder.
 #pragma once
 
+#include "engine/WorkerThread.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tavrisk {
@@ -40,6 +43,13 @@ public:
     int initFilter(const QString& description);
     // The capture loop; returns once stopRequested is set.
     void run();
+    // Life: open -> start (run on the thread "video-capture", owned here) ->
+    // stopRequested -> join, by whoever stops it (a stop's or a restart's
+    // finishing thread).  The destructor joins as well, so set stopRequested
+    // before the last owner lets go.
+    void start();
+    void join();
+    bool started() const;  // its thread was started and not yet joined
 
     void setBaseTime(std::int64_t ms);
     void resume();
@@ -73,6 +83,8 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    mutable std::mutex runThreadLock_;  // stop paths may race to join
+    WorkerThread runThread_;
 };
 
 }  // namespace tavrisk

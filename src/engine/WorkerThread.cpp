@@ -7,9 +7,11 @@
 namespace tavrisk {
 
 WorkerThread::WorkerThread(const char* name, std::function<void()> body)
-    : thread_([label = std::string(name), body = std::move(body)] {
+    : ended_(std::make_shared<std::atomic<bool>>(false)),
+      thread_([label = std::string(name), body = std::move(body), ended = ended_] {
           nameCurrentThread(label.c_str());
           body();
+          *ended = true;
       }) {}
 
 WorkerThread::~WorkerThread() { join(); }
@@ -18,6 +20,7 @@ WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
     if (this != &other) {
         join();
         thread_ = std::move(other.thread_);
+        ended_ = std::move(other.ended_);
     }
     return *this;
 }

@@ -7,7 +7,9 @@
 // queue) -> join(), or the destructor, waits for the body to return.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace tavrisk {
@@ -26,8 +28,11 @@ public:
     // or when called from the thread itself.
     void join();
     bool running() const { return thread_.joinable(); }
+    // The body has returned (join() will not wait); false for an empty thread.
+    bool ended() const { return ended_ && ended_->load(); }
 
 private:
+    std::shared_ptr<std::atomic<bool>> ended_;
     std::thread thread_;
 };
 

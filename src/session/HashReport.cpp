@@ -9,17 +9,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace tavrisk {
 namespace {
 
-constexpr auto kRecheckInterval = std::chrono::milliseconds(10);
-
 void storeDigest(SegmentHashTable& table, std::mutex& hashLock, int serial, const QString& path,
                  const QString& hash) {
-    std::lock_guard<std::mutex> guard(hashLock);
-    table[serial][path] = hash;
+    {
+        std::lock_guard<std::mutex> guard(hashLock);
+        table[serial][path] = hash;
+    }
+    InFlightHash::noteProgress();
 }
 
 QMap<QString, QString> digestsOf(SegmentHashTable& table, std::mutex& hashLock, int serial) {
@@ -32,12 +32,15 @@ QMap<QString, QString> digestsOf(SegmentHashTable& table, std::mutex& hashLock, 
 // not begun hashing yet has not run out.  Never waits on a file nobody reads.
 void awaitSegmentDigests(SegmentHashTable& table, std::mutex& hashLock, int serial, int expected,
                          const QStringList& paths) {
-    const std::int64_t begin = steadyNowNs();
+    const std::int64_t graceEnd = steadyNowNs() + kSegmentHashGraceNs;
     for (;;) {
+        const std::uint64_t seen = InFlightHash::progress();
         if (digestsOf(table, hashLock, serial).size() >= expected) return;
         const bool onTheWay = std::any_of(paths.begin(), paths.end(), InFlightHash::isHashing);
-        if (!onTheWay && steadyNowNs() - begin > kSegmentHashGraceNs) return;
-        std::this_thread::sleep_for(kRecheckInterval);
+        const std::int64_t left = graceEnd - steadyNowNs();
+        if (!onTheWay && left < 0) return;
+        // A hash on its way ends with progress; otherwise the grace time ends.
+        InFlightHash::waitForProgress(seen, std::chrono::nanoseconds(onTheWay ? kSegmentHashGraceNs : left));
     }
 }
 

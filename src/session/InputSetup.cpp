@@ -1,5 +1,7 @@
 // Opening the screen and sound inputs of a recording, with the fall-back to
 // the other screen input, the watermark filter and the sound-device test.
+// The opening runs on any thread; what the session and the user see of its
+// outcome is applied on the GUI thread.
 #include "session/RecordingSession.h"
 
 #include "app/RunLog.h"
@@ -7,6 +9,7 @@
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "session/CaptureRequest.h"
+#include "session/InputOpening.h"
 #include "session/SessionView.h"
 
 namespace tavrisk {
@@ -23,7 +26,69 @@ const ScreenInput kDesktopGrabber{"gdigrab", "desktop"};
 const char* const kNoSound = "不录制声音";
 const char* const kSoundCard = "声卡(电脑播放的声音)";
 
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
 }  // namespace
+
+VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, bool recordLayered,
+                            const QString& watermark) {
+    VideoOpening result;
+    result.input = std::make_shared<RawVideoCapture>();
+    const ScreenInput first = recordLayered ? kDesktopGrabber : kScreenDevice;
+    const ScreenInput second = recordLayered ? kScreenDevice : kDesktopGrabber;
+    if (recordLayered)
+        logLine(kInfo, "录制分层窗口");
+    auto openWith = [&](const ScreenInput& in) {
+        return result.input->open(in.format, in.device, rect.width(), rect.height(), rect.x(),
+                                  rect.y(), settings.videoFrameRate);
+    };
+    if (openWith(first) != 0) {
+        if (openWith(second) != 0) {
+            result.deviceRegistered = registerScreenDevice(true);
+            if (!result.deviceRegistered)
+                logLine(kError, "初始化视频设备失败后，注册视频设备失败。");
+            return result;
+        }
+        result.fellBack = true;
+    }
+    if (settings.waterMarkType == WaterMarkType::None) {
+        result.outcome = VideoOpening::Outcome::Opened;
+        return result;
+    }
+    // The filter text may hold any character, so the label goes in UTF-8 too.
+    logLine(kInfo, Utf8Text{"水印: "}, watermark);
+    if (result.input->initFilter(watermark) == 0) {
+        result.outcome = VideoOpening::Outcome::Opened;
+        return result;
+    }
+    logLine(kError, "添加水印失败");
+    result.outcome = VideoOpening::Outcome::FilterFailed;
+    return result;
+}
+
+AudioOpening openAudioInput(const SessionSettings& settings) {
+    AudioOpening result;
+    const QString& dev = settings.audioDev;
+    if (dev.isEmpty() || dev == text(kNoSound))
+        return result;
+    const QByteArray device =
+        QByteArray("audio=") + (dev == text(kSoundCard) ? QByteArray("virtual-audio-capturer") : dev.toUtf8());
+
+    auto tester = std::make_shared<RawAudioCapture>();
+    result.enabled = tester->open("dshow", device) == 0 && tester->probe();
+    tester.reset();
+    logLine(kInfo, "音频设备", result.enabled ? "有效" : "无效");
+    if (!result.enabled)
+        return result;
+    result.input = std::make_shared<RawAudioCapture>();
+    if (result.input->open("dshow", device) == 0)
+        return result;
+    result.failed = true;
+    result.deviceRegistered = registerAudioDevice(true);
+    if (!result.deviceRegistered)
+        logLine(kError, "初始化音频失败后，注册音频设备失败");
+    return result;
+}
 
 QString RecordingSession::watermarkDescription() const {
     return watermarkFilter(settings.waterMarkType, settings.textWaterMark, settings.picWaterMark,
@@ -31,94 +96,61 @@ QString RecordingSession::watermarkDescription() const {
 }
 
 bool RecordingSession::setupVideoInput(const QRect& rect, bool showMessages) {
-    videoInput = std::make_shared<RawVideoCapture>();
-    const ScreenInput first = recordLayered ? kDesktopGrabber : kScreenDevice;
-    const ScreenInput second = recordLayered ? kScreenDevice : kDesktopGrabber;
-    if (recordLayered)
-        logLine(kInfo, "录制分层窗口");
+    const QString watermark = settings.waterMarkType == WaterMarkType::None ? QString() : watermarkDescription();
+    return applyVideoInput(openVideoInput(rect, settings, recordLayered, watermark), showMessages);
+}
 
-    auto openWith = [&](const ScreenInput& in) {
-        return videoInput->open(in.format, in.device, rect.width(), rect.height(), rect.x(),
-                                rect.y(), settings.videoFrameRate);
-    };
-    if (openWith(first) != 0) {
-        if (openWith(second) != 0) {
-            failStart();
-            if (registerScreenDevice(true)) {
-                if (showMessages)
-                    view.showInformation(
-                        QString::fromUtf8("设备注册成功"),
-                        QString::fromUtf8("视频设备初始化失败\n现已经重新注册成功，请重新开始录制。"));
-            } else {
-                logLine(kError, "初始化视频设备失败后，注册视频设备失败。");
-                if (showMessages)
-                    view.showInformation(
-                        QString::fromUtf8("管理员权限(仅一次)"),
-                        QString::fromUtf8("由于未授予管理员权限，或者注册文件不存在，视频设备注册失败。"));
-            }
-            return false;
-        }
-        // This system is never the old one whose fall-back gets a tray notice,
-        // and no screen input here fails by raising an exception, so the
-        // remote-desktop reminder that answers one has no cause to show.
-        if (showMessages && recordLayered)
-            view.showInformation(
-                QString::fromUtf8("启用录制分层窗口失败"),
-                QString::fromUtf8("如果您正在录制QQ等分层窗口,这些窗口将不会被录制进视频！如果不是请忽视该提醒。"));
+bool RecordingSession::applyVideoInput(VideoOpening opening, bool showMessages) {
+    videoInput = std::move(opening.input);
+    // This system is never the old one whose fall-back gets a tray notice,
+    // and no screen input here fails by raising an exception, so the
+    // remote-desktop reminder that answers one has no cause to show.
+    if (opening.fellBack && showMessages && recordLayered)
+        view.showInformation(text("启用录制分层窗口失败"),
+                             text("如果您正在录制QQ等分层窗口,这些窗口将不会被录制进视频！如果不是请忽视该提醒。"));
+    switch (opening.outcome) {
+    case VideoOpening::Outcome::Opened:
+        return true;
+    case VideoOpening::Outcome::DeviceFailed:
+        failStart();
+        if (showMessages && opening.deviceRegistered)
+            view.showInformation(text("设备注册成功"), text("视频设备初始化失败\n现已经重新注册成功，请重新开始录制。"));
+        else if (showMessages)
+            view.showInformation(text("管理员权限(仅一次)"),
+                                 text("由于未授予管理员权限，或者注册文件不存在，视频设备注册失败。"));
+        return false;
+    case VideoOpening::Outcome::FilterFailed:
+        if (showMessages)
+            view.showInformation(text("出错"), settings.waterMarkType == WaterMarkType::Text
+                                                   ? text("添加文字水印失败  ")
+                                                   : text("添加图片水印失败,请检查图片路径是否正确  "));
+        failStart();
+        return false;
     }
-
-    if (settings.waterMarkType == WaterMarkType::None)
-        return true;
-    const QString description = watermarkDescription();
-    // The filter text may hold any character, so the label goes in UTF-8 too.
-    logLine(kInfo, Utf8Text{"水印: "}, description);
-    if (videoInput->initFilter(description) == 0)
-        return true;
-    logLine(kError, "添加水印失败");
-    if (showMessages)
-        view.showInformation(QString::fromUtf8("出错"),
-                             settings.waterMarkType == WaterMarkType::Text
-                                 ? QString::fromUtf8("添加文字水印失败  ")
-                                 : QString::fromUtf8("添加图片水印失败,请检查图片路径是否正确  "));
-    failStart();
     return false;
 }
 
 bool RecordingSession::setupAudioInput(bool showMessages) {
+    return applyAudioInput(openAudioInput(settings), showMessages);
+}
+
+bool RecordingSession::applyAudioInput(AudioOpening opening, bool showMessages) {
+    audioEnabled = opening.enabled;
+    audioInput = std::move(opening.input);
     const QString& dev = settings.audioDev;
-    if (dev.isEmpty() || dev == QString::fromUtf8(kNoSound)) {
-        audioEnabled = false;
+    if (dev.isEmpty() || dev == text(kNoSound))
         return true;
-    }
-    const QByteArray device =
-        QByteArray("audio=") +
-        (dev == QString::fromUtf8(kSoundCard) ? QByteArray("virtual-audio-capturer") : dev.toUtf8());
-
-    auto tester = std::make_shared<RawAudioCapture>();
-    audioEnabled = tester->open("dshow", device) == 0 && tester->probe();
-    tester.reset();
-    logLine(kInfo, "音频设备", audioEnabled ? "有效" : "无效");
     if (!audioEnabled) {
-        audioInput.reset();
-        view.showTrayMessage(QString::fromUtf8("提示"),
-                             QString::fromUtf8("音频设备无效，当前录制的视频将不会录制声音。"));
+        view.showTrayMessage(text("提示"), text("音频设备无效，当前录制的视频将不会录制声音。"));
         return true;
     }
-
-    audioInput = std::make_shared<RawAudioCapture>();
-    if (audioInput->open("dshow", device) == 0)
+    if (!opening.failed)
         return true;
     failStart();
-    if (registerAudioDevice(true)) {
-        if (showMessages)
-            view.showInformation(QString::fromUtf8("设备注册成功"),
-                                 QString::fromUtf8("音频设备初始化失败\n现已经重新注册成功，请重新开始录制"));
-    } else {
-        logLine(kError, "初始化音频失败后，注册音频设备失败");
-        if (showMessages)
-            view.showInformation(QString::fromUtf8("管理员权限"),
-                                 QString::fromUtf8("由于未授予管理员权限，或者注册文件不存在，音频设备注册失败"));
-    }
+    if (showMessages && opening.deviceRegistered)
+        view.showInformation(text("设备注册成功"), text("音频设备初始化失败\n现已经重新注册成功，请重新开始录制"));
+    else if (showMessages)
+        view.showInformation(text("管理员权限"), text("由于未授予管理员权限，或者注册文件不存在，音频设备注册失败"));
     return false;
 }
 

@@ -22,8 +22,14 @@ RecordingSession::RecordingSession(SessionView& v, QObject* parent) : QObject(pa
 }
 
 RecordingSession::~RecordingSession() {
-    // Workers still running hold their own references and end by themselves;
-    // only the finishing threads must not outlive the table they write into.
+    // Workers join their threads when they go; a recording still running
+    // here (a test, an abnormal end) is told to stop so that they can.
+    if (videoInput)
+        videoInput->stopRequested = true;
+    if (audioInput)
+        audioInput->stopRequested = true;
+    if (encoder)
+        encoder->stopRequested = true;
     joinFinishingThreads();
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/OutputMode.h"
 #include "session/HashReport.h"
+#include "engine/WorkerThread.h"
 #include "session/SessionSettings.h"
 #include "session/SessionState.h"
 
@@ -21,7 +22,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace tavrisk {
@@ -30,6 +30,9 @@ class RawVideoCapture;
 class RawAudioCapture;
 class Encoder;
 class SessionView;
+class GuiCallGate;
+struct VideoOpening;
+struct AudioOpening;
 
 // What the end of a file-mode recording hands to the report writer; fixed at
 // the stop, so a recording started meanwhile changes none of it.
@@ -77,6 +80,10 @@ public:
 
     bool setupVideoInput(const QRect& rect, bool showMessages);
     bool setupAudioInput(bool showMessages);
+    // The GUI-thread half of the set-ups: take the opened input, tell the
+    // user, and mark the session failed (and stop it) on a failure.
+    bool applyVideoInput(VideoOpening opening, bool showMessages);
+    bool applyAudioInput(AudioOpening opening, bool showMessages);
 
     void makeDefaultFileName();
     void refreshFileName();
@@ -84,10 +91,15 @@ public:
     void checkRecordRanges();
 
     // Runs on a finishing thread: closes the encoder (waiting up to 10 s for
-    // its trailer unless abrupt), then runs the completion action.
+    // its trailer unless abrupt), joins its thread and, when `joinInputs`,
+    // the inputs' threads (a stop or restart stops them; a split leaves them
+    // running into the next encoder), then runs the completion action.
     static void finishWorkers(bool abrupt, std::shared_ptr<RawVideoCapture> video,
                               std::shared_ptr<RawAudioCapture> audio,
-                              std::shared_ptr<Encoder> encoder, CompletionAction completionAction);
+                              std::shared_ptr<Encoder> encoder, CompletionAction completionAction,
+                              bool joinInputs = true);
+    // Starts a finishing thread; the ones that have ended are joined first.
+    void addFinishingThread(std::function<void()> body);
 
     // Waits until every pending report is written (program exit).
     void joinFinishingThreads();
@@ -110,11 +122,12 @@ public:
     std::function<void(RecordingSession&, const FinishedRecording&)> reportWriter;
     // Builds the end-of-recording action of a file-mode stop.
     CompletionAction makeReportAction(std::int64_t totalMs);
-    // A new encoder on the current inputs and outputPath, quality set.
-    std::shared_ptr<Encoder> makeEncoder() const;
-    // Opens a new encoder as `encoder`; in file mode a name that another
-    // writer took meanwhile moves the file to the next free name.
+    // Opens a new encoder as `encoder` on the current inputs and outputPath;
+    // in file mode a name that another writer took meanwhile moves the file
+    // to the next free name.
     bool openEncoderAtFreeName();
+    // Starts the stall restart on a thread of its own, owned here.
+    void startStallRestart();
     // Notes a file the finishing thread could not finish, for the report.
     void noteUnfinishedFile(int serial, const QString& path);
 
@@ -150,7 +163,21 @@ public:
     // recording serial -> files that could not be finished; under hashLock.
     QMap<int, QStringList> unfinishedFiles;
     std::mutex hashLock;
-    std::vector<std::thread> finishingThreads;
+    // Threads closing files of this or earlier recordings (GUI thread only).
+    std::vector<WorkerThread> finishingThreads;
+    // The stall restarts: each does its device work on its own thread and
+    // reaches the session only through its gate (closed when the session
+    // stops or goes, so a restart never waits on a GUI thread that waits for
+    // it).  Joined once ended, and all at destruction.
+    struct StallRestart {
+        std::shared_ptr<GuiCallGate> gate;
+        WorkerThread thread;
+    };
+    std::vector<StallRestart> stallRestarts;
+    // Closes the gates (a stop: restarts under way give up by themselves),
+    // or closes them and joins the threads.
+    void closeStallRestartGates();
+    void cancelStallRestarts();
     std::shared_ptr<RawVideoCapture> videoInput;
     std::shared_ptr<RawAudioCapture> audioInput;
     std::shared_ptr<Encoder> encoder;
@@ -168,6 +195,7 @@ public:
 
 private:
     void failStart();
+    void dropFailedWorkers();
     bool openEncoder();
     void startWorkerThreads();
     void showTrayRecordingToolTip();

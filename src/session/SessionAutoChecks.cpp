@@ -12,7 +12,6 @@
 
 #include <QFileInfo>
 
-#include <thread>
 
 namespace tavrisk {
 namespace {
@@ -68,7 +67,7 @@ bool stallRestarted(RecordingSession& s) {
     s.view.showTrayMessage(text(kNotice), text(s.outputMode == OutputMode::Stream ? kStreamLost : kFileRestarted));
     // The restart opens devices and, in stream mode, retries the server once
     // a second: never on the GUI thread.
-    std::thread([&s] { s.switchSegment(true); }).detach();
+    s.startStallRestart();
     return true;
 }
 

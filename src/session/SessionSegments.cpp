@@ -1,8 +1,9 @@
 // switchSegment: hand the current workers to a finishing thread, which closes
 // (and in file mode hashes) the current file, and carry the same recording on
 // into a new file or a new connection.  A size or time split runs here on the
-// GUI thread; a stall restart runs on its own thread, and every step that
-// touches the session or the user interface is handed to the GUI thread.
+// GUI thread and opens only the next file.  A stall restart runs on its own
+// thread: it opens the new inputs and the encoder there, and hands each step
+// that touches the session or the user interface to the GUI thread.
 #include "session/RecordingSession.h"
 
 #include "app/RunLog.h"
@@ -11,7 +12,9 @@
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
+#include "session/CaptureRequest.h"
 #include "session/HashReport.h"
+#include "session/InputOpening.h"
 #include "session/OutputFileName.h"
 #include "session/SessionSegmentsGuiCall.h"
 #include "session/SessionView.h"
@@ -19,13 +22,12 @@
 #include <QFileInfo>
 
 #include <chrono>
-#include <thread>
 
 namespace tavrisk {
 namespace {
 
 constexpr std::int64_t kSettleNs = 3'000'000'000;
-constexpr auto kReconnectInterval = std::chrono::seconds(1);
+constexpr auto kReconnectInterval = std::chrono::milliseconds(1000);
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -43,7 +45,8 @@ const char* const kSplitEncoderFailed = "自动切分文件后打开编码器失
 std::int64_t fileKB(const QString& path) { return QFileInfo(path).size() / 1024; }
 
 // Steps shared by both modes: the old workers go to a finishing thread, which
-// in file mode hashes the file they wrote.
+// in file mode hashes the file they wrote.  A plain split leaves the inputs
+// running into the next encoder, so its finishing thread does not join them.
 void handOverWorkers(RecordingSession& s, bool abrupt) {
     RecordingSession::CompletionAction action;
     if (s.outputMode == OutputMode::File) {
@@ -53,22 +56,24 @@ void handOverWorkers(RecordingSession& s, bool abrupt) {
             hashFile(s.segmentHashes, s.hashLock, serial, path, 0, false);
         };
     }
-    s.finishingThreads.emplace_back(&RecordingSession::finishWorkers, abrupt, s.videoInput,
-                                    s.audioEnabled ? s.audioInput : nullptr, s.encoder,
-                                    std::move(action));
+    s.addFinishingThread([abrupt, video = s.videoInput, audio = s.audioEnabled ? s.audioInput : nullptr,
+                          encoder = s.encoder, action = std::move(action)]() mutable {
+        RecordingSession::finishWorkers(abrupt, std::move(video), std::move(audio), std::move(encoder),
+                                        std::move(action), abrupt);
+    });
 }
 
 // Sets the new workers running; a restart brings new inputs too.
 void startNewWorkers(RecordingSession& s, bool withInputs) {
     if (withInputs) {
         s.videoInput->setBaseTime(s.elapsedMs);
-        std::thread([v = s.videoInput] { v->run(); }).detach();
+        s.videoInput->start();
         if (s.audioEnabled && s.audioInput) {
             s.audioInput->setBaseTime(s.elapsedMs);
-            std::thread([a = s.audioInput] { a->run(); }).detach();
+            s.audioInput->start();
         }
     }
-    std::thread([e = s.encoder] { e->run(); }).detach();
+    s.encoder->start();
     s.segmentRunStart = steadyNowNs();
 }
 
@@ -87,28 +92,8 @@ void failSwitch(RecordingSession& s, const char* message) {
     s.stopRecording();
 }
 
-// The inputs of a restart; a failed set-up has already stopped the session.
-bool reopenInputs(RecordingSession& s, bool showVideoBox) {
-    if (!s.setupAudioInput(false)) {
-        logLine(kError, "重启捕获线程时音频设备初始化失败");
-        return false;
-    }
-    if (s.setupVideoInput(s.captureRect, false))
-        return true;
-    logLine(kError, "重启捕获线程时视频设备初始化失败");
-    if (showVideoBox)
-        s.view.showInformation(text(kFailed), text(kRestartVideoFailed));
-    return false;
-}
-
-// File mode, on the GUI thread: close the file, name the next one, open it.
-bool switchFile(RecordingSession& s, bool restartCapture) {
-    if (s.state != SessionState::Recording) {
-        // Paused or stopped since the stall was seen: nothing to restart now;
-        // after a resume the watchdog looks again.
-        s.switching = false;
-        return false;
-    }
+// Closes the current file and names the next one (file mode, GUI thread).
+void closeCurrentFile(RecordingSession& s, bool restartCapture) {
     handOverWorkers(s, restartCapture);
     s.closedSegmentsKB += fileKB(s.outputPath);
     if (s.segmentNumber == 1)
@@ -118,99 +103,225 @@ bool switchFile(RecordingSession& s, bool restartCapture) {
     // planted) is never written over: the next free name is taken instead.
     s.outputPath = freeFileName(
         s.segmentBase + "_" + QString::number(k) + extensionForFileType(s.settings.fileType), wallNow());
+}
 
-    if (restartCapture && !reopenInputs(s, true))
-        return false;
-    if (!s.openEncoderAtFreeName()) {
-        failSwitch(s, restartCapture ? kRestartEncoderFailed : kSplitEncoderFailed);
+// A size or time split, on the GUI thread: only the encoder is new.
+bool splitFile(RecordingSession& s) {
+    if (s.state != SessionState::Recording) {
+        s.switching = false;
         return false;
     }
-    startNewWorkers(s, restartCapture);
+    closeCurrentFile(s, false);
+    if (!s.openEncoderAtFreeName()) {
+        failSwitch(s, kSplitEncoderFailed);
+        return false;
+    }
+    startNewWorkers(s, false);
     settle(s);
     return true;
 }
 
-// What a reconnection attempt needs, copied on the GUI thread.
-struct StreamTarget {
+// What the restart thread works from, copied on the GUI thread.
+struct RestartPlan {
     int serial = 0;
-    std::shared_ptr<RawVideoCapture> video;
-    std::shared_ptr<RawAudioCapture> audio;
-    QString rtmpServer;
-    std::int64_t elapsedMs = 0;
-    int quality = 0;
+    OutputMode outputMode = OutputMode::File;
+    SessionSettings settings;
+    QRect captureRect;
+    bool recordLayered = false;
+    QString watermark;
+    EncoderRequest encoder;
 };
 
 bool stillRecording(const RecordingSession& s, int serial) {
     return s.state == SessionState::Recording && s.recordingSerial == serial;
 }
 
+// A restart that finds the recording paused or ended gives `switching` back
+// (after a resume the watchdog looks again); a newer recording keeps its own.
+void abandon(RecordingSession& s, int serial) {
+    if (s.recordingSerial == serial)
+        s.switching = false;
+}
+
+// GUI thread: the old workers go, and the plan for the new ones is fixed.
+bool beginRestart(RecordingSession& s, RestartPlan& plan) {
+    if (s.state != SessionState::Recording) {
+        // Paused or stopped since the stall was seen: nothing to restart now.
+        s.switching = false;
+        return false;
+    }
+    plan.serial = s.recordingSerial;
+    plan.outputMode = s.outputMode;
+    if (s.outputMode == OutputMode::File)
+        closeCurrentFile(s, true);
+    else
+        handOverWorkers(s, true);
+    plan.settings = s.settings;
+    plan.captureRect = s.captureRect;
+    plan.recordLayered = s.recordLayered;
+    plan.watermark = s.settings.waterMarkType == WaterMarkType::None ? QString()
+                                                   : watermarkFilter(s.settings.waterMarkType,
+                                                                     s.settings.textWaterMark,
+                                                                     s.settings.picWaterMark, s.captureRect);
+    plan.encoder.path = s.outputPath;
+    plan.encoder.rtmpServer = s.settings.rtmpServer;
+    plan.encoder.outputMode = s.outputMode;
+    plan.encoder.quality = s.settings.videoQuality;
+    return true;
+}
+
+// GUI thread: the inputs the restart thread opened join the session; a
+// failure has stopped it (and told the user where it should).
+bool applyRestartInputs(RecordingSession& s, AudioOpening audio, VideoOpening video, bool videoBox) {
+    if (!s.applyAudioInput(std::move(audio), false)) {
+        logLine(kError, "重启捕获线程时音频设备初始化失败");
+        return false;
+    }
+    if (s.applyVideoInput(std::move(video), false))
+        return true;
+    logLine(kError, "重启捕获线程时视频设备初始化失败");
+    if (videoBox)
+        s.view.showInformation(text(kFailed), text(kRestartVideoFailed));
+    return false;
+}
+
+// GUI thread: the encoder the restart thread opened takes over.
+bool installEncoder(RecordingSession& s, std::shared_ptr<Encoder> next, const QString& path) {
+    if (s.outputMode == OutputMode::File)
+        s.outputPath = path;
+    if (!next) {
+        s.encoder.reset();
+        failSwitch(s, kRestartEncoderFailed);
+        return false;
+    }
+    s.encoder = std::move(next);
+    // The time origin of the new workers is the moment they start.
+    s.encoder->baseTimeMs = s.elapsedMs;
+    if (s.outputMode == OutputMode::File)
+        s.segmentPaths << path;
+    startNewWorkers(s, true);
+    settle(s);
+    return true;
+}
+
+// Restart thread.  The inputs are opened here; in file mode the encoder too,
+// in stream mode one attempt at the server each second while it lasts.
+bool restart(RecordingSession& s, GuiCallGate& gui) {
+    RestartPlan plan;
+    bool planned = false;
+    gui.call([&] { planned = beginRestart(s, plan); });
+    if (!planned)
+        return false;
+
+    AudioOpening audio = openAudioInput(plan.settings);
+    VideoOpening video;
+    if (!audio.failed)
+        video = openVideoInput(plan.captureRect, plan.settings, plan.recordLayered, plan.watermark);
+    const bool inputsOpen = !audio.failed && video.outcome == VideoOpening::Outcome::Opened;
+    plan.encoder.video = video.input;
+    plan.encoder.audio = audio.enabled ? audio.input : nullptr;
+
+    bool ok = false;
+    if (plan.outputMode == OutputMode::File) {
+        std::shared_ptr<Encoder> next;
+        if (inputsOpen)
+            next = openEncoder(plan.encoder);
+        gui.call([&] {
+            if (!stillRecording(s, plan.serial))
+                return abandon(s, plan.serial);
+            ok = applyRestartInputs(s, std::move(audio), std::move(video), true) &&
+                 installEncoder(s, std::move(next), plan.encoder.path);
+        });
+        return ok;
+    }
+
+    gui.call([&] {
+        if (!stillRecording(s, plan.serial))
+            return abandon(s, plan.serial);
+        ok = applyRestartInputs(s, std::move(audio), std::move(video), false);
+    });
+    while (ok) {
+        bool attempt = false;
+        gui.call([&] {
+            attempt = stillRecording(s, plan.serial);
+            if (!attempt)
+                abandon(s, plan.serial);
+        });
+        if (!attempt)
+            return false;
+        if (std::shared_ptr<Encoder> next = openEncoder(plan.encoder)) {
+            bool installed = false;
+            gui.call([&] {
+                if (!stillRecording(s, plan.serial))
+                    return abandon(s, plan.serial);
+                installed = installEncoder(s, std::move(next), plan.encoder.path);
+            });
+            return installed;
+        }
+        if (gui.waitClosed(kReconnectInterval))
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool RecordingSession::openEncoderAtFreeName() {
+    EncoderRequest request;
+    request.video = videoInput;
+    request.audio = audioEnabled ? audioInput : nullptr;
+    request.path = outputPath;
+    request.rtmpServer = settings.rtmpServer;
+    request.outputMode = outputMode;
+    request.quality = settings.videoQuality;
+    request.baseTimeMs = elapsedMs;
+    encoder = tavrisk::openEncoder(request);
+    if (outputMode == OutputMode::File)
+        outputPath = request.path;
+    if (!encoder)
+        return false;
+    if (outputMode == OutputMode::File)
+        segmentPaths << outputPath;
+    return true;
+}
+
+void RecordingSession::startStallRestart() {
+    if (switching.exchange(true))
+        return;  // a switch is already under way
+    switchSettleDeadline = 0;
+    // A restart of this recording still under way holds `switching`; what is
+    // left has ended or belongs to a stopped recording, whose gate is closed.
+    cancelStallRestarts();
+    StallRestart next;
+    next.gate = std::make_shared<GuiCallGate>();
+    GuiCallGate* gate = next.gate.get();
+    next.thread = WorkerThread("stall-restart", [this, gate] { restart(*this, *gate); });
+    stallRestarts.push_back(std::move(next));
+}
+
+void RecordingSession::closeStallRestartGates() {
+    for (StallRestart& r : stallRestarts)
+        r.gate->close();
+}
+
+void RecordingSession::cancelStallRestarts() {
+    // Closing first lets a restart that waits on this thread give up, so the
+    // join below cannot wait on a thread that waits for this one.
+    for (StallRestart& r : stallRestarts)
+        r.gate->close();
+    stallRestarts.clear();
+}
 
 bool RecordingSession::switchSegment(bool restartCapture) {
     if (switching.exchange(true))
         return true;  // a switch is already under way
     switchSettleDeadline = 0;
-    const QPointer<QObject> owner(this);
-    bool ok = false;
-    if (outputMode == OutputMode::File) {
-        callOnGuiThread(owner, [&] { ok = switchFile(*this, restartCapture); });
-        return ok;
-    }
-
-    // Stream mode reconnects: new inputs on the GUI thread, then one attempt
-    // at the server each second, off it, for as long as the recording lasts.
-    StreamTarget target;
-    callOnGuiThread(owner, [&] {
-        if (state != SessionState::Recording) {
-            switching = false;
-            return;
-        }
-        target.serial = recordingSerial;
-        handOverWorkers(*this, true);
-        ok = reopenInputs(*this, false);
-    });
-    while (ok) {
-        bool attempt = false;
-        callOnGuiThread(owner, [&] {
-            attempt = stillRecording(*this, target.serial);
-            if (!attempt) {
-                // Paused meanwhile: the watchdog takes the stream up again
-                // after the resume.  A new recording keeps its own flag.
-                if (recordingSerial == target.serial)
-                    switching = false;
-                return;
-            }
-            target.video = videoInput;
-            target.audio = audioEnabled ? audioInput : nullptr;
-            target.rtmpServer = settings.rtmpServer;
-            target.elapsedMs = elapsedMs;
-            target.quality = settings.videoQuality;
-        });
-        if (!attempt)
-            return false;
-        auto next = std::make_shared<Encoder>(target.video, target.audio, QByteArray(),
-                                              target.rtmpServer.toUtf8(), OutputMode::Stream);
-        next->baseTimeMs = target.elapsedMs;
-        next->setQuality(target.quality);
-        if (next->open() == 0) {
-            bool installed = false;
-            callOnGuiThread(owner, [&] {
-                if (!stillRecording(*this, target.serial)) {
-                    if (recordingSerial == target.serial)
-                        switching = false;
-                    return;
-                }
-                encoder = std::move(next);
-                startNewWorkers(*this, true);
-                settle(*this);
-                installed = true;
-            });
-            return installed;
-        }
-        next.reset();
-        std::this_thread::sleep_for(kReconnectInterval);
-    }
-    return false;
+    if (!restartCapture && outputMode == OutputMode::File)
+        return splitFile(*this);
+    // A restart called on the GUI thread (a stream's split falls here too):
+    // the gate runs each step at once.
+    GuiCallGate here;
+    return restart(*this, here);
 }
 
 }  // namespace tavrisk

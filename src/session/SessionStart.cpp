@@ -34,32 +34,6 @@ void RecordingSession::failStart() {
     stopRecording();
 }
 
-std::shared_ptr<Encoder> RecordingSession::makeEncoder() const {
-    auto next = std::make_shared<Encoder>(videoInput, audioEnabled ? audioInput : nullptr,
-                                          outputPath.toUtf8(), settings.rtmpServer.toUtf8(), outputMode);
-    next->setQuality(settings.videoQuality);
-    return next;
-}
-
-bool RecordingSession::openEncoderAtFreeName() {
-    constexpr int kAttempts = 10;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        encoder = makeEncoder();
-        encoder->baseTimeMs = elapsedMs;
-        if (encoder->open() == 0) {
-            if (outputMode == OutputMode::File)
-                segmentPaths << outputPath;
-            return true;
-        }
-        // Another writer (a second instance on the same path) got there
-        // first; its file is left alone.
-        if (outputMode != OutputMode::File || !encoder->outputNameTaken())
-            return false;
-        outputPath = freeFileName(outputPath, wallNow());
-    }
-    return false;
-}
-
 bool RecordingSession::openEncoder() {
     segmentPaths.clear();
     outputFaultRestarted = false;
@@ -77,11 +51,11 @@ bool RecordingSession::openEncoder() {
 }
 
 void RecordingSession::startWorkerThreads() {
-    // Each thread keeps its worker alive until its loop ends.
-    std::thread([v = videoInput] { v->run(); }).detach();
+    // Each worker owns the thread of its loop; whoever stops it joins it.
+    videoInput->start();
     if (audioEnabled && audioInput)
-        std::thread([a = audioInput] { a->run(); }).detach();
-    std::thread([e = encoder] { e->run(); }).detach();
+        audioInput->start();
+    encoder->start();
 }
 
 void RecordingSession::startRecording(const QRect& rect) {
@@ -90,9 +64,8 @@ void RecordingSession::startRecording(const QRect& rect) {
         beforeStartHook();
     ++recordingSerial;
     captureRect = rect;
-    for (std::thread& t : finishingThreads)
-        t.detach();
-    finishingThreads.clear();
+    // Finishing threads of earlier recordings run on; the ended ones are
+    // joined as new ones are added, the rest when the program quits.
     setStartButtonMode(1);
 
     if (outputMode == OutputMode::File) {

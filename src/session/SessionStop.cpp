@@ -10,14 +10,14 @@
 #include "platform/Clock.h"
 #include "session/SessionView.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tavrisk {
 namespace {
 
-constexpr std::int64_t kTrailerWaitNs = 10'000'000'000;
+constexpr auto kTrailerWait = std::chrono::seconds(10);
 constexpr auto kAbruptGrace = std::chrono::milliseconds(500);
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 void clearQueues(const std::shared_ptr<RawVideoCapture>& video,
                  const std::shared_ptr<RawAudioCapture>& audio) {
@@ -43,7 +43,7 @@ void tellIfUnfinished(const Encoder& encoder) {
 void RecordingSession::finishWorkers(bool abrupt, std::shared_ptr<RawVideoCapture> video,
                                      std::shared_ptr<RawAudioCapture> audio,
                                      std::shared_ptr<Encoder> encoder,
-                                     CompletionAction completionAction) {
+                                     CompletionAction completionAction, bool joinInputs) {
     if (encoder)
         encoder->stopRequested = true;
     if (abrupt) {
@@ -51,21 +51,24 @@ void RecordingSession::finishWorkers(bool abrupt, std::shared_ptr<RawVideoCaptur
             video->stopRequested = true;
         if (audio)
             audio->stopRequested = true;
-        std::this_thread::sleep_for(kAbruptGrace);
-        if (encoder)
+        // A stalled encoder gets half a second; one that ends sooner is not
+        // waited for longer.
+        if (encoder && !encoder->waitFinished(kAbruptGrace))
             encoder->writeTrailer();
         clearQueues(video, audio);
-    } else {
-        const std::int64_t begin = steadyNowNs();
-        while (encoder && !encoder->finished) {
-            if (steadyNowNs() - begin > kTrailerWaitNs) {
-                encoder->writeTrailer();
-                clearQueues(video, audio);
-                break;
-            }
-            std::this_thread::sleep_for(kPollInterval);
-        }
+    } else if (encoder && !encoder->waitFinished(kTrailerWait)) {
+        encoder->writeTrailer();
+        clearQueues(video, audio);
     }
+    // Whoever stops a worker joins its thread (the inputs of a split run on
+    // into the next file).  A loop that returns after its stop flag lets
+    // these end within one read.
+    if (encoder)
+        encoder->join();
+    if (joinInputs && video)
+        video->join();
+    if (joinInputs && audio)
+        audio->join();
     if (encoder)
         tellIfUnfinished(*encoder);
     if (completionAction)
@@ -78,11 +81,9 @@ void RecordingSession::stopRecording() {
     blinkTimer.stop();
     view.setStopButtonEnabled(false);
 
+    closeStallRestartGates();
     if (state == SessionState::Failed) {
-        // A start or a switch that failed leaves nothing worth finishing.
-        videoInput.reset();
-        audioInput.reset();
-        encoder.reset();
+        dropFailedWorkers();
     } else {
         if (videoInput)
             videoInput->stopRequested = true;
@@ -90,9 +91,10 @@ void RecordingSession::stopRecording() {
             audioInput->stopRequested = true;
         const std::int64_t totalMs = recordedMsNow();
         CompletionAction action = outputMode == OutputMode::File ? makeReportAction(totalMs) : CompletionAction();
-        finishingThreads.emplace_back(&RecordingSession::finishWorkers, false, videoInput,
-                                      audioEnabled ? audioInput : nullptr, encoder,
-                                      std::move(action));
+        addFinishingThread([video = videoInput, audio = audioEnabled ? audioInput : nullptr, encoder = encoder,
+                            action = std::move(action)]() mutable {
+            finishWorkers(false, std::move(video), std::move(audio), std::move(encoder), std::move(action));
+        });
     }
 
     if (settings.useCamera) {
@@ -121,10 +123,45 @@ void RecordingSession::stopRecording() {
         view.quitApplication();
 }
 
+void RecordingSession::dropFailedWorkers() {
+    // A start or a switch that failed leaves nothing worth finishing, but
+    // inputs that ran across a split must still stop; they are joined (and
+    // their queued frames freed) off this thread.
+    if (videoInput)
+        videoInput->stopRequested = true;
+    if (audioInput)
+        audioInput->stopRequested = true;
+    if (encoder)
+        encoder->stopRequested = true;
+    const bool inputsRun = (videoInput && videoInput->started()) || (audioInput && audioInput->started());
+    if (inputsRun) {
+        addFinishingThread([video = videoInput, audio = audioInput, encoder = encoder] {
+            if (encoder)
+                encoder->join();
+            if (video)
+                video->join();
+            if (audio)
+                audio->join();
+            clearQueues(video, audio);
+        });
+    }
+    videoInput.reset();
+    audioInput.reset();
+    encoder.reset();
+}
+
+void RecordingSession::addFinishingThread(std::function<void()> body) {
+    finishingThreads.erase(std::remove_if(finishingThreads.begin(), finishingThreads.end(),
+                                          [](const WorkerThread& t) { return t.ended(); }),
+                           finishingThreads.end());
+    finishingThreads.emplace_back("finishing", std::move(body));
+}
+
 void RecordingSession::joinFinishingThreads() {
-    for (std::thread& t : finishingThreads)
-        if (t.joinable())
-            t.join();
+    // A restart under way may still add a finishing thread: it goes first.
+    cancelStallRestarts();
+    for (WorkerThread& t : finishingThreads)
+        t.join();
     finishingThreads.clear();
 }
 

@@ -23,12 +23,13 @@ using tavrisk::test::runProgram;
 
 namespace {
 
-// Wall time fixed; steady time frozen or jumping a second per reading.
+// Wall time fixed; steady time frozen or jumping ten seconds per reading, so
+// that a grace time runs out after a few readings and real waits stay short.
 class TestClock final : public Clock {
 public:
     explicit TestClock(bool stepping) : stepping_(stepping) {}
     std::int64_t steadyNs() const override {
-        return stepping_ ? now_ += 1'000'000'000 : now_.load();
+        return stepping_ ? now_ += 10'000'000'000 : now_.load();
     }
     QDateTime wallNow() const override { return QDateTime(QDate(2024, 3, 5), QTime(15, 12, 30)); }
 

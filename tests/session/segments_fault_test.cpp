@@ -5,6 +5,8 @@
 
 #include "app/RunOutcome.h"
 #include "engine/Encoder.h"
+#include "engine/RawAudioCapture.h"
+#include "engine/RawVideoCapture.h"
 #include "SmallDisk.h"
 
 #include <QDir>
@@ -166,6 +168,35 @@ TEST_F(Faults, LostOrFullOutputStopsTheRecordingAfterAtMostOneRestart) {
                         lastPacketSeconds(first));
         }
     }
+}
+
+int liveThreads() { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); }
+
+// A split whose next file cannot be created (its name would be longer than
+// the file system allows) stops the recording, and the inputs that ran
+// across the split stop too: their loops return, their threads are joined
+// and their queued frames go with them.
+TEST_F(Faults, SplitWhoseEncoderCannotOpenStopsAndJoinsEveryInput) {
+    spin(500);
+    const int idleThreads = liveThreads();
+    // 251 characters and ".mkv": the largest name; "_1" does not fit.
+    startInto(QString(251, 'n') + ".mkv");
+    ASSERT_EQ(session->state, SessionState::Recording);
+    spin(1500);
+    const std::weak_ptr<RawVideoCapture> video = session->videoInput;
+    const std::weak_ptr<RawAudioCapture> audio = session->audioInput;
+    EXPECT_GT(liveThreads(), idleThreads);
+
+    session->settings.splitBySize = true;
+    session->settings.maxSingleFileSize = 1;  // cut at once
+    ASSERT_TRUE(spinUntil([this] { return session->state == SessionState::Stopped; }, 15000));
+    ASSERT_FALSE(view.boxes.empty());
+    EXPECT_EQ(view.boxes.back().second, QString::fromUtf8("自动切分文件后打开编码器失败\n请手动继续录制"));
+    session->joinFinishingThreads();
+    EXPECT_TRUE(video.expired()) << "the screen input outlived the failed split";
+    EXPECT_TRUE(audio.expired()) << "the sound input outlived the failed split";
+    EXPECT_TRUE(spinUntil([&] { return liveThreads() <= idleThreads; }, 5000))
+        << liveThreads() << " threads, " << idleThreads << " before the recording";
 }
 
 TEST_F(Faults, StreamReconnectsOnceASecondAndResumesWhenTheServerIsBack) {

@@ -107,7 +107,12 @@ int syncFolder(const QString& folder) {
 
 bool pathIsTaken(const QString& path) {
     struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0 || errno != ENOENT;
+    if (::lstat(native(path).constData(), &st) == 0)
+        return true;
+    // A name that cannot exist (too long, or under something that is not a
+    // folder) is not taken by anybody: looking for a free variant of it
+    // would never end.  Creating it fails and says why.
+    return errno != ENOENT && errno != ENAMETOOLONG && errno != ENOTDIR;
 }
 
 int removeName(const QString& path) { return ::unlink(native(path).constData()) < 0 ? errno : 0; }

@@ -1,0 +1,29 @@
+// The single place an encoder is constructed and opened, for a start, a
+// split, a stall restart and a stream reconnection alike.
+#include "session/InputOpening.h"
+
+#include "engine/Encoder.h"
+#include "platform/Clock.h"
+#include "session/OutputFileName.h"
+
+namespace tavrisk {
+
+std::shared_ptr<Encoder> openEncoder(EncoderRequest& request) {
+    constexpr int kAttempts = 10;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        auto encoder = std::make_shared<Encoder>(request.video, request.audio, request.path.toUtf8(),
+                                                 request.rtmpServer.toUtf8(), request.outputMode);
+        encoder->setQuality(request.quality);
+        encoder->baseTimeMs = request.baseTimeMs;
+        if (encoder->open() == 0)
+            return encoder;
+        // Another writer (a second instance on the same path) got there
+        // first; its file is left alone.
+        if (request.outputMode != OutputMode::File || !encoder->outputNameTaken())
+            return nullptr;
+        request.path = freeFileName(request.path, wallNow());
+    }
+    return nullptr;
+}
+
+}  // namespace tavrisk

@@ -1,0 +1,61 @@
+// Opening the inputs and the encoder of a recording, apart from what the
+// session makes of the outcome.  These run on any thread: they touch no
+// session member and no window, so a stall restart can do its device work
+// (the sound test alone takes 600 ms) away from the GUI thread and hand only
+// the outcome to it.
+#pragma once
+
+#include "app/OutputMode.h"
+#include "session/SessionSettings.h"
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace tavrisk {
+
+class RawVideoCapture;
+class RawAudioCapture;
+class Encoder;
+
+struct VideoOpening {
+    enum class Outcome { Opened, DeviceFailed, FilterFailed };
+    Outcome outcome = Outcome::DeviceFailed;
+    std::shared_ptr<RawVideoCapture> input;  // also kept on failure, as before
+    bool deviceRegistered = false;           // DeviceFailed: the re-registration worked
+    bool fellBack = false;                   // the second screen input took over
+};
+
+struct AudioOpening {
+    bool enabled = false;  // a sound device is chosen and it answered the test
+    bool failed = false;   // it answered, but opening it for the recording failed
+    bool deviceRegistered = false;
+    std::shared_ptr<RawAudioCapture> input;
+};
+
+// `watermark` is the filter description, used when settings ask for one (an
+// empty description then fails, as a missing picture must).
+VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, bool recordLayered,
+                            const QString& watermark);
+AudioOpening openAudioInput(const SessionSettings& settings);
+
+// What a new encoder writes: a file or a stream.
+struct EncoderRequest {
+    std::shared_ptr<RawVideoCapture> video;
+    std::shared_ptr<RawAudioCapture> audio;  // empty without sound
+    QString path;                            // file mode; may move to a free name
+    QString rtmpServer;
+    OutputMode outputMode = OutputMode::File;
+    int quality = 0;
+    std::int64_t baseTimeMs = 0;
+};
+
+// The one way an encoder is made: constructed, quality and time origin set,
+// opened.  In file mode a name another writer took meanwhile moves the file
+// to the next free name (request.path follows).  Empty on failure.
+std::shared_ptr<Encoder> openEncoder(EncoderRequest& request);
+
+}  // namespace tavrisk
