@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QThread>
 
+#include <deque>
+#include <functional>
+
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -17,6 +20,22 @@
 #include <mutex>
 
 namespace tavrisk {
+
+class GuiCallGate;
+
+// The gate's object on the GUI thread.  The restart thread wakes it by name,
+// so the toolkit allocates and delivers the wake-up itself; the work travels
+// through the gate's own locked queue, where the hand-over is plain to see
+// (also for ThreadSanitizer, which cannot see inside the toolkit).
+class GuiCallTarget : public QObject {
+    Q_OBJECT
+public:
+    explicit GuiCallTarget(GuiCallGate& gate) : gate_(gate) {}
+    Q_INVOKABLE void runPending();
+
+private:
+    GuiCallGate& gate_;
+};
 
 class GuiCallGate {
 public:
@@ -36,25 +55,17 @@ public:
             fn();
             return true;
         }
-        std::future<void> finished;
+        auto job = std::make_shared<Job>();
+        job->fn = std::move(fn);
+        std::future<void> finished = job->done.get_future();
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (closed_)
                 return false;
-            // The promise lives in the queued call: a call dropped unrun by
-            // close() takes it along, and the wait below ends as broken.
-            auto done = std::make_shared<std::promise<void>>();
-            finished = done->get_future();
-            QMetaObject::invokeMethod(
-                &target_,
-                [this, fn, done]() mutable {
-                    if (closed())
-                        return;
-                    fn();
-                    done->set_value();
-                },
-                Qt::QueuedConnection);
+            pending_.push_back(job);
         }
+        job.reset();  // a job dropped unrun by close() takes its promise along
+        QMetaObject::invokeMethod(&target_, "runPending", Qt::QueuedConnection);
         try {
             finished.get();
             return true;
@@ -65,9 +76,11 @@ public:
 
     // GUI thread.
     void close() {
+        std::deque<std::shared_ptr<Job>> dropped;
         {
             std::lock_guard<std::mutex> guard(lock_);
             closed_ = true;
+            dropped.swap(pending_);
         }
         closedChanged_.notify_all();
         QCoreApplication::removePostedEvents(&target_, QEvent::MetaCall);
@@ -86,10 +99,34 @@ public:
     }
 
 private:
+    friend class GuiCallTarget;
+    struct Job {
+        std::function<void()> fn;
+        std::promise<void> done;
+    };
+
+    // GUI thread: runs what the restart thread handed over, until the gate
+    // closes or nothing is left.
+    void runPending() {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                if (closed_ || pending_.empty())
+                    return;
+                job = pending_.front();
+                pending_.pop_front();
+            }
+            job->fn();
+            job->done.set_value();
+        }
+    }
+
     mutable std::mutex lock_;
     std::condition_variable closedChanged_;
     bool closed_ = false;
-    QObject target_;
+    std::deque<std::shared_ptr<Job>> pending_;
+    GuiCallTarget target_{*this};
 };
 
 }  // namespace tavrisk

@@ -1,0 +1,7 @@
+#include "session/SessionSegmentsGuiCall.h"
+
+namespace tavrisk {
+
+void GuiCallTarget::runPending() { gate_.runPending(); }
+
+}  // namespace tavrisk
