@@ -149,7 +149,15 @@ struct RawAudioCapture::Impl {
 
 RawAudioCapture::RawAudioCapture() : impl_(std::make_unique<Impl>()) {}
 
-RawAudioCapture::~RawAudioCapture() { join(); }
+RawAudioCapture::~RawAudioCapture() {
+    join();
+    joinProbe();
+}
+
+void RawAudioCapture::joinProbe() {
+    std::lock_guard<std::mutex> guard(probeThreadLock_);
+    probeThread_.join();
+}
 
 // The thread body holds no owner of this worker: the last owner's release
 // joins it and never runs on the thread it joins.
@@ -169,6 +177,7 @@ void RawAudioCapture::join() {
 }
 
 int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& deviceName) {
+    joinProbe();
     Impl& d = *impl_;
     d.close();
     const int opened = openCaptureInput(d.input, formatName, deviceName, nullptr, &d.sinkMonitor);
@@ -211,22 +220,23 @@ int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& device
 bool RawAudioCapture::probe() {
     if (!impl_->input)
         return false;
-    std::shared_ptr<RawAudioCapture> self = weak_from_this().lock();
-    if (!self)
-        return false;  // the probe thread needs an owner that outlives the wait
+    joinProbe();
     auto promise = std::make_shared<std::promise<bool>>();
     impl_->probeResult = promise->get_future();
-    std::thread([self, promise] {
-        try {
-            promise->set_value(self->impl_->probeBody());
-        } catch (const std::exception& e) {
-            std::cout << e.what() << std::endl;
-            promise->set_value(false);
-        } catch (...) {
-            std::cout << "unknow err" << std::endl;
-            promise->set_value(false);
-        }
-    }).detach();
+    {
+        std::lock_guard<std::mutex> guard(probeThreadLock_);
+        probeThread_ = WorkerThread("audio-probe", [this, promise] {
+            try {
+                promise->set_value(impl_->probeBody());
+            } catch (const std::exception& e) {
+                std::cout << e.what() << std::endl;
+                promise->set_value(false);
+            } catch (...) {
+                std::cout << "unknow err" << std::endl;
+                promise->set_value(false);
+            }
+        });
+    }
     if (impl_->probeResult.wait_for(kProbeLimit) != std::future_status::ready) {
         // A sink that renders in long blocks (a null sink with no other
         // client) hands its monitor the first packet only when the block
@@ -238,6 +248,8 @@ bool RawAudioCapture::probe() {
 }
 
 void RawAudioCapture::run() {
+    // A probe that outlasted its wait may still be reading the device.
+    joinProbe();
     Impl& d = *impl_;
     if (!enabled)
         return;

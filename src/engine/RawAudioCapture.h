@@ -45,7 +45,9 @@ public:
     int open(const QByteArray& formatName, const QByteArray& deviceName);
     // True when the device delivered its stream information and one packet
     // within 600 ms, or, for a sink's monitor, when nothing failed in that
-    // time.  Needs a shared owner (the probe thread keeps one).
+    // time.  The test runs on the thread "audio-probe", owned here: one that
+    // outlasts the wait is joined before the device is read, reopened or
+    // freed, so those wait for its packet.
     bool probe();
     void run();
     // Life: open -> probe -> start (run on the thread "audio-capture", owned
@@ -80,6 +82,9 @@ private:
     std::unique_ptr<Impl> impl_;
     mutable std::mutex runThreadLock_;  // stop paths may race to join
     WorkerThread runThread_;
+    std::mutex probeThreadLock_;
+    WorkerThread probeThread_;
+    void joinProbe();
 };
 
 }  // namespace tavrisk

@@ -9,6 +9,7 @@
 #include "engine/WorkerThread.h"
 #include "session/SessionSettings.h"
 #include "session/SessionState.h"
+#include "session/TickDecision.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -77,6 +78,10 @@ public:
     // True when a worker has delivered nothing for more than 20 seconds (or
     // the encoder gave up); logs which one.
     bool checkStall();
+    // What the status tick decides from: the workers, the file, the clocks.
+    TickFacts gatherTickFacts() const;
+    // Logs which worker a Restart... action names; false for any other action.
+    static bool logStall(TickAction action);
 
     bool setupVideoInput(const QRect& rect, bool showMessages);
     bool setupAudioInput(bool showMessages);

@@ -1,6 +1,5 @@
-// What every status tick checks after updating the display, in this order,
-// the first check that acts ending the tick: a stalled worker, the scheduled
-// end, the size split, and the time split or automatic stop.
+// What every status tick does after updating the display: gathers the facts,
+// lets the tick's rule decide, and carries out what it decided.
 #include "session/RecordingSession.h"
 
 #include "app/RunLog.h"
@@ -10,13 +9,9 @@
 #include "platform/Clock.h"
 #include "session/SessionView.h"
 
-#include <QFileInfo>
-
 
 namespace tavrisk {
 namespace {
-
-constexpr std::int64_t kMsPerHour = 3'600'000;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -37,78 +32,50 @@ void releaseSettledSwitch(RecordingSession& s) {
     s.switching = false;
 }
 
-// A file that cannot take what is written to it.  A deleted file or folder
-// ends the recording at once: a new file would be lost the same way.  A full
-// disk or a write error gets the watchdog's one restart into a new file; if
-// that one cannot be written either, the recording ends instead of opening
-// a new empty file every few seconds.
-bool outputFaultStopped(RecordingSession& s) {
-    if (s.outputMode != OutputMode::File || s.switching || !s.encoder)
-        return false;
-    const OutputFault fault = s.encoder->outputFault();
-    if (fault == OutputFault::None)
-        return false;
-    if (fault != OutputFault::Lost && !s.outputFaultRestarted)
-        return false;  // the stall check below restarts it, once
+void stopOnOutputFault(RecordingSession& s) {
+    const OutputFault fault = s.encoder ? s.encoder->outputFault() : OutputFault::None;
     const QString path = s.outputPath;
     logLine(kError, "视频文件无法继续写入，自动结束录制: ", path, " (", outputFaultText(fault), ")");
     noteRunFailure(QString::fromUtf8("视频文件无法继续写入，自动结束录制: ") + path + " (" +
                    QString::fromUtf8(outputFaultText(fault)) + ")");
     s.stopRecording();
     s.view.showTrayMessage(text(kNotice), text(kOutputLost));
-    return true;
 }
 
-bool stallRestarted(RecordingSession& s) {
-    if (!s.checkStall())
-        return false;
-    if (s.outputMode == OutputMode::File && s.encoder && s.encoder->outputFault() != OutputFault::None)
+void restartStalled(RecordingSession& s, const TickFacts& facts, TickAction action) {
+    RecordingSession::logStall(action);
+    // The restart spends the one a file that cannot be written gets.
+    if (facts.outputLost || facts.outputUnwritable)
         s.outputFaultRestarted = true;
-    s.view.showTrayMessage(text(kNotice), text(s.outputMode == OutputMode::Stream ? kStreamLost : kFileRestarted));
+    s.view.showTrayMessage(text(kNotice), text(facts.streamMode ? kStreamLost : kFileRestarted));
     // The restart opens devices and, in stream mode, retries the server once
     // a second: never on the GUI thread.
     s.startStallRestart();
-    return true;
 }
 
-bool scheduledEndReached(RecordingSession& s) {
-    if (!s.endTimeEnabled || wallNow().toSecsSinceEpoch() < s.endTime.toSecsSinceEpoch())
-        return false;
-    logLine(kDone, "定时任务达到了结束时间，自动结束录制");
+void stopAt(RecordingSession& s, const char* logText, const char* trayText) {
+    logLine(kDone, logText);
     s.stopRecording();
-    s.view.showTrayMessage(text(kNotice), text(kScheduledEnd));
-    return true;
+    s.view.showTrayMessage(text(kNotice), text(trayText));
 }
 
-bool sizeSplit(RecordingSession& s) {
-    if (!s.settings.splitBySize)
-        return false;
-    // Only the current file counts; it is cut one megabyte before the limit.
-    const double megabytes = double(QFileInfo(s.outputPath).size() / 1024) / 1024.0;
-    if (megabytes < s.settings.maxSingleFileSize - 1)
-        return false;
-    logLine(kInfo, "按大小切分视频文件");
+void split(RecordingSession& s, const char* logText) {
+    logLine(kInfo, logText);
     s.switchSegment(false);
-    return true;
 }
 
-bool timeSplitOrStop(RecordingSession& s) {
-    if (!s.settings.splitByTime)
-        return false;
-    const std::int64_t segmentMs = s.segmentRecordedMs + (steadyNowNs() - s.segmentRunStart) / 1'000'000;
-    if (segmentMs / kMsPerHour < s.settings.maxSingleFileTime)
-        return false;
-    // A command-line run or a scheduled end decides the end itself: the
-    // duration only splits there.
-    if (!s.settings.reachTimeStop || s.endTimeEnabled || s.commandLineMode) {
-        logLine(kInfo, "按时长切分视频文件");
-        s.switchSegment(false);
-        return true;
+void act(RecordingSession& s, const TickFacts& facts, TickAction action) {
+    switch (action) {
+    case TickAction::None: return;
+    case TickAction::StopOutputFault: return stopOnOutputFault(s);
+    case TickAction::RestartEncoderStalled:
+    case TickAction::RestartVideoStalled:
+    case TickAction::RestartAudioStalled: return restartStalled(s, facts, action);
+    case TickAction::ScheduledStop: return stopAt(s, "定时任务达到了结束时间，自动结束录制", kScheduledEnd);
+    case TickAction::SizeSplit: return split(s, "按大小切分视频文件");
+    case TickAction::TimeSplit: return split(s, "按时长切分视频文件");
+    case TickAction::DurationStop: return stopAt(s, "达到了指定时长自动结束录制", kDurationReached);
     }
-    logLine(kDone, "达到了指定时长自动结束录制");
-    s.stopRecording();
-    s.view.showTrayMessage(text(kNotice), text(kDurationReached));
-    return true;
 }
 
 }  // namespace
@@ -117,11 +84,8 @@ void RecordingSession::runAutoChecks() {
     if (state != SessionState::Recording)
         return;
     releaseSettledSwitch(*this);
-    if (outputFaultStopped(*this) || stallRestarted(*this) || outputMode != OutputMode::File)
-        return;
-    if (scheduledEndReached(*this) || sizeSplit(*this))
-        return;
-    timeSplitOrStop(*this);
+    const TickFacts facts = gatherTickFacts();
+    act(*this, facts, decideTick(facts));
 }
 
 }  // namespace tavrisk

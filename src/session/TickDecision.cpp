@@ -7,17 +7,14 @@ constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kMaxIdleSeconds = 20;
 constexpr std::int64_t kMsPerHour = 3'600'000;
 
-TickAction stallAction(const TickFacts& f) {
-    // New workers of a switch are left alone until they have settled.
-    if (f.switching)
-        return TickAction::None;
-    if (f.encoderIdleNs != kNoWorker && (f.encoderGaveUp || stalled(f.encoderIdleNs)))
-        return TickAction::RestartEncoderStalled;
-    if (stalled(f.videoIdleNs))
-        return TickAction::RestartVideoStalled;
-    if (stalled(f.audioIdleNs))
-        return TickAction::RestartAudioStalled;
-    return TickAction::None;
+// A lost file ends the recording at once: a new file would be lost the same
+// way.  A full disk or a write error gets the watchdog's one restart into a
+// new file; if that one cannot be written either, the recording ends instead
+// of opening a new empty file every few seconds.
+bool outputFaultStops(const TickFacts& f) {
+    if (f.streamMode || f.switching)
+        return false;
+    return f.outputLost || (f.outputUnwritable && f.outputFaultRestarted);
 }
 
 bool sizeLimitReached(const TickFacts& f) {
@@ -43,10 +40,25 @@ bool stalled(std::int64_t idleNs) {
     return idleNs != kNoWorker && idleNs / kNsPerSecond > kMaxIdleSeconds;
 }
 
+TickAction decideStall(const TickFacts& f) {
+    // New workers of a switch are left alone until they have settled.
+    if (f.switching)
+        return TickAction::None;
+    if (f.encoderIdleNs != kNoWorker && (f.encoderGaveUp || stalled(f.encoderIdleNs)))
+        return TickAction::RestartEncoderStalled;
+    if (stalled(f.videoIdleNs))
+        return TickAction::RestartVideoStalled;
+    if (stalled(f.audioIdleNs))
+        return TickAction::RestartAudioStalled;
+    return TickAction::None;
+}
+
 TickAction decideTick(const TickFacts& f) {
     if (!f.recording)
         return TickAction::None;
-    const TickAction stall = stallAction(f);
+    if (outputFaultStops(f))
+        return TickAction::StopOutputFault;
+    const TickAction stall = decideStall(f);
     if (stall != TickAction::None || f.streamMode)
         return stall;
     if (f.endTimeEnabled && f.nowSecsSinceEpoch >= f.endSecsSinceEpoch)

@@ -1,5 +1,5 @@
 // What one status tick should do, decided from plain facts and nothing else:
-// the watchdog, the scheduled end, the size split, and the time split or the
+// a file that cannot be written any more, the watchdog, the scheduled end, the size split, and the time split or the
 // automatic stop after a set duration, in that order, the first that applies
 // winning.  Acting on the decision (logging, tray messages, switching files,
 // stopping) is the session's; keeping the two apart lets the whole rule be
@@ -12,6 +12,7 @@ namespace tavrisk {
 
 enum class TickAction {
     None,
+    StopOutputFault,        // the file was lost, or still cannot be written after its one restart
     RestartEncoderStalled,  // the encoder gave up on a write or wrote nothing for too long
     RestartVideoStalled,
     RestartAudioStalled,
@@ -28,6 +29,13 @@ struct TickFacts {
     bool recording = false;
     bool streamMode = false;
     bool switching = false;  // a file switch runs or its new workers still settle
+
+    // The encoder's file (file mode only): lost (deleted or renamed away), or
+    // refusing writes (full disk, write error); and whether this recording
+    // already had its one restart for such a fault.
+    bool outputLost = false;
+    bool outputUnwritable = false;
+    bool outputFaultRestarted = false;
 
     bool encoderGaveUp = false;
     std::int64_t encoderIdleNs = kNoWorker;
@@ -50,6 +58,9 @@ struct TickFacts {
 };
 
 TickAction decideTick(const TickFacts& facts);
+
+// The watchdog's part alone: a Restart... action or None, whatever the state.
+TickAction decideStall(const TickFacts& facts);
 
 // More than 20 whole seconds without activity.
 bool stalled(std::int64_t idleNs);

@@ -208,6 +208,17 @@ TEST_F(LavfiTest, SoundWhilePausedIsDiscardedAndResumeStampsTheBaseTime) {
     EXPECT_EQ(audio->audioClockMs.load(), 5000);  // an empty pop keeps the clock
 }
 
+// A thread of this process by the name its owner gave it.
+bool threadNamed(const std::string& name) {
+    QDir tasks("/proc/self/task");
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed().toStdString() == name)
+            return true;
+    }
+    return false;
+}
+
 TEST_F(LavfiTest, ProbeSucceedsOnALiveDevice) {
     auto audio = std::make_shared<RawAudioCapture>();
     ASSERT_EQ(audio->open("lavfi", toneSource(48000)), 0);
@@ -230,10 +241,11 @@ TEST_F(LavfiTest, ProbeGivesUpOnADeviceThatSendsNothing) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 550ms);  // it did wait for the device
     EXPECT_LT(waited, 5s);     // and did not hang on it
-    audio.reset();
-    EXPECT_FALSE(watch.expired()) << "the blocked probe thread keeps the object alive";
-    ::close(writer);  // end of input: the probe thread finishes and lets go
-    EXPECT_TRUE(waitFor([&] { return watch.expired(); }));
+    EXPECT_TRUE(threadNamed("audio-probe")) << "the probe still waits for the device";
+    ::close(writer);  // end of input: the probe's read returns
+    audio.reset();    // joins the probe thread
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(threadNamed("audio-probe")) << "joined, not left to finish on its own";
 }
 
 // ---------------------------------------------------------------- encoder

@@ -55,6 +55,23 @@ const TickCase kCases[] = {
     {"stall wins over a due split",
      [](TickFacts& f) { f.videoIdleNs = 21 * kSecond; f.splitBySize = true; f.currentFileBytes = 2000 * kMB; },
      TickAction::RestartVideoStalled},
+    // A file that cannot be written: lost ends at once, a full disk or write
+    // error gets one restart first.
+    {"lost file stops at once", [](TickFacts& f) { f.outputLost = true; f.encoderGaveUp = true; },
+     TickAction::StopOutputFault},
+    {"full disk: the one restart",
+     [](TickFacts& f) { f.outputUnwritable = true; f.encoderGaveUp = true; }, TickAction::RestartEncoderStalled},
+    {"full disk again after the restart stops",
+     [](TickFacts& f) { f.outputUnwritable = true; f.outputFaultRestarted = true; }, TickAction::StopOutputFault},
+    {"restart used but the new file is fine",
+     [](TickFacts& f) { f.outputFaultRestarted = true; }, TickAction::None},
+    {"output fault stop wins over a due scheduled end",
+     [](TickFacts& f) { f.outputLost = true; f.endTimeEnabled = true; f.endSecsSinceEpoch = 0; },
+     TickAction::StopOutputFault},
+    {"settling switch leaves a lost file to its new encoder",
+     [](TickFacts& f) { f.switching = true; f.outputLost = true; }, TickAction::None},
+    {"paused: a lost file is not acted on",
+     [](TickFacts& f) { f.recording = false; f.outputLost = true; }, TickAction::None},
     // Stream mode: only the watchdog.
     {"stream stall reconnects", [](TickFacts& f) { f.streamMode = true; f.encoderGaveUp = true; },
      TickAction::RestartEncoderStalled},
