@@ -24,13 +24,17 @@ RecordingSession::RecordingSession(SessionView& v, QObject* parent) : QObject(pa
 RecordingSession::~RecordingSession() {
     // Workers join their threads when they go; a recording still running
     // here (a test, an abnormal end) is told to stop so that they can.
+    tellWorkersToStop();
+    joinFinishingThreads();
+}
+
+void RecordingSession::tellWorkersToStop() {
     if (videoInput)
         videoInput->stopRequested = true;
     if (audioInput)
         audioInput->stopRequested = true;
     if (encoder)
         encoder->stopRequested = true;
-    joinFinishingThreads();
 }
 
 void RecordingSession::checkRecordRanges() {

@@ -199,6 +199,8 @@ public:
     QTimer blinkTimer;
 
 private:
+    // Sets the stop flag of every current worker; their loops then end.
+    void tellWorkersToStop();
     void failStart();
     void dropFailedWorkers();
     bool openEncoder();

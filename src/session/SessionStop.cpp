@@ -127,12 +127,7 @@ void RecordingSession::dropFailedWorkers() {
     // A start or a switch that failed leaves nothing worth finishing, but
     // inputs that ran across a split must still stop; they are joined (and
     // their queued frames freed) off this thread.
-    if (videoInput)
-        videoInput->stopRequested = true;
-    if (audioInput)
-        audioInput->stopRequested = true;
-    if (encoder)
-        encoder->stopRequested = true;
+    tellWorkersToStop();
     const bool inputsRun = (videoInput && videoInput->started()) || (audioInput && audioInput->started());
     if (inputsRun) {
         addFinishingThread([video = videoInput, audio = audioInput, encoder = encoder] {
