@@ -271,8 +271,8 @@ void RawAudioCapture::run() {
                 d.coveredUntil = 0;
             else
                 d.fillSilence(steadyNowNs(), format);
-            // A failing device must not spin the thread.
-            std::this_thread::sleep_for(kRetryInterval);
+            // A failing device must not spin the thread; a stop ends the pause.
+            flagsChanged->waitFor(kRetryInterval, [this] { return bool(stopRequested); });
             continue;
         }
         if (paused)

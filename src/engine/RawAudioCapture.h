@@ -3,6 +3,8 @@
 // the clock the encoder schedules video by.
 #pragma once
 
+#include "engine/ReaderWakeup.h"
+
 #include "engine/SoundClock.h"
 #include "engine/WorkerThread.h"
 
@@ -71,8 +73,11 @@ public:
     std::size_t queuedChunks() const;
     std::int64_t droppedChunks() const;  // running total
 
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> paused{false};
+    // Written by the controller; each write wakes the capture loop where it
+    // waits out a pause or a failing device.
+    std::shared_ptr<ReaderWakeup> flagsChanged = std::make_shared<ReaderWakeup>();
+    WakingFlag stopRequested{flagsChanged};
+    WakingFlag paused{flagsChanged};
     std::atomic<bool> enabled{true};
     std::atomic<std::int64_t> audioClockMs{0};
     std::atomic<std::int64_t> lastDataTime{0};  // steady clock, ns

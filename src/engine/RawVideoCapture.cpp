@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kEioReadsBeforeWarning = 6;
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
@@ -371,8 +370,7 @@ void RawVideoCapture::run() {
     };
 
     while (!stopRequested) {
-        while (paused && !stopRequested)
-            sleepMs(10);
+        flagsChanged->waitUntil([this] { return !paused || stopRequested; });
         if (stopRequested)
             break;
         AVPacket* packet = loop.packet();
@@ -405,8 +403,8 @@ void RawVideoCapture::run() {
         } else if (read != -12 && read != AVERROR(EAGAIN)) {
             logLine(kNotice, "read video stream failed, code: ", read, ffmpegError(read));
         }
-        // A failing device must not spin the thread.
-        sleepMs(5);
+        // A failing device must not spin the thread; a stop ends the pause.
+        flagsChanged->waitFor(std::chrono::milliseconds(5), [this] { return bool(stopRequested); });
     }
     d.close();
 }

@@ -3,6 +3,8 @@
 // frames in a small time-ordered queue for the encoder.
 #pragma once
 
+#include "engine/ReaderWakeup.h"
+
 #include "engine/WorkerThread.h"
 
 #include <QByteArray>
@@ -76,8 +78,11 @@ public:
     // Running totals: frames captured, dropped by the queue, repeated by pop.
     VideoQueueStats queueStats() const;
 
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> paused{false};
+    // Written by the controller; each write wakes the capture loop where it
+    // waits out a pause or a failing device.
+    std::shared_ptr<ReaderWakeup> flagsChanged = std::make_shared<ReaderWakeup>();
+    WakingFlag stopRequested{flagsChanged};
+    WakingFlag paused{flagsChanged};
     std::atomic<std::int64_t> lastFrameTime{0};  // steady clock, ns
 
 private:

@@ -38,6 +38,12 @@ public:
         changed_.wait(guard, [&] { return generation_ != seen || ready(); });
     }
 
+    // Blocks until ready() holds or `limit` has passed; returns ready().
+    template <typename Duration, typename Ready>
+    bool waitFor(Duration limit, Ready ready) {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, limit, ready);
+    }
     std::uint64_t generation() const {
         std::lock_guard<std::mutex> guard(lock_);
         return generation_;

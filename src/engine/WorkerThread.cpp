@@ -2,7 +2,9 @@
 
 #include "platform/ThreadName.h"
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace tavrisk {
 
@@ -25,13 +27,39 @@ WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// Threads whose body released their own owner: nobody else is left to join
+// them, so the process joins them on its way out, after the body returned.
+struct OrphanedThreads {
+    std::mutex lock;
+    std::vector<std::thread> threads;
+    ~OrphanedThreads() {
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+};
+
+OrphanedThreads& orphans() {
+    static OrphanedThreads instance;
+    return instance;
+}
+
+}  // namespace
+
 void WorkerThread::join() {
+    if (!thread_.joinable())
+        return;
+    if (thread_.get_id() != std::this_thread::get_id()) {
+        thread_.join();
+        return;
+    }
     // A body that drops the last reference to its owner runs the owner's
     // destructor on its own thread; joining itself there would never return.
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-        thread_.join();
-    else if (thread_.joinable())
-        thread_.detach();
+    OrphanedThreads& o = orphans();
+    std::lock_guard<std::mutex> guard(o.lock);
+    o.threads.push_back(std::move(thread_));
 }
 
 }  // namespace tavrisk

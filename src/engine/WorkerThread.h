@@ -24,8 +24,9 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Waits for the body to return; does nothing for an empty or joined thread
-    // or when called from the thread itself.
+    // Waits for the body to return; does nothing for an empty or joined
+    // thread.  Called from the thread itself, the process joins it on its way
+    // out instead.
     void join();
     bool running() const { return thread_.joinable(); }
     // The body has returned (join() will not wait); false for an empty thread.
