@@ -322,12 +322,10 @@ Encoder::~Encoder() { join(); }
 // The thread body holds no owner of this encoder: the last owner's release
 // joins it and never runs on the thread it joins.
 void Encoder::start() {
-    std::lock_guard<std::mutex> guard(runThreadLock_);
-    runThread_ = WorkerThread("encoder", [this] { run(); });
+    runThread_.start("encoder", [this] { run(); });
 }
 
 void Encoder::join() {
-    std::lock_guard<std::mutex> guard(runThreadLock_);
     runThread_.join();
 }
 

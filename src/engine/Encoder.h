@@ -68,8 +68,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::mutex finishedLock_;
     std::condition_variable finishedChanged_;
-    std::mutex runThreadLock_;  // stop paths may race to join
-    WorkerThread runThread_;
+    LoopThread runThread_;
 };
 
 }  // namespace tavrisk

@@ -162,17 +162,14 @@ void RawAudioCapture::joinProbe() {
 // The thread body holds no owner of this worker: the last owner's release
 // joins it and never runs on the thread it joins.
 void RawAudioCapture::start() {
-    std::lock_guard<std::mutex> guard(runThreadLock_);
-    runThread_ = WorkerThread("audio-capture", [this] { run(); });
+    runThread_.start("audio-capture", [this] { run(); });
 }
 
 bool RawAudioCapture::started() const {
-    std::lock_guard<std::mutex> guard(runThreadLock_);
-    return runThread_.running();
+    return runThread_.started();
 }
 
 void RawAudioCapture::join() {
-    std::lock_guard<std::mutex> guard(runThreadLock_);
     runThread_.join();
 }
 

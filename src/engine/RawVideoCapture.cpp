@@ -168,17 +168,14 @@ RawVideoCapture::~RawVideoCapture() { join(); }
 // The thread body holds no owner of this worker: the last owner's release
 // joins it and never runs on the thread it joins.
 void RawVideoCapture::start() {
-    std::lock_guard<std::mutex> guard(runThreadLock_);
-    runThread_ = WorkerThread("video-capture", [this] { run(); });
+    runThread_.start("video-capture", [this] { run(); });
 }
 
 bool RawVideoCapture::started() const {
-    std::lock_guard<std::mutex> guard(runThreadLock_);
-    return runThread_.running();
+    return runThread_.started();
 }
 
 void RawVideoCapture::join() {
-    std::lock_guard<std::mutex> guard(runThreadLock_);
     runThread_.join();
 }
 

@@ -88,8 +88,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    mutable std::mutex runThreadLock_;  // stop paths may race to join
-    WorkerThread runThread_;
+    LoopThread runThread_;
 };
 
 }  // namespace tavrisk

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <thread>
 
@@ -35,6 +36,28 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> ended_;
     std::thread thread_;
+};
+
+// A worker's own loop thread.  The stop paths of several threads may race to
+// join it, so every step takes one lock.
+class LoopThread {
+public:
+    void start(const char* name, std::function<void()> body) {
+        std::lock_guard<std::mutex> guard(lock_);
+        thread_ = WorkerThread(name, std::move(body));
+    }
+    bool started() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return thread_.running();
+    }
+    void join() {
+        std::lock_guard<std::mutex> guard(lock_);
+        thread_.join();
+    }
+
+private:
+    mutable std::mutex lock_;
+    WorkerThread thread_;
 };
 
 }  // namespace tavrisk
