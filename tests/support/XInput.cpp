@@ -55,7 +55,7 @@ QRect windowGeometry(const QString& display, unsigned long window) {
 }
 
 void movePointer(const QString& display, const QPoint& at) {
-    xdotool(display, {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    xdotool(display, {"mousemove", QString::number(at.x()), QString::number(at.y())});
 }
 
 void clickAt(const QString& display, const QPoint& at) {
