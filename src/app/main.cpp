@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QTextCodec>
@@ -125,6 +126,9 @@ int main(int argc, char* argv[]) {
     const QString programDirectory = QDir::currentPath();
     tavrisk::setDataDirectory(tavrisk::dataDirectoryFor(programDirectory));
     tavrisk::logLine(tavrisk::kInfo, "程序所在路径: ", programDirectory);
+    // The bar's texts are Chinese: the CJK font laid beside the program
+    // serves where the system has none of its own.
+    QFontDatabase::addApplicationFont(QStringLiteral("msyh.ttc"));
 
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     QTranslator translator;

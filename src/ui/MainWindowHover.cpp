@@ -49,18 +49,20 @@ bool MainWindow::hover(QPushButton* button, bool entering) {
 }
 
 void MainWindow::setNormalIcon(QPushButton* button, bool mouseOver) {
-    QString name;
-    if (button == startBtn)
-        name = session->state == SessionState::Recording ? "icon_zanting" : "icon_start";
+    struct Pictures {
+        const char* normal;
+        const char* lit;
+    };
+    Pictures pictures{"icon_more", "icon_moretmousein"};
+    if (button == startBtn && session->state == SessionState::Recording)
+        pictures = {"icon_zanting", "icon_zantingmousein"};
+    else if (button == startBtn)
+        pictures = {"icon_start", "icon_startmousein"};
     else if (button == stopBtn)
-        name = "icon_stop";
+        pictures = {"icon_stop", "icon_stopmousein"};
     else if (button == shootBtn)
-        name = "icon_shoot";
-    else
-        name = mouseOver ? "icon_moretmousein" : "icon_more";
-    if (mouseOver && button != moreBtn)
-        name += "mousein";
-    button->setIcon(QIcon(":new/icon/res/" + name + ".png"));
+        pictures = {"icon_shoot", "icon_shootmousein"};
+    button->setIcon(QIcon(QStringLiteral(":new/icon/res/%1.png").arg(mouseOver ? pictures.lit : pictures.normal)));
     button->setIconSize(QSize(20, 20));
 }
 
