@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QTextCodec>
@@ -131,6 +132,9 @@ int main(int argc, char* argv[]) {
     QDir::setCurrent(tavrisk::programFilesDirectory(programDirectory));
     tavrisk::setDataDirectory(tavrisk::dataDirectoryFor(programDirectory));
     tavrisk::logLine(tavrisk::kInfo, "程序所在路径: ", programDirectory);
+    // The bar's texts are Chinese: the CJK font laid beside the program
+    // serves where the system has none of its own.
+    QFontDatabase::addApplicationFont(QStringLiteral("msyh.ttc"));
 
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     QTranslator translator;
