@@ -2,6 +2,7 @@
 // files, opens the run log and runs in GUI, command-line or stop mode.
 #include "app/Client.h"
 #include "app/CommandLine.h"
+#include "app/CrashReport.h"
 #include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
 #include "app/RunLog.h"
@@ -111,6 +112,7 @@ int runCommandLine(QApplication& application, tavrisk::TerminationSignals& termi
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tavrisk::installCrashReports();
     tavrisk::inhibitIdleAndSleep();
     tavrisk::raiseProcessPriority();
     tavrisk::allowHeadlessCommandLine(argc);
@@ -124,6 +126,7 @@ int main(int argc, char* argv[]) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const QString programDirectory = QDir::currentPath();
     tavrisk::setDataDirectory(tavrisk::dataDirectoryFor(programDirectory));
+    tavrisk::sendCrashReportsTo(tavrisk::dataDirectory());
     tavrisk::logLine(tavrisk::kInfo, "程序所在路径: ", programDirectory);
 
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
