@@ -145,6 +145,7 @@ bool listVideoDevices() {
         if (!name.isEmpty() && !isExcludedVideoDevice(name))
             cameras.append(name);
     }
+    cameras.append(standInCameraNames());
     {
         std::lock_guard<std::mutex> guard(lists().lock);
         lists().cameras = cameras;

@@ -20,6 +20,7 @@ class BackgroundDeviceCheck;
 class InformationBox;
 class RecordingSession;
 class Server;
+class ShowCamera;
 
 class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
@@ -45,6 +46,14 @@ public:
     void setInformationBox(std::unique_ptr<InformationBox> box);
 
     RecordingSession& recordingSession() { return *session; }
+
+    // The floating camera window, made once at start-up; the settings
+    // dialog opens and closes it.
+    ShowCamera& cameraPreview() { return *cameraWindow; }
+    // The camera overlay is on (the setting useCamera): a recording's stop
+    // closes it.
+    bool cameraShown() const;
+    void setCameraShown(bool shown);
 
     // What the recording session asks of the window.
     void showInformation(const QString& title, const QString& text) override;
@@ -86,6 +95,7 @@ private:
     void buildWidgets();
     void createTray();
     void setUpSession();
+    void setUpCamera();
     void onButtonClicked();
     void unfoldScreenRow();
     bool confirm(const QString& title, const QString& text);
@@ -106,6 +116,7 @@ private:
     std::unique_ptr<InformationBox> informationBox;
     std::unique_ptr<RecordingSession> session;
     std::unique_ptr<BackgroundDeviceCheck> deviceCheck;
+    std::unique_ptr<ShowCamera> cameraWindow;
     ScreenTable screens;
     QSystemTrayIcon* tray = nullptr;
     // Command-line run: whether its recording was attempted, and a stop that
