@@ -51,6 +51,7 @@ void ShowCamera::stopCapture() {
 
 void ShowCamera::openCamera(const QByteArray& name) {
     stopCapture();
+    const unsigned thisOpen = ++openCount;
     thread = std::make_shared<ShotCamera>();
     frame.fill(0);
     update();
@@ -59,7 +60,11 @@ void ShowCamera::openCamera(const QByteArray& name) {
         setWindowTitle(QString::fromUtf8("无法打开摄像头: ") + QString::fromUtf8(name));
     } else {
         setWindowTitle(QString::fromUtf8(name));
-        connect(thread.get(), &ShotCamera::sigGetOneFrame, this, &ShowCamera::slotGetOneFrame);
+        // Queued: the sender lives in the capture thread.
+        connect(thread.get(), &ShotCamera::sigGetOneFrame, this, [this, thisOpen](const QImage& img) {
+            if (thisOpen == openCount)
+                slotGetOneFrame(img);
+        });
         thread->start();
     }
     placeForCamera(thread->width(), thread->height());
@@ -69,6 +74,7 @@ void ShowCamera::openCamera(const QByteArray& name) {
 void ShowCamera::closeCamera() {
     hide();
     stopCapture();
+    ++openCount;
 }
 
 void ShowCamera::placeForCamera(int w, int h) {

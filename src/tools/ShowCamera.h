@@ -53,6 +53,9 @@ private:
 
     std::shared_ptr<ShotCamera> thread;
     QImage frame;
+    // Counts the opens: a picture of an earlier capture, still on its way
+    // when that capture was replaced, is dropped.
+    unsigned openCount = 0;
 };
 
 }  // namespace tavrisk

@@ -135,6 +135,23 @@ TEST_F(CameraTest, ACameraThatDoesNotOpenGivesABlackWindowSayingSo) {
     saveScreen("camera-failed.png");
 }
 
+// Pictures the old camera sent before it stopped must not show up under the
+// failure title.
+TEST_F(CameraTest, AFailedReopenStaysBlack) {
+    ShowCamera window;
+    window.openCamera("Test Camera");
+    ASSERT_TRUE(waitFor([&] { return window.lastFrame().width() == 640; }, 15000));
+    window.openCamera("No Such Camera");
+    waitFor([] { return false; }, 500);
+    const QImage frame = window.lastFrame();
+    bool black = true;
+    for (int y = 0; y < frame.height() && black; ++y)
+        for (int x = 0; x < frame.width() && black; ++x)
+            black = (frame.pixel(x, y) & 0xffffff) == 0;
+    EXPECT_TRUE(black);
+    EXPECT_GT(blackShare(window), 0.99);
+}
+
 TEST_F(CameraTest, UserCloseOnlyHidesAndTellsTheOwner) {
     ShowCamera window;
     int closes = 0;
