@@ -1,7 +1,8 @@
 // A program that installs the crash reports as the real one does and then
-// faults on purpose: crash_child DATA_DIR main|worker FAULT THREAD_NAME.
+// faults on purpose: crash_child DATA_DIR main|worker FAULT THREAD_NAME [AT_MS].
 // The fault runs on the main thread or on a worker started by the program's
-// own thread wrapper.
+// own thread wrapper; with AT_MS (milliseconds since the epoch) not before
+// that moment, so that several children can fault at one time.
 #include "app/CrashReport.h"
 #include "engine/WorkerThread.h"
 #include "platform/ThreadName.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -45,6 +47,14 @@ void busError() {
     page[0] = 1;
 }
 
+void waitUntil(long long epochMs) {
+    timespec at{};
+    at.tv_sec = time_t(epochMs / 1000);
+    at.tv_nsec = long(epochMs % 1000) * 1000000L;
+    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr) != 0) {
+    }
+}
+
 void fault(const std::string& kind) {
     if (kind == "segv")
         *static_cast<volatile int*>(nullptr) = 1;
@@ -66,14 +76,16 @@ void fault(const std::string& kind) {
 
 int main(int argc, char* argv[]) {
     tavrisk::installCrashReports();
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: crash_child DATA_DIR main|worker FAULT THREAD_NAME\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: crash_child DATA_DIR main|worker FAULT THREAD_NAME [AT_MS]\n");
         return 2;
     }
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);  // the report is what the tests look at
     tavrisk::sendCrashReportsTo(QString::fromLocal8Bit(argv[1]));
     const std::string kind = argv[3];
+    if (argc == 6)
+        waitUntil(std::atoll(argv[5]));
     if (std::strcmp(argv[2], "worker") == 0) {
         tavrisk::WorkerThread worker(argv[4], [kind] { fault(kind); });
         worker.join();

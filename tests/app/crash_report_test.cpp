@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,20 +24,28 @@ namespace {
 
 const char kReportPattern[] = R"(^1\.8\.0\.1199-\d{8}-\d{6}\.dmp$)";
 
-// Runs a program and returns its wait status (-1 when it did not start).
-int waitStatusOf(const std::vector<std::string>& arguments) {
+int spawn(const std::vector<std::string>& arguments, pid_t* pid) {
     std::vector<char*> argv;
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
+    return posix_spawnp(pid, argv[0], nullptr, nullptr, argv.data(), environ);
+}
+
+int waitFor(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
             return -1;
     return status;
+}
+
+// Runs a program and returns its wait status (-1 when it did not start).
+int waitStatusOf(const std::vector<std::string>& arguments) {
+    pid_t pid = 0;
+    if (spawn(arguments, &pid) != 0)
+        return -1;
+    return waitFor(pid);
 }
 
 std::vector<std::string> child(const QString& dir, const char* where, const char* fault, const char* name) {
@@ -174,26 +181,29 @@ TEST(CrashReport, NoneUnderADebugger) {
 }
 
 // Two crashes in one second share a name: the first report stays whole and
-// the second does not replace it.
+// the second does not replace it.  Both children are started ahead and fault
+// at set moments 100 ms apart, early in one second.
 TEST(CrashReport, TwoWithinASecondKeepTheFirst) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const QString dir = makeScratchDir("crash");
-        // Start early in a second, so that both normally fall into it.
-        while (QDateTime::currentDateTime().time().msec() > 100)
-            QThread::msleep(10);
-        const int first = waitStatusOf(child(dir, "main", "abort", "first-crash"));
-        const int second = waitStatusOf(child(dir, "main", "abort", "second-crash"));
-        ASSERT_TRUE(WIFSIGNALED(first) && WIFSIGNALED(second));
-        const QStringList files = entriesOf(dir);
-        if (files.size() == 2 && files[0] != files[1])
-            continue;  // the two fell into different seconds after all
-        ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
-        const QByteArray report = readAll(dir + '/' + files[0]);
-        EXPECT_TRUE(report.contains("thread name: first-crash\n"));
-        EXPECT_TRUE(report.contains("maps:\n"));
-        return;
-    }
-    FAIL() << "no two crashes fell into the same second";
+    const QString dir = makeScratchDir("crash");
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000 + 3;
+    const std::string firstAt = std::to_string(second * 1000 + 200);
+    const std::string secondAt = std::to_string(second * 1000 + 300);
+    std::vector<std::string> first = child(dir, "main", "abort", "first-crash");
+    first.push_back(firstAt);
+    std::vector<std::string> later = child(dir, "main", "abort", "second-crash");
+    later.push_back(secondAt);
+    pid_t firstPid = 0;
+    pid_t laterPid = 0;
+    ASSERT_EQ(spawn(first, &firstPid), 0);
+    ASSERT_EQ(spawn(later, &laterPid), 0);
+    ASSERT_TRUE(WIFSIGNALED(waitFor(firstPid)));
+    ASSERT_TRUE(WIFSIGNALED(waitFor(laterPid)));
+    const QStringList files = entriesOf(dir);
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    EXPECT_EQ(files[0], reportName(QDateTime::fromSecsSinceEpoch(second)));
+    const QByteArray report = readAll(dir + '/' + files[0]);
+    EXPECT_TRUE(report.contains("thread name: first-crash\n"));
+    EXPECT_TRUE(report.contains("maps:\n"));
 }
 
 }  // namespace

@@ -180,8 +180,20 @@ TEST_F(CameraTest, CloseEndsAReadOnACameraThatStoppedSending) {
     ASSERT_EQ(window.windowTitle(), "Stalled Camera");
     ASSERT_TRUE(waitFor([&] { return window.lastFrame().width() == 320; }, 15000));
     ::kill(pid_t(source.processId()), SIGSTOP);
-    // Let the reader drain what was already sent and wait on the socket.
-    waitFor([] { return false; }, 500);
+    // Once what was already sent is drained and no picture has come for a
+    // while, the reader can only be waiting on the socket.
+    qint64 lastPicture = window.lastFrame().cacheKey();
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (window.lastFrame().cacheKey() != lastPicture) {
+                lastPicture = window.lastFrame().cacheKey();
+                quiet.restart();
+            }
+            return quiet.elapsed() > 1000;
+        },
+        30000));
     const std::shared_ptr<ShotCamera> capture = window.captureThread();
     EXPECT_EQ(capture->interruptedReads(), 0);
 
