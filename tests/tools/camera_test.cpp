@@ -3,6 +3,7 @@
 // reach the window and the screen, the black failure window, and a close
 // that does not hang on a camera that stopped sending.
 #include "TestServices.h"
+#include "engine/CaptureDeviceList.h"
 #include "tools/ShotCamera.h"
 #include "tools/ShowCamera.h"
 
@@ -133,6 +134,13 @@ TEST_F(CameraTest, ACameraThatDoesNotOpenGivesABlackWindowSayingSo) {
     ASSERT_TRUE(waitFor([&] { return window.isVisible() && blackShare(window) > 0.99; }, 5000))
         << blackShare(window);
     saveScreen("camera-failed.png");
+}
+
+TEST_F(CameraTest, StandInsAreOfferedAsCameras) {
+    listVideoDevices();
+    const QList<QByteArray> cameras = cameraDeviceList();
+    EXPECT_TRUE(cameras.contains("Test Camera"));
+    EXPECT_TRUE(cameras.contains("Wide Camera"));
 }
 
 // Pictures the old camera sent before it stopped must not show up under the
