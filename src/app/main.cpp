@@ -2,6 +2,7 @@
 // files, opens the run log and runs in GUI, command-line or stop mode.
 #include "app/Client.h"
 #include "app/CommandLine.h"
+#include "app/CrashReport.h"
 #include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
 #include "app/RunLog.h"
@@ -114,6 +115,7 @@ int runCommandLine(QApplication& application, tavrisk::TerminationSignals& termi
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tavrisk::installCrashReports();
     tavrisk::inhibitIdleAndSleep();
     tavrisk::raiseProcessPriority();
     tavrisk::allowHeadlessCommandLine(argc);
@@ -131,6 +133,7 @@ int main(int argc, char* argv[]) {
     const QString programDirectory = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
     QDir::setCurrent(tavrisk::programFilesDirectory(programDirectory));
     tavrisk::setDataDirectory(tavrisk::dataDirectoryFor(programDirectory));
+    tavrisk::sendCrashReportsTo(tavrisk::dataDirectory());
     tavrisk::logLine(tavrisk::kInfo, "程序所在路径: ", programDirectory);
     // The bar's texts are Chinese: the CJK font laid beside the program
     // serves where the system has none of its own.

@@ -4,6 +4,8 @@
 #include "engine/FfmpegPtr.h"
 #include "engine/InputDevice.h"
 #include "platform/CaptureDevices.h"
+#include "platform/CrashHandler.h"
+#include "platform/ThreadName.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -143,6 +145,7 @@ bool listVideoDevices() {
         if (!name.isEmpty() && !isExcludedVideoDevice(name))
             cameras.append(name);
     }
+    cameras.append(standInCameraNames());
     {
         std::lock_guard<std::mutex> guard(lists().lock);
         lists().cameras = cameras;
@@ -215,6 +218,8 @@ bool registerAudioDevice(bool force) {
 
 BackgroundDeviceCheck::BackgroundDeviceCheck(std::function<void(bool)> done)
     : thread_([done = std::move(done)] {
+          prepareThreadForCrashReports();
+          nameCurrentThread("device-check");
           const bool ok = registerDevices();
           if (done)
               done(ok);

@@ -19,7 +19,7 @@ void ensureDevicesRegistered() {
 }
 
 int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QByteArray& device,
-                     AVDictionary** options, bool* sinkMonitor) {
+                     AVDictionary** options, bool* sinkMonitor, const AVIOInterruptCB* interrupt) {
     ensureDevicesRegistered();
     input.reset();
     const CaptureInput resolved = resolveCaptureInput(format, device);
@@ -42,6 +42,8 @@ int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QBy
     AVFormatContext* context = avformat_alloc_context();
     if (!context)
         return AVERROR(ENOMEM);
+    if (interrupt)
+        context->interrupt_callback = *interrupt;
     // avformat_open_input frees the context itself when it fails.
     const int result = avformat_open_input(&context, resolved.device.constData(), inputFormat, options);
     if (result < 0)

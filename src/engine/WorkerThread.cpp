@@ -1,5 +1,6 @@
 #include "engine/WorkerThread.h"
 
+#include "platform/CrashHandler.h"
 #include "platform/ThreadName.h"
 
 #include <mutex>
@@ -11,6 +12,7 @@ namespace tavrisk {
 WorkerThread::WorkerThread(const char* name, std::function<void()> body)
     : ended_(std::make_shared<std::atomic<bool>>(false)),
       thread_([label = std::string(name), body = std::move(body), ended = ended_] {
+          prepareThreadForCrashReports();
           nameCurrentThread(label.c_str());
           body();
           *ended = true;

@@ -44,6 +44,13 @@ SoundSources listSoundSources();
 // delivers reliably; 0 where it needs no warm-up.
 int loopbackWarmUpMs();
 
+// Stand-in cameras, for machines without one (tests): the variable
+// TAVRISK_STANDIN_CAMERAS holds one camera a line as "NAME=FORMAT:URL", e.g.
+// "Test Camera=lavfi:testsrc=size=640x480:rate=15,realtime".  A camera of
+// that name opens that FFmpeg input instead of a device, and the camera list
+// offers it.  Nothing else sets the variable; unset, there are none.
+QList<QByteArray> standInCameraNames();
+
 // The camera's user-visible name for a device node, empty when unknown.
 QByteArray cameraName(const QByteArray& devicePath);
 

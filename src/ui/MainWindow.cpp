@@ -8,6 +8,7 @@
 #include "engine/Encoder.h"
 #include "session/RecordingSession.h"
 #include "session/SessionExit.h"
+#include "tools/ShowCamera.h"
 #include "ui/InformationBox.h"
 #include "ui/ShowScreen.h"
 
@@ -32,6 +33,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
         listenForStopRequests(commandLineMode ? config.instanceId : QString());
     setUpWindow();
     setUpSession();
+    setUpCamera();
     finishRecordingAtExit(session.get());
     // Lists the capture devices for the run and checks the screen and
     // sound-loopback inputs beside the start of a recording, not before it.

@@ -24,6 +24,7 @@ class InformationBox;
 class RecordingSession;
 class Server;
 class showScreen;
+class ShowCamera;
 
 class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
@@ -63,6 +64,14 @@ public:
     void setInformationBox(std::unique_ptr<InformationBox> box);
 
     RecordingSession& recordingSession() { return *session; }
+
+    // The floating camera window, made once at start-up; the settings
+    // dialog opens and closes it.
+    ShowCamera& cameraPreview() { return *cameraWindow; }
+    // The camera overlay is on (the setting useCamera): a recording's stop
+    // closes it.
+    bool cameraShown() const;
+    void setCameraShown(bool shown);
 
     // What the recording session asks of the window.
     void showInformation(const QString& title, const QString& text) override;
@@ -110,6 +119,7 @@ private:
     void buildWidgets();
     void createTray();
     void setUpSession();
+    void setUpCamera();
     void onButtonClicked();
     void watchButtons();
     void unfoldScreenRow();
@@ -143,6 +153,7 @@ private:
     std::unique_ptr<InformationBox> informationBox;
     std::unique_ptr<RecordingSession> session;
     std::unique_ptr<BackgroundDeviceCheck> deviceCheck;
+    std::unique_ptr<ShowCamera> cameraWindow;
     ScreenTable screens;
     QSystemTrayIcon* tray = nullptr;
     // Command-line run: whether its recording was attempted, and a stop that

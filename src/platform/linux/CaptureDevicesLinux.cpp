@@ -27,7 +27,31 @@ QByteArray cameraDevicePath(const QByteArray& name) {
     return {};
 }
 
+struct StandIn {
+    QByteArray name;
+    CaptureInput input;
+};
+
+QList<StandIn> standInCameras() {
+    QList<StandIn> cameras;
+    for (const QByteArray& line : qgetenv("TAVRISK_STANDIN_CAMERAS").split('\n')) {
+        const int equals = line.indexOf('=');
+        const int colon = line.indexOf(':', equals + 1);
+        if (equals <= 0 || colon <= equals + 1)
+            continue;
+        cameras.append({line.left(equals), {line.mid(equals + 1, colon - equals - 1), line.mid(colon + 1)}});
+    }
+    return cameras;
+}
+
 }  // namespace
+
+QList<QByteArray> standInCameraNames() {
+    QList<QByteArray> names;
+    for (const StandIn& camera : standInCameras())
+        names.append(camera.name);
+    return names;
+}
 
 // A monitor delivers what the sink renders from the moment it is opened.
 int loopbackWarmUpMs() { return 0; }
@@ -53,6 +77,9 @@ CaptureInput resolveCaptureInput(const QByteArray& format, const QByteArray& dev
         return {"pulse", source, source.endsWith(".monitor") || source == kDefaultMonitor};
     }
     if (device.startsWith("video=")) {
+        for (const StandIn& camera : standInCameras())
+            if (camera.name == device.mid(6))
+                return camera.input;
         const QByteArray path = cameraDevicePath(device.mid(6));
         return {"v4l2", path.isEmpty() ? device.mid(6) : path};
     }

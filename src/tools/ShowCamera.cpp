@@ -1,0 +1,111 @@
+#include "tools/ShowCamera.h"
+
+#include "tools/ShotCamera.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+
+namespace tavrisk {
+namespace {
+
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 240;
+constexpr int kRightMargin = 10;
+
+}  // namespace
+
+ShowCamera::ShowCamera(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("ShowCamera");
+    resize(800, 600);
+    setCentralWidget(new QWidget(this));
+    auto* menu = new QMenuBar(this);
+    menu->setGeometry(QRect(0, 0, 800, 22));
+    setMenuBar(menu);
+    setWindowTitle(QStringLiteral("MainWindow"));
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    setMinimumHeight(kMinimumHeight);
+    setMinimumWidth(kMinimumWidth);
+}
+
+ShowCamera::~ShowCamera() { closeCamera(); }
+
+QSize ShowCamera::windowSizeFor(int w, int h) {
+    if (w > 0 && h > 0) {
+        const int m = std::min(w / kMinimumWidth, h / kMinimumHeight);
+        if (m > 0)
+            return {w / m, h / m};
+    }
+    return {kMinimumWidth, kMinimumHeight};
+}
+
+void ShowCamera::stopCapture() {
+    if (!thread)
+        return;
+    thread->stop();
+    thread->wait();
+    thread.reset();
+}
+
+void ShowCamera::openCamera(const QByteArray& name) {
+    stopCapture();
+    const unsigned thisOpen = ++openCount;
+    thread = std::make_shared<ShotCamera>();
+    frame.fill(0);
+    update();
+    const int r = thread->open("dshow", "video=" + name);
+    if (r != 0) {
+        setWindowTitle(QString::fromUtf8("无法打开摄像头: ") + QString::fromUtf8(name));
+    } else {
+        setWindowTitle(QString::fromUtf8(name));
+        // Queued: the sender lives in the capture thread.
+        connect(thread.get(), &ShotCamera::sigGetOneFrame, this, [this, thisOpen](const QImage& img) {
+            if (thisOpen == openCount)
+                slotGetOneFrame(img);
+        });
+        thread->start();
+    }
+    placeForCamera(thread->width(), thread->height());
+    show();
+}
+
+void ShowCamera::closeCamera() {
+    hide();
+    stopCapture();
+    ++openCount;
+}
+
+void ShowCamera::placeForCamera(int w, int h) {
+    resize(windowSizeFor(w, h));
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const int screenWidth = primary ? primary->geometry().width() : width() + kRightMargin;
+    move(screenWidth - width() - kRightMargin, 0);
+}
+
+void ShowCamera::slotGetOneFrame(const QImage& img) {
+    frame = img;
+    update();
+}
+
+void ShowCamera::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setBrush(Qt::black);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+    if (frame.width() <= 0)
+        return;
+    const QImage scaled = frame.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
+}
+
+// Only hidden: the window serves the next open.  The capture goes on until
+// the next open or close.
+void ShowCamera::closeEvent(QCloseEvent* event) {
+    hide();
+    emit closeWin();
+    event->ignore();
+}
+
+}  // namespace tavrisk
