@@ -190,8 +190,10 @@ public:
     bool commandLineMode = false;
     bool regionRecording = false;
     bool recordLayered = false;
-    // Scheduled start and end (set by the scheduler).
+    // Scheduled start and end: set by the settings dialog, armed by the
+    // Scheduler, cleared by every stop.
     bool beginTimeEnabled = false;
+    QDateTime beginTime;
     bool endTimeEnabled = false;
     QDateTime endTime;
 

@@ -8,6 +8,7 @@
 #include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
 #include "session/RecordingSession.h"
+#include "session/Scheduler.h"
 #include "session/SessionExit.h"
 #include "ui/InformationBox.h"
 
@@ -32,6 +33,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
         listenForStopRequests(commandLineMode ? config.instanceId : QString());
     setUpWindow();
     setUpSession();
+    setUpScheduler();
     finishRecordingAtExit(session.get());
     // Lists the capture devices for the run and checks the screen and
     // sound-loopback inputs beside the start of a recording, not before it.
@@ -48,6 +50,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
 MainWindow::~MainWindow() {
     finishRecordingAtExit(nullptr);
     deviceCheck.reset();  // its lines belong in the run log
+    scheduler.reset();  // unhooks itself from the session
     session.reset();  // waits for pending reports
     if (!commandLineMode)
         saveConfig();

@@ -8,6 +8,7 @@
 #include "tools/ScreenTable.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -19,6 +20,7 @@ namespace tavrisk {
 class BackgroundDeviceCheck;
 class InformationBox;
 class RecordingSession;
+class Scheduler;
 class Server;
 
 class MainWindow : public QMainWindow, public SessionView {
@@ -55,6 +57,7 @@ public:
     void setStartButtonEnabled(bool enabled) override;
     void setStopButtonEnabled(bool enabled) override;
     void setStopButtonIcon(const QString& iconResource) override;
+    void setStopButtonToolTip(const QString& toolTip) override;
     void setTimeText(const QString& text) override;
     void setTimeToolTip(const QString& text) override;
     void resetTimeLabel(bool streamMode) override;
@@ -69,6 +72,16 @@ public:
     bool screenRectangle(unsigned index, bool withTaskbar, QRect& rect) override;
     QRect allScreensRectangle(bool withTaskbar) override;
     void quitApplication() override;
+
+    // Scheduled recording (MainWindowSchedule.cpp).  The settings, once
+    // accepted with a task for a file, ask for its screen; a screen button's
+    // start action goes through armSchedule, which runs it at once unless a
+    // task waits for that screen.
+    void promptForScheduledScreen();
+    void armSchedule(std::function<void()> startAction);
+    void cancelSchedule();
+    bool isScheduleArmed() const;
+    Scheduler& recordingScheduler() { return *scheduler; }
 
     // A termination signal: end the program as its own quit does, finishing a
     // running recording and its report first.
@@ -86,6 +99,9 @@ private:
     void buildWidgets();
     void createTray();
     void setUpSession();
+    void setUpScheduler();
+    // The stop button while a task is armed: cancel it after asking.
+    void askToCancelSchedule();
     void onButtonClicked();
     void unfoldScreenRow();
     bool confirm(const QString& title, const QString& text);
@@ -105,6 +121,7 @@ private:
     std::shared_ptr<Server> server;
     std::unique_ptr<InformationBox> informationBox;
     std::unique_ptr<RecordingSession> session;
+    std::unique_ptr<Scheduler> scheduler;  // after the session: goes first
     std::unique_ptr<BackgroundDeviceCheck> deviceCheck;
     ScreenTable screens;
     QSystemTrayIcon* tray = nullptr;

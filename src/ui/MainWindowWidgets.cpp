@@ -121,15 +121,16 @@ void MainWindow::onButtonClicked() {
         else
             unfoldScreenRow();
     } else if (from == stopBtn) {
-        if (s.state != SessionState::Scheduled &&
-            confirm(QString::fromUtf8("结束录制"), QString::fromUtf8("确定结束录制？")))
+        if (s.state == SessionState::Scheduled)
+            askToCancelSchedule();
+        else if (confirm(QString::fromUtf8("结束录制"), QString::fromUtf8("确定结束录制？")))
             s.stopRecording();
     } else if (from == screen1Btn) {
-        s.recordScreen(0);
+        armSchedule([&s] { s.recordScreen(0); });
     } else if (from == screen2Btn) {
-        s.recordScreen(1);
+        armSchedule([&s] { s.recordScreen(1); });
     } else if (from == allScreenBtn) {
-        s.recordAllScreens();
+        armSchedule([&s] { s.recordAllScreens(); });
     }
 }
 
