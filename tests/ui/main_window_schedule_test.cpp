@@ -1,0 +1,150 @@
+// The bar while a scheduled recording waits: what the settings' prompt, a
+// screen button and the stop button's cancel question do to its controls.
+// Also lays a picture of the armed bar in the scratch directory.
+#include "TestServices.h"
+#include "app/DataDirectory.h"
+#include "app/RecordConfig.h"
+#include "platform/Clock.h"
+#include "session/RecordingSession.h"
+#include "session/Scheduler.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace tavrisk {
+namespace {
+
+QString utf8(const char* s) { return QString::fromUtf8(s); }
+
+QImage iconImage(const QIcon& icon) { return icon.pixmap(20, 20).toImage(); }
+
+bool sameIcon(const QIcon& shown, const char* resource) {
+    return iconImage(shown) == iconImage(QIcon(QString::fromLatin1(resource)));
+}
+
+class MainWindowSchedule : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "ui_main_window_schedule_test";
+        static char* argv[] = {name, nullptr};
+        application = new QApplication(argc, argv);
+        setDataDirectory(test::makeScratchDir("ui-schedule-data") + "/");
+    }
+    static void TearDownTestSuite() {
+        delete application;
+        application = nullptr;
+    }
+
+    void SetUp() override {
+        window = std::make_unique<MainWindow>(RecordConfig{}, false);
+        window->show();
+        timelabel = window->findChild<QLabel*>("timelabel");
+        startBtn = window->findChild<QPushButton*>("startBtn");
+        stopBtn = window->findChild<QPushButton*>("stopBtn");
+        screen1Btn = window->findChild<QPushButton*>("screen1Btn");
+        screenwidget = window->findChild<QWidget*>("screenwidget");
+        tray = window->findChild<QSystemTrayIcon*>();
+        ASSERT_TRUE(timelabel && startBtn && stopBtn && screen1Btn && screenwidget && tray);
+    }
+
+    // What the settings dialog does when accepted with a task for a file.
+    void acceptTask(std::int64_t beginSecs, std::int64_t endSecs) {
+        RecordingSession& s = window->recordingSession();
+        s.beginTimeEnabled = true;
+        s.beginTime = QDateTime::fromSecsSinceEpoch(beginSecs);
+        s.endTimeEnabled = true;
+        s.endTime = QDateTime::fromSecsSinceEpoch(endSecs);
+        window->promptForScheduledScreen();
+    }
+
+    // Presses the stop button and answers its question with `answer`.
+    QString pressStopAnswering(const char* answer) {
+        QString asked;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = box->windowTitle() + "|" + box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == utf8(answer))
+                    b->click();
+        });
+        stopBtn->click();
+        return asked;
+    }
+
+    static inline QApplication* application = nullptr;
+    std::unique_ptr<MainWindow> window;
+    QLabel* timelabel = nullptr;
+    QPushButton* startBtn = nullptr;
+    QPushButton* stopBtn = nullptr;
+    QPushButton* screen1Btn = nullptr;
+    QWidget* screenwidget = nullptr;
+    QSystemTrayIcon* tray = nullptr;
+};
+
+TEST_F(MainWindowSchedule, PromptAsksForTheScreenOfTheTask) {
+    const std::int64_t now = wallNow().toSecsSinceEpoch();
+    acceptTask(now + 3600, now + 7200);
+    EXPECT_EQ(timelabel->text(), utf8("请选择需定时录制的屏幕"));
+    EXPECT_EQ(timelabel->styleSheet(), "color:red;font-size:12px;");
+    EXPECT_TRUE(screenwidget->isVisible());
+    EXPECT_EQ(window->size(), QSize(320, 88));
+    EXPECT_FALSE(window->isScheduleArmed());
+}
+
+TEST_F(MainWindowSchedule, ScreenButtonArmsAndCancelGivesEveryControlBack) {
+    const std::int64_t now = wallNow().toSecsSinceEpoch();
+    const std::int64_t begin = now + 100 * 3600 + 1;
+    acceptTask(begin, begin + 3600);
+    screen1Btn->click();
+
+    ASSERT_TRUE(window->isScheduleArmed());
+    EXPECT_EQ(window->recordingSession().state, SessionState::Scheduled);
+    EXPECT_FALSE(startBtn->isEnabled());
+    EXPECT_TRUE(stopBtn->isEnabled());
+    EXPECT_EQ(stopBtn->toolTip(), utf8("取消定时任务"));
+    EXPECT_FALSE(screenwidget->isVisible());
+    EXPECT_EQ(window->size(), QSize(320, 44));
+    EXPECT_TRUE(timelabel->text().startsWith(utf8("定时倒计时：100:00:0"))) << timelabel->text().toStdString();
+    const QString task = scheduleText(QDateTime::fromSecsSinceEpoch(begin), true,
+                                      QDateTime::fromSecsSinceEpoch(begin + 3600));
+    EXPECT_EQ(timelabel->toolTip(), task);
+    EXPECT_EQ(tray->toolTip(), task);
+    EXPECT_TRUE(sameIcon(tray->icon(), ":/new/icon/res/icon_timertray.png"));
+
+    // The bar as the user sees it while the task waits.
+    const QString picture = test::makeScratchDir("ui-schedule") + "/bar-scheduled.png";
+    EXPECT_TRUE(window->grab().save(picture));
+
+    // "取消" leaves the task armed; the question is the cancel one, never the stop one.
+    EXPECT_EQ(pressStopAnswering("取消"), utf8("取消定时任务|确定取消定时任务？"));
+    EXPECT_TRUE(window->isScheduleArmed());
+    EXPECT_FALSE(startBtn->isEnabled());
+
+    EXPECT_EQ(pressStopAnswering("确定"), utf8("取消定时任务|确定取消定时任务？"));
+    EXPECT_FALSE(window->isScheduleArmed());
+    EXPECT_EQ(window->recordingSession().state, SessionState::Idle);
+    EXPECT_FALSE(window->recordingSession().beginTimeEnabled);
+    EXPECT_FALSE(window->recordingSession().endTimeEnabled);
+    EXPECT_TRUE(startBtn->isEnabled());
+    EXPECT_FALSE(stopBtn->isEnabled());
+    EXPECT_EQ(stopBtn->toolTip(), utf8("停止录制"));
+    EXPECT_TRUE(sameIcon(stopBtn->icon(), ":new/icon/res/icon_stop.png"));
+    EXPECT_EQ(timelabel->text(), "00:00:00/0MB");
+    EXPECT_EQ(timelabel->styleSheet(), utf8("font-family:\"微软雅黑\";\nfont-size:15px;\ncolor: rgb(30, 25, 32);"));
+    EXPECT_EQ(timelabel->toolTip(), utf8("录制时间/录制文件大小"));
+    EXPECT_EQ(tray->toolTip(), utf8("支持多屏幕选择,区域选择,滚动录制以及定时录制"));
+    EXPECT_TRUE(sameIcon(tray->icon(), ":/new/icon/res/icon_tray.png"));
+}
+
+}  // namespace
+}  // namespace tavrisk
