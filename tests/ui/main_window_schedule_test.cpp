@@ -1,13 +1,19 @@
 // The bar while a scheduled recording waits: what the settings' prompt, a
-// screen button and the stop button's cancel question do to its controls.
-// Also lays a picture of the armed bar in the scratch directory.
+// screen button and the stop button's cancel question do to its controls,
+// and a whole scheduled run from the screen button to the file, on a real X
+// display and sound server with a driven clock.  Also lays a picture of the
+// armed bar in the scratch directory.
+#include "ShiftedClock.h"
 #include "TestServices.h"
 #include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
 #include "platform/Clock.h"
 #include "session/RecordingSession.h"
 #include "session/Scheduler.h"
+#include "ui/InformationBox.h"
 #include "ui/MainWindow.h"
+
+#include <QDir>
 
 #include <QApplication>
 #include <QLabel>
@@ -37,14 +43,31 @@ protected:
         static char* argv[] = {name, nullptr};
         application = new QApplication(argc, argv);
         setDataDirectory(test::makeScratchDir("ui-schedule-data") + "/");
+        // The toolkit draws offscreen (800 x 600); the recording grabs this display.
+        display = new test::XDisplay(1024, 768);
+        display->exportToEnvironment();
+        display->startMovingContent(400, 240, 30);
+        sound = new test::SoundServer;
+        sound->exportToEnvironment();
+        sound->startTone(440.0);
+        setClock(&clock);
     }
     static void TearDownTestSuite() {
+        setClock(nullptr);
+        delete sound;
+        delete display;
         delete application;
         application = nullptr;
     }
 
     void SetUp() override {
-        window = std::make_unique<MainWindow>(RecordConfig{}, false);
+        clock.shiftMs = 0;
+        outDir = test::makeScratchDir("ui-schedule-out");
+        RecordConfig config;
+        config.outDir = outDir + "/";
+        config.videoFrameRate = 15;
+        window = std::make_unique<MainWindow>(config, false);
+        window->setInformationBox(makeCallerInformation());  // nobody to click OK
         window->show();
         timelabel = window->findChild<QLabel*>("timelabel");
         startBtn = window->findChild<QPushButton*>("startBtn");
@@ -81,7 +104,18 @@ protected:
         return asked;
     }
 
+    void TearDown() override {
+        if (isRunning(window->recordingSession().state))
+            window->recordingSession().stopRecording();
+        window->recordingSession().joinFinishingThreads();
+        window.reset();
+    }
+
     static inline QApplication* application = nullptr;
+    static inline test::XDisplay* display = nullptr;
+    static inline test::SoundServer* sound = nullptr;
+    static inline test::ShiftedClock clock;
+    QString outDir;
     std::unique_ptr<MainWindow> window;
     QLabel* timelabel = nullptr;
     QPushButton* startBtn = nullptr;
@@ -144,6 +178,38 @@ TEST_F(MainWindowSchedule, ScreenButtonArmsAndCancelGivesEveryControlBack) {
     EXPECT_EQ(timelabel->toolTip(), utf8("录制时间/录制文件大小"));
     EXPECT_EQ(tray->toolTip(), utf8("支持多屏幕选择,区域选择,滚动录制以及定时录制"));
     EXPECT_TRUE(sameIcon(tray->icon(), ":/new/icon/res/icon_tray.png"));
+}
+
+TEST_F(MainWindowSchedule, TaskArmedFromTheBarRecordsFromItsBeginToItsEnd) {
+    const std::int64_t begin = wallNow().toSecsSinceEpoch() + 29 * 24 * 3600;
+    acceptTask(begin, begin + 3);
+    screen1Btn->click();
+    ASSERT_TRUE(window->isScheduleArmed());
+    EXPECT_TRUE(timelabel->text().startsWith(utf8("定时倒计时：69"))) << timelabel->text().toStdString();
+
+    // 29 days pass; the last second runs in real time.
+    clock.shiftMs += begin * 1000 - 1000 - wallNow().toMSecsSinceEpoch();
+    RecordingSession& s = window->recordingSession();
+    ASSERT_TRUE(test::spinUntil([&] { return s.state != SessionState::Scheduled; }, 10000));
+    ASSERT_EQ(s.state, SessionState::Recording);
+    EXPECT_GE(wallNow().toSecsSinceEpoch(), begin);
+    EXPECT_TRUE(startBtn->isEnabled());
+    EXPECT_TRUE(stopBtn->isEnabled());
+    EXPECT_TRUE(sameIcon(tray->icon(), ":/new/icon/res/icon_tray.png"));
+    EXPECT_TRUE(tray->toolTip().startsWith(utf8("正在录制中...定时任务结束时间："))) << tray->toolTip().toStdString();
+
+    ASSERT_TRUE(test::spinUntil([&] { return s.state == SessionState::Stopped; }, 15000));
+    EXPECT_FALSE(stopBtn->isEnabled());
+    s.joinFinishingThreads();
+    const QStringList videos = QDir(outDir).entryList({"*.mkv"}, QDir::Files);
+    ASSERT_EQ(videos.size(), 1) << videos.join(",").toStdString();
+    const test::MediaInfo info = test::probeMedia(outDir + "/" + videos[0]);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_EQ(info.width, 800);
+    EXPECT_EQ(info.height, 600);
+    EXPECT_GT(info.durationSec, 1.5);
+    EXPECT_LT(info.durationSec, 6.0);
 }
 
 }  // namespace
