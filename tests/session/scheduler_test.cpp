@@ -4,9 +4,11 @@
 // ffprobe checks what was written.
 #include "session_fake_view.h"
 
+#include "RunLogText.h"
 #include "SessionEnvironment.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
+#include "app/RunLog.h"
 #include "platform/Clock.h"
 #include "session/RecordingSession.h"
 #include "session/Scheduler.h"
@@ -166,6 +168,11 @@ TEST_F(SchedulerTest, ArmedTaskShowsItsCountdownAndItsTimesOnTheBarAndTray) {
         EXPECT_FALSE(view.startEnabled);
         EXPECT_TRUE(view.stopEnabled);
         EXPECT_EQ(view.stopToolTip, utf8("取消定时任务"));
+        const QByteArray logged = QByteArray("[info] ") + gbkText("定时任务开始时间：") +
+                                  at(begin).toString("yyyy/MM/dd hh:mm:ss").toLatin1() + gbkText("，结束时间：") +
+                                  at(begin + 3600).toString("yyyy/MM/dd hh:mm:ss").toLatin1();
+        EXPECT_TRUE(test::lastLogLine("定时任务开始时间：").endsWith(logged))
+            << test::lastLogLine("定时任务开始时间：").toStdString();
 
         spin(450);  // the countdown runs on, and nothing starts
         EXPECT_EQ(starts, 0);
@@ -177,11 +184,15 @@ TEST_F(SchedulerTest, ArmedTaskShowsItsCountdownAndItsTimesOnTheBarAndTray) {
 TEST_F(SchedulerTest, CancelRestoresEveryControlAndTheStartNeverComes) {
     const std::int64_t begin = nowSecs() + 3600;
     setTask(begin, true, begin + 600);
+    const int chosen = test::logCount("[info] 已经选择了定时任务录制的屏幕");
+    const int cancelled = test::logCount("[info] 取消了定时任务");
     scheduler->arm(recordFirstScreen());
     ASSERT_EQ(session->state, SessionState::Scheduled);
+    EXPECT_EQ(test::logCount("[info] 已经选择了定时任务录制的屏幕"), chosen + 1);
 
     scheduler->cancelSchedule();
     expectIdleControls();
+    EXPECT_EQ(test::logCount("[info] 取消了定时任务"), cancelled + 1);
 
     moveClockTo(begin + 5, 0);  // long past the begin time
     spin(700);
