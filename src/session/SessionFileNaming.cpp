@@ -4,7 +4,6 @@
 
 #include "platform/Clock.h"
 
-#include <QStandardPaths>
 
 namespace tavrisk {
 
@@ -12,8 +11,7 @@ void RecordingSession::makeDefaultFileName() {
     if (!outputPath.isEmpty())
         return;
     if (settings.outDir.isEmpty())
-        settings.outDir =
-            QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/");
+        settings.outDir = defaultOutputDirectory();
     outputPath = defaultFileName(settings.outDir, settings.fileType, wallNow());
 }
 

@@ -1,5 +1,5 @@
 // The bar's side of a scheduled recording: asking for the task's screen,
-// handing a screen button's start to the scheduler, the cancel question.
+// handing a screen button's start to the scheduler, cancelling.
 #include "ui/MainWindow.h"
 
 #include "session/RecordingSession.h"
@@ -12,22 +12,22 @@ namespace tavrisk {
 
 void MainWindow::setUpScheduler() { scheduler = std::make_unique<Scheduler>(*session, *this); }
 
-void MainWindow::promptForScheduledScreen() {
+void MainWindow::promptForScreen() {
     timelabel->setStyleSheet(QStringLiteral("color:red;font-size:12px;"));
     timelabel->setText(QString::fromUtf8("请选择需定时录制的屏幕"));
     unfoldScreenRow();
 }
 
-void MainWindow::armSchedule(std::function<void()> startAction) { scheduler->arm(std::move(startAction)); }
+bool MainWindow::deferStartToSchedule(const std::function<void()>& start) {
+    if (!scheduler->waitsForScreen())
+        return false;
+    scheduler->arm(start);
+    return true;
+}
 
 void MainWindow::cancelSchedule() { scheduler->cancelSchedule(); }
 
 bool MainWindow::isScheduleArmed() const { return scheduler && scheduler->isArmed(); }
-
-void MainWindow::askToCancelSchedule() {
-    if (confirm(QString::fromUtf8("取消定时任务"), QString::fromUtf8("确定取消定时任务？")))
-        cancelSchedule();
-}
 
 void MainWindow::setStopButtonToolTip(const QString& toolTip) { stopBtn->setToolTip(toolTip); }
 

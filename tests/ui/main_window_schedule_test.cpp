@@ -67,7 +67,6 @@ protected:
         config.outDir = outDir + "/";
         config.videoFrameRate = 15;
         window = std::make_unique<MainWindow>(config, false);
-        window->setInformationBox(makeCallerInformation());  // nobody to click OK
         window->show();
         timelabel = window->findChild<QLabel*>("timelabel");
         startBtn = window->findChild<QPushButton*>("startBtn");
@@ -85,7 +84,7 @@ protected:
         s.beginTime = QDateTime::fromSecsSinceEpoch(beginSecs);
         s.endTimeEnabled = true;
         s.endTime = QDateTime::fromSecsSinceEpoch(endSecs);
-        window->promptForScheduledScreen();
+        window->promptForScreen();
     }
 
     // Presses the stop button and answers its question with `answer`.
@@ -181,6 +180,7 @@ TEST_F(MainWindowSchedule, ScreenButtonArmsAndCancelGivesEveryControlBack) {
 }
 
 TEST_F(MainWindowSchedule, TaskArmedFromTheBarRecordsFromItsBeginToItsEnd) {
+    window->setInformationBox(makeCallerInformation());  // a failed start tells, not waits
     const std::int64_t begin = wallNow().toSecsSinceEpoch() + 29 * 24 * 3600;
     acceptTask(begin, begin + 3);
     screen1Btn->click();
