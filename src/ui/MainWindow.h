@@ -20,6 +20,8 @@ class BackgroundDeviceCheck;
 class InformationBox;
 class RecordingSession;
 class Server;
+class SettingDialog;
+struct SettingValues;
 
 class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
@@ -74,6 +76,13 @@ public:
     // running recording and its report first.
     void onTerminationSignal(int signalNumber);
 
+    // The settings dialog, modal; what the user confirms becomes the
+    // settings of the next recording.  Ignored while a dialog is open.
+    void openSettingDialog();
+    // Settings confirmed with a scheduled start: the screen row asks which
+    // screen the schedule records.
+    void promptForScreen();
+
 signals:
     // Command-line mode is over; the application exits with code 0.
     void cmlExit();
@@ -99,6 +108,8 @@ private:
     // an encoder stopped before that leaves a file with no picture.
     void stopCommandLineRecording();
     bool firstFrameWritten() const;
+    SettingValues currentSettingValues() const;
+    void applySettingValues(const SettingValues& values);
 
     RecordConfig config;
     const bool commandLineMode;
@@ -116,6 +127,7 @@ private:
     // The encoder's last-write time when it opened; it moves with the first frame.
     std::int64_t writeTimeAtOpen = 0;
     int deferredStopTicks = 0;
+    SettingDialog* settingDialog = nullptr;  // while one is open
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;
