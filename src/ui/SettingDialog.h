@@ -130,8 +130,8 @@ private:
     void fillFrameRates();
 
     // The switches several controls share.
-    void switchOutputPlace(OutputMode mode, const QString& path, const QString& address);
-    void switchWatermark(int type, const QString& text, const QString& picture);
+    void switchOutputPlace(OutputMode mode, QString path, QString address);
+    void switchWatermark(int type, QString text, QString picture);
     void switchCamera(bool on);
     void settleAutoStop();
     void chooseOutputFile();

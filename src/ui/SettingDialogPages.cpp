@@ -210,7 +210,9 @@ void SettingDialog::buildAboutPage() {
     QWidget* page = makePage(tabWidget, "about", "关 于");
     auto* name = make<QLabel>(page, "nameLabel", {120, 20, 141, 31}, "Tavrisk", "font-size:16px;font-weight:bold;");
     makeBold(name);
-    make<QLabel>(page, "versionLB", {120, 55, 111, 21})
+    // Wider than the 111 pixels first drawn for it: the free CJK font used
+    // here is wider than the Windows one, and cut off the version's last digit.
+    make<QLabel>(page, "versionLB", {120, 55, 141, 21})
         ->setText(QString::fromUtf8("版本号：") + QString::fromLatin1(programVersion));
     auto* picture = make<QLabel>(page, "wxLabel", {110, 110, 158, 158}, nullptr, nullptr);
     picture->setPixmap(QPixmap(QStringLiteral(":/new/icon/res/vx.png"))

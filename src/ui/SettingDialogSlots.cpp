@@ -133,12 +133,16 @@ void SettingDialog::updateFileName(FileType type) {
     // ("/home/u/my.videos/rec") is part of the folder.
     v.outputPath = pathWithoutExtension(v.outputPath) + extensionForFileType(type);
     v.fileType = type;
-    if (v.outputMode == OutputMode::File)
+    const bool local = v.outputMode == OutputMode::File;
+    if (local)
         fileLineEdit->setText(v.outputPath);
-    warnLabel->setVisible(type == FileType::Mp4);
+    // The warning belongs to the format buttons, which streaming hides.
+    warnLabel->setVisible(local && type == FileType::Mp4);
 }
 
-void SettingDialog::switchOutputPlace(OutputMode mode, const QString& path, const QString& address) {
+// By value: clearing the field below empties the value it follows, which
+// may be the very one passed in.
+void SettingDialog::switchOutputPlace(OutputMode mode, QString path, QString address) {
     fileLineEdit->clear();
     v.outputMode = mode;
     v.outputPath = path;
@@ -169,7 +173,7 @@ void SettingDialog::followFileText(const QString& text) {
         v.rtmpServer = text;
 }
 
-void SettingDialog::switchWatermark(int type, const QString& text, const QString& picture) {
+void SettingDialog::switchWatermark(int type, QString text, QString picture) {
     markLineEdit->clear();
     v.waterMarkType = type;
     v.textWaterMark = text;
