@@ -25,6 +25,8 @@ class RecordingSession;
 class Scheduler;
 class Server;
 class showScreen;
+class SettingDialog;
+struct SettingValues;
 
 class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
@@ -90,16 +92,20 @@ public:
     QRect allScreensRectangle(bool withTaskbar) override;
     void quitApplication() override;
 
-    // Scheduled recording (MainWindowSchedule.cpp).  The settings, once
-    // accepted with a task for a file, ask for its screen (promptForScreen);
-    // the screen row then hands its start to the task.
-    void promptForScreen();
+    // A scheduled task waits for its begin time (MainWindowSchedule.cpp).
     bool isScheduleArmed() const;
     Scheduler& recordingScheduler() { return *scheduler; }
 
     // A termination signal: end the program as its own quit does, finishing a
     // running recording and its report first.
     void onTerminationSignal(int signalNumber);
+
+    // The settings dialog, modal; what the user confirms becomes the
+    // settings of the next recording.  Ignored while a dialog is open.
+    void openSettingDialog();
+    // Settings confirmed with a scheduled start: the screen row asks which
+    // screen the schedule records.
+    void promptForScreen();
 
 signals:
     // Command-line mode is over; the application exits with code 0.
@@ -146,6 +152,8 @@ private:
     // an encoder stopped before that leaves a file with no picture.
     void stopCommandLineRecording();
     bool firstFrameWritten() const;
+    SettingValues currentSettingValues() const;
+    void applySettingValues(const SettingValues& values);
 
     RecordConfig config;
     const bool commandLineMode;
@@ -164,6 +172,7 @@ private:
     // The encoder's last-write time when it opened; it moves with the first frame.
     std::int64_t writeTimeAtOpen = 0;
     int deferredStopTicks = 0;
+    SettingDialog* settingDialog = nullptr;  // while one is open
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;
