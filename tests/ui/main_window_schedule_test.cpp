@@ -16,6 +16,10 @@
 #include <QDir>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -132,6 +136,33 @@ TEST_F(MainWindowSchedule, PromptAsksForTheScreenOfTheTask) {
     EXPECT_TRUE(screenwidget->isVisible());
     EXPECT_EQ(window->size(), QSize(320, 88));
     EXPECT_FALSE(window->isScheduleArmed());
+}
+
+TEST_F(MainWindowSchedule, SettingsConfirmedWithATaskLetTheScreenRowArmIt) {
+    const std::int64_t begin = wallNow().toSecsSinceEpoch() + 7200;
+    QString filled;
+    QTimer::singleShot(100, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->findChild<QCheckBox*>("beginTimeCKBox")->click();
+        dialog->findChild<QDateTimeEdit*>("beginDateTimeEdit")->setDateTime(QDateTime::fromSecsSinceEpoch(begin));
+        filled = dialog->objectName();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window->openSettingDialog();
+    ASSERT_FALSE(filled.isEmpty()) << "no settings dialog came up";
+    EXPECT_EQ(timelabel->text(), utf8("请选择需定时录制的屏幕"));
+    EXPECT_TRUE(screenwidget->isVisible());
+    EXPECT_EQ(window->size(), QSize(320, 88));
+
+    screen1Btn->click();
+    ASSERT_TRUE(window->isScheduleArmed());
+    EXPECT_EQ(window->recordingSession().beginTime.toSecsSinceEpoch(), begin);
+    EXPECT_TRUE(timelabel->text().startsWith(utf8("定时倒计时：0"))) << timelabel->text().toStdString();
+    window->cancelSchedule();
+    EXPECT_FALSE(window->isScheduleArmed());
+    EXPECT_TRUE(startBtn->isEnabled());
 }
 
 TEST_F(MainWindowSchedule, ScreenButtonArmsAndCancelGivesEveryControlBack) {
