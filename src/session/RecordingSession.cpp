@@ -77,6 +77,11 @@ void RecordingSession::setStartButtonMode(int mode, const QString& pausedToolTip
                         pausedToolTip.isEmpty() ? QString::fromUtf8("开始录制") : pausedToolTip);
 }
 
+void RecordingSession::setScheduledBegin(bool enabled, const QDateTime& begin) {
+    beginTimeEnabled_ = enabled;
+    beginTime_ = begin;
+}
+
 void RecordingSession::setScheduledEnd(bool enabled, const QDateTime& end) {
     endTimeEnabled_ = enabled;
     endTime_ = end;

@@ -108,9 +108,11 @@ public:
     bool recordLayered() const { return recordLayered_; }
     void setRecordLayered(bool on) { recordLayered_ = on; }
     bool regionRecording() const { return regionRecording_; }
-    // Scheduled start and end (set by the scheduler).
+    // Scheduled start and end: set by the settings dialog, armed by the
+    // scheduler, cleared by every stop.
     bool beginTimeEnabled() const { return beginTimeEnabled_; }
-    void setScheduledBegin(bool enabled) { beginTimeEnabled_ = enabled; }
+    const QDateTime& beginTime() const { return beginTime_; }
+    void setScheduledBegin(bool enabled, const QDateTime& begin = QDateTime());
     bool endTimeEnabled() const { return endTimeEnabled_; }
     const QDateTime& endTime() const { return endTime_; }
     void setScheduledEnd(bool enabled, const QDateTime& end = QDateTime());
@@ -256,6 +258,7 @@ private:
     bool regionRecording_ = false;
     bool recordLayered_ = false;
     bool beginTimeEnabled_ = false;
+    QDateTime beginTime_;
     bool endTimeEnabled_ = false;
     QDateTime endTime_;
 

@@ -25,6 +25,7 @@ public:
     virtual void setStartButtonEnabled(bool enabled) = 0;
     virtual void setStopButtonEnabled(bool enabled) = 0;
     virtual void setStopButtonIcon(const QString& iconResource) = 0;
+    virtual void setStopButtonToolTip(const QString& toolTip) = 0;
 
     virtual void setTimeText(const QString& text) = 0;
     virtual void setTimeToolTip(const QString& text) = 0;

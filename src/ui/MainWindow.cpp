@@ -7,6 +7,7 @@
 #include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
 #include "session/RecordingSession.h"
+#include "session/Scheduler.h"
 #include "session/SessionExit.h"
 #include "tools/ShowCamera.h"
 #include "ui/InformationBox.h"
@@ -34,6 +35,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     setUpWindow();
     setUpSession();
     setUpCamera();
+    setUpScheduler();
     finishRecordingAtExit(session.get());
     // Lists the capture devices for the run and checks the screen and
     // sound-loopback inputs beside the start of a recording, not before it.
@@ -51,6 +53,7 @@ MainWindow::~MainWindow() {
     delete preview.data();  // a top-level window of its own
     finishRecordingAtExit(nullptr);
     deviceCheck.reset();  // its lines belong in the run log
+    scheduler.reset();  // unhooks itself from the session
     // Taken while the session that holds most of them is still there.
     const RecordConfig lastSettings = currentSettings();
     session.reset();  // waits for pending reports

@@ -22,9 +22,12 @@ namespace tavrisk {
 class BackgroundDeviceCheck;
 class InformationBox;
 class RecordingSession;
+class Scheduler;
 class Server;
 class showScreen;
 class ShowCamera;
+class SettingDialog;
+struct SettingValues;
 
 class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
@@ -82,6 +85,7 @@ public:
     void setStartButtonEnabled(bool enabled) override;
     void setStopButtonEnabled(bool enabled) override;
     void setStopButtonIcon(const QString& iconResource) override;
+    void setStopButtonToolTip(const QString& toolTip) override;
     void setTimeText(const QString& text) override;
     void setTimeToolTip(const QString& text) override;
     void resetTimeLabel(bool streamMode) override;
@@ -97,9 +101,20 @@ public:
     QRect allScreensRectangle(bool withTaskbar) override;
     void quitApplication() override;
 
+    // A scheduled task waits for its begin time (MainWindowSchedule.cpp).
+    bool isScheduleArmed() const;
+    Scheduler& recordingScheduler() { return *scheduler; }
+
     // A termination signal: end the program as its own quit does, finishing a
     // running recording and its report first.
     void onTerminationSignal(int signalNumber);
+
+    // The settings dialog, modal; what the user confirms becomes the
+    // settings of the next recording.  Ignored while a dialog is open.
+    void openSettingDialog();
+    // Settings confirmed with a scheduled start: the screen row asks which
+    // screen the schedule records.
+    void promptForScreen();
 
 signals:
     // Command-line mode is over; the application exits with code 0.
@@ -120,6 +135,7 @@ private:
     void createTray();
     void setUpSession();
     void setUpCamera();
+    void setUpScheduler();
     void onButtonClicked();
     void watchButtons();
     void unfoldScreenRow();
@@ -146,12 +162,15 @@ private:
     // an encoder stopped before that leaves a file with no picture.
     void stopCommandLineRecording();
     bool firstFrameWritten() const;
+    SettingValues currentSettingValues() const;
+    void applySettingValues(const SettingValues& values);
 
     RecordConfig config;
     const bool commandLineMode;
     std::shared_ptr<Server> server;
     std::unique_ptr<InformationBox> informationBox;
     std::unique_ptr<RecordingSession> session;
+    std::unique_ptr<Scheduler> scheduler;  // after the session: goes first
     std::unique_ptr<BackgroundDeviceCheck> deviceCheck;
     std::unique_ptr<ShowCamera> cameraWindow;
     ScreenTable screens;
@@ -164,6 +183,7 @@ private:
     // The encoder's last-write time when it opened; it moves with the first frame.
     std::int64_t writeTimeAtOpen = 0;
     int deferredStopTicks = 0;
+    SettingDialog* settingDialog = nullptr;  // while one is open
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;

@@ -1,6 +1,6 @@
 // The workers on FFmpeg's lavfi sources with realtime pacing, which deliver
 // like live devices, and a FIFO standing for a device that sends nothing.
-#include "EngineTestLog.h"
+#include "RunLogText.h"
 #include "TestServices.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"

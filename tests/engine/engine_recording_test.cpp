@@ -1,7 +1,7 @@
 // Whole recordings against real components: an X display showing moving
 // content, a sound server playing a tone into its default sink, and an RTMP
 // server.  The program's own device names are used, as the session uses them.
-#include "EngineTestLog.h"
+#include "RunLogText.h"
 #include "TestServices.h"
 #include "app/RunLog.h"
 #include "engine/CaptureDeviceList.h"

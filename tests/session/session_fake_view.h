@@ -25,7 +25,7 @@ class FakeSessionView : public SessionView {
 public:
     QVector<QPair<QString, QString>> boxes;
     QVector<QPair<QString, QString>> trayMessages;
-    QString trayIcon, trayToolTip, startIcon, startToolTip, stopIcon, timeText, timeToolTip;
+    QString trayIcon, trayToolTip, startIcon, startToolTip, stopIcon, stopToolTip, timeText, timeToolTip;
     bool stopEnabled = false;
     bool startEnabled = true;
     int compactCalls = 0;
@@ -41,6 +41,7 @@ public:
     void setStartButtonEnabled(bool e) override { startEnabled = e; }
     void setStopButtonEnabled(bool e) override { stopEnabled = e; }
     void setStopButtonIcon(const QString& i) override { stopIcon = i; }
+    void setStopButtonToolTip(const QString& t) override { stopToolTip = t; }
     void setTimeText(const QString& t) override { timeText = t; }
     void setTimeToolTip(const QString& t) override { timeToolTip = t; }
     void resetTimeLabel(bool stream) override { timeText = stream ? "00:00:00" : "00:00:00/0MB"; }

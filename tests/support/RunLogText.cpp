@@ -1,4 +1,4 @@
-#include "EngineTestLog.h"
+#include "RunLogText.h"
 
 #include "TestServices.h"
 #include "app/DataDirectory.h"

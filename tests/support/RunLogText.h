@@ -1,5 +1,5 @@
-// The run log as the engine tests see it: one scratch data directory per test
-// program, and counts of lines in it.
+// The run log as tests see it: one scratch data directory per test program,
+// and counts of lines in it.
 #pragma once
 
 #include <QByteArray>
