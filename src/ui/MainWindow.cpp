@@ -7,6 +7,7 @@
 #include "app/Server.h"
 #include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
+#include "engine/ThreadMessageHook.h"
 #include "session/RecordingSession.h"
 #include "session/SessionExit.h"
 #include "ui/InformationBox.h"
@@ -43,12 +44,14 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     // already end the program through cmlExit.
     if (commandLineMode)
         QTimer::singleShot(0, this, &MainWindow::startCommandLineRun);
+    setUpThreadMessagesAndUpdater();
 }
 
 MainWindow::~MainWindow() {
     finishRecordingAtExit(nullptr);
     deviceCheck.reset();  // its lines belong in the run log
     session.reset();  // waits for pending reports
+    setThreadMessageHandler(nullptr);
     if (!commandLineMode)
         saveConfig();
     logLine(kInfo, "----程序退出----");
@@ -62,6 +65,7 @@ void MainWindow::setUpWindow() {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buildWidgets();
     createTray();
+    setUpTrayMenu();
     refreshScreens(screens);
     move(screens.primaryRect.width() / 2 - width() / 2, 0);
 }

@@ -8,11 +8,11 @@
 #include "tools/ScreenTable.h"
 
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 #include <memory>
 
 class QLabel;
 class QPushButton;
-class QSystemTrayIcon;
 
 namespace tavrisk {
 
@@ -20,6 +20,7 @@ class BackgroundDeviceCheck;
 class InformationBox;
 class RecordingSession;
 class Server;
+class TrayMenu;
 
 class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
@@ -74,6 +75,19 @@ public:
     // running recording and its report first.
     void onTerminationSignal(int signalNumber);
 
+    // The tray and the way out.
+    void onTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    // The user's quit: refused while recording, asked while a schedule is armed.
+    void requestQuit();
+    void openSaveDirectory();
+    // The "more" button's popup, below the bar or above it at the screen's foot.
+    void openCloseAppPopup();
+    // Restored, shown and raised.
+    void showWindowNormally();
+    void openSettingDialog();
+    QSystemTrayIcon* trayIcon() const { return tray; }
+    TrayMenu* trayContextMenu() const { return trayMenu; }
+
 signals:
     // Command-line mode is over; the application exits with code 0.
     void cmlExit();
@@ -85,6 +99,10 @@ private:
     void setUpWindow();
     void buildWidgets();
     void createTray();
+    void setUpTrayMenu();
+    void setUpThreadMessagesAndUpdater();
+    void blockBusyTrayEntries();
+    bool scrollAutomationRunning() const;
     void setUpSession();
     void onButtonClicked();
     void unfoldScreenRow();
@@ -108,6 +126,7 @@ private:
     std::unique_ptr<BackgroundDeviceCheck> deviceCheck;
     ScreenTable screens;
     QSystemTrayIcon* tray = nullptr;
+    TrayMenu* trayMenu = nullptr;
     // Command-line run: whether its recording was attempted, and a stop that
     // came before that.
     bool runStarted = false;
