@@ -24,9 +24,16 @@ std::mutex openBoxesLock;
 std::set<ThreadMessageBox*> openBoxes;
 std::atomic<bool> releasedForGood{false};
 
-QWidget* firstTopLevelWidget() {
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    return widgets.isEmpty() ? nullptr : widgets.first();
+// The window the user is looking at: the active one, else the first shown.
+// (The list of top-level widgets has no stable order and holds hidden helper
+// windows, so its first entry could be anything.)
+QWidget* boxParent() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip))
+            return w;
+    return nullptr;
 }
 
 }  // namespace
@@ -44,7 +51,7 @@ ThreadMessageBox::~ThreadMessageBox() {
 
 void ThreadMessageBox::onShow() {
     if (!releasedForGood) {
-        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, firstTopLevelWidget());
+        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, boxParent());
         box.setObjectName("ThreadMessageBox");
         connect(this, &ThreadMessageBox::released, &box, &QMessageBox::reject);
         box.exec();

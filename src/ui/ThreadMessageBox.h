@@ -18,8 +18,8 @@ public:
     const QString text;
 
 public slots:
-    // GUI thread: shows a modal information box over the first top-level
-    // widget (none when there is none), then deletes this object.
+    // GUI thread: shows a modal information box over the window in front
+    // (none when no window is shown), then deletes this object.
     void onShow();
 
 signals:
