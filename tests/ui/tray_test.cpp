@@ -349,7 +349,12 @@ TEST_F(TrayTest, PopupHideButtonHidesTheBar) {
     QPointer<CloseApp> popup = openPopup();
     ASSERT_NE(popup, nullptr);
     processUntil([&] { return popup->isActiveWindow(); });
+    // The pointer over "隐藏" turns it red, and away black again.
     const QPoint hide = popup->mapToGlobal(popup->closeButton()->geometry().center());
+    test::xdotool(display->name(), {"mousemove", QString::number(hide.x()), QString::number(hide.y())});
+    EXPECT_TRUE(processUntil([&] { return popup->closeButton()->styleSheet() == "color:red;font-size:12px;"; }));
+    test::xdotool(display->name(), {"mousemove", QString::number(hide.x()), QString::number(hide.y() - 33)});
+    EXPECT_TRUE(processUntil([&] { return popup->closeButton()->styleSheet() == "color:black;font-size:12px;"; }));
     test::clickAt(display->name(), hide);
     EXPECT_TRUE(processUntil([&] { return popup.isNull() && !window.isVisible(); }));
     EXPECT_FALSE(window.hasQuit());
