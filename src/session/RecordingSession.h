@@ -192,6 +192,7 @@ public:
     bool recordLayered = false;
     // Scheduled start and end (set by the scheduler).
     bool beginTimeEnabled = false;
+    QDateTime beginTime;
     bool endTimeEnabled = false;
     QDateTime endTime;
 

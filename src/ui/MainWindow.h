@@ -21,6 +21,8 @@ class InformationBox;
 class RecordingSession;
 class Server;
 class TrayMenu;
+class SettingDialog;
+struct SettingValues;
 
 class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
@@ -84,9 +86,14 @@ public:
     void openCloseAppPopup();
     // Restored, shown and raised.
     void showWindowNormally();
-    void openSettingDialog();
     QSystemTrayIcon* trayIcon() const { return tray; }
     TrayMenu* trayContextMenu() const { return trayMenu; }
+    // The settings dialog, modal; what the user confirms becomes the
+    // settings of the next recording.  Ignored while a dialog is open.
+    void openSettingDialog();
+    // Settings confirmed with a scheduled start: the screen row asks which
+    // screen the schedule records.
+    void promptForScreen();
 
 signals:
     // Command-line mode is over; the application exits with code 0.
@@ -117,6 +124,8 @@ private:
     // an encoder stopped before that leaves a file with no picture.
     void stopCommandLineRecording();
     bool firstFrameWritten() const;
+    SettingValues currentSettingValues() const;
+    void applySettingValues(const SettingValues& values);
 
     RecordConfig config;
     const bool commandLineMode;
@@ -135,6 +144,7 @@ private:
     // The encoder's last-write time when it opened; it moves with the first frame.
     std::int64_t writeTimeAtOpen = 0;
     int deferredStopTicks = 0;
+    SettingDialog* settingDialog = nullptr;  // while one is open
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;

@@ -1,0 +1,248 @@
+// What the dialog's controls do to its values and to each other: the
+// output place, format, splitting, schedule, watermark and camera switches.
+#include "ui/SettingDialog.h"
+
+#include "ui/CameraPreview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QUrl>
+
+namespace tavrisk {
+namespace {
+
+constexpr int kEndAfterBeginSecs = 120;
+constexpr int kScheduleDays = 30;
+
+}  // namespace
+
+void SettingDialog::selectFrameRate(const QString& text) { v.videoFrameRate = text; }
+void SettingDialog::selectVideoQuantity(int value) { v.videoQuality = value; }
+void SettingDialog::selectAudioDev(const QString& text) { v.audioDev = text; }
+
+void SettingDialog::selectVideoDev(const QString& text) {
+    v.videoDev = text;
+    if (isVisible() && camera)
+        camera->openCamera(text.toUtf8());
+}
+
+void SettingDialog::checkTask(bool checked) { v.showTask = checked; }
+
+void SettingDialog::checkAutoUpdate(bool checked) {
+    v.checkUpdate = checked;
+    betaCKBox->setEnabled(checked);
+}
+
+void SettingDialog::checkBetaUpdate(bool checked) { v.checkBeta = checked; }
+void SettingDialog::checkPicUseWater(bool checked) { v.picUseWater = checked; }
+
+// Size and duration splitting exclude each other; the automatic stop goes
+// with duration splitting.
+void SettingDialog::checkSplitBySize(bool checked) {
+    v.splitBySize = checked;
+    limitFileLB->setEnabled(checked);
+    maxSizeSPBox->setEnabled(checked);
+    if (!checked)
+        return;
+    limitTimeCKBox->setChecked(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{limitTimeLB, maxTimeSPBox, reachTimeCKBox})
+        w->setEnabled(false);
+    v.splitByTime = false;
+}
+
+void SettingDialog::checkSplitByTime(bool checked) {
+    v.splitByTime = checked;
+    limitTimeLB->setEnabled(checked);
+    maxTimeSPBox->setEnabled(checked);
+    if (!checked) {
+        reachTimeCKBox->setEnabled(false);
+        return;
+    }
+    reachTimeCKBox->setEnabled(!(endTimeCKBox->isChecked() && endTimeCKBox->isEnabled()));
+    limitSizeCKBox->setChecked(false);
+    limitFileLB->setEnabled(false);
+    maxSizeSPBox->setEnabled(false);
+    v.splitBySize = false;
+}
+
+void SettingDialog::selectMaxSingleFileSize(int value) { v.maxSingleFileSize = value; }
+void SettingDialog::selectMaxSingleFileTime(int value) { v.maxSingleFileTime = value; }
+void SettingDialog::checkReachTimeStop(bool checked) { v.reachTimeStop = checked; }
+
+// A scheduled end and the automatic stop never apply together.
+void SettingDialog::settleAutoStop() {
+    if (endTimeCKBox->isChecked() && endTimeCKBox->isEnabled())
+        reachTimeCKBox->setEnabled(false);
+    else if (limitTimeCKBox->isChecked())
+        reachTimeCKBox->setEnabled(true);
+}
+
+void SettingDialog::checkBeginTime(bool checked) {
+    v.beginTimeEnabled = checked;
+    for (QWidget* w : std::initializer_list<QWidget*>{beginTimeLB, beginDateTimeEdit, endTimeCKBox})
+        w->setEnabled(checked);
+    endDateTimeEdit->setEnabled(checked && endTimeCKBox->isChecked());
+    if (checked) {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (beginDateTimeEdit->dateTime() < now)
+            beginDateTimeEdit->setDateTime(now);
+        const QDateTime earliestEnd = beginDateTimeEdit->dateTime().addSecs(kEndAfterBeginSecs);
+        if (endDateTimeEdit->dateTime() < earliestEnd)
+            endDateTimeEdit->setDateTime(earliestEnd);
+        endDateTimeEdit->setMinimumDateTime(earliestEnd);
+        // The edits may not have changed (and so not reported) what they show.
+        v.beginTime = beginDateTimeEdit->dateTime().toSecsSinceEpoch();
+        v.endTime = endDateTimeEdit->dateTime().toSecsSinceEpoch();
+    }
+    settleAutoStop();
+}
+
+void SettingDialog::checkEndTime(bool checked) {
+    v.endTimeEnabled = checked;
+    endDateTimeEdit->setEnabled(checked);
+    if (checked)
+        reachTimeCKBox->setEnabled(false);
+    settleAutoStop();
+}
+
+void SettingDialog::selectBeginTime(const QDateTime& datetime) {
+    v.beginTime = datetime.toSecsSinceEpoch();
+    const QDateTime earliestEnd = datetime.addSecs(kEndAfterBeginSecs);
+    endDateTimeEdit->setMinimumDateTime(earliestEnd);
+    endDateTimeEdit->setMaximumDateTime(datetime.addDays(kScheduleDays));
+    if (endDateTimeEdit->dateTime() < earliestEnd)
+        endDateTimeEdit->setDateTime(earliestEnd);
+    v.endTime = endDateTimeEdit->dateTime().toSecsSinceEpoch();
+}
+
+void SettingDialog::selectEndTime(const QDateTime& datetime) { v.endTime = datetime.toSecsSinceEpoch(); }
+void SettingDialog::checkRecordLayeredWin(bool checked) { v.recordLayered = checked; }
+
+void SettingDialog::updateFileName(FileType type) {
+    // Only the file name's own extension is replaced: a dot in a folder name
+    // ("/home/u/my.videos/rec") is part of the folder.
+    v.outputPath = pathWithoutExtension(v.outputPath) + extensionForFileType(type);
+    v.fileType = type;
+    const bool local = v.outputMode == OutputMode::File;
+    if (local)
+        fileLineEdit->setText(v.outputPath);
+    // The warning belongs to the format buttons, which streaming hides.
+    warnLabel->setVisible(local && type == FileType::Mp4);
+}
+
+// By value: clearing the field below empties the value it follows, which
+// may be the very one passed in.
+void SettingDialog::switchOutputPlace(OutputMode mode, QString path, QString address) {
+    fileLineEdit->clear();
+    v.outputMode = mode;
+    v.outputPath = path;
+    v.rtmpServer = address;
+    const bool local = mode == OutputMode::File;
+    if (local) {
+        fileLineEdit->setText(path);
+        fileLineEdit->setPlaceholderText(QString::fromUtf8("请选择保存路径"));
+        localRDBtn->setChecked(true);
+    } else {
+        fileLineEdit->setText(address);
+        fileLineEdit->setPlaceholderText(QString::fromUtf8("请输入rtmp服务器地址, rtmp://"));
+        rtmpRDBtn->setChecked(true);
+    }
+    // Streaming has no format, splitting, automatic stop or schedule.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             fileBtn, fileFormatLB, mkvRdBtn, mp4RdBtn, flvRdBtn, limitSizeCKBox, limitFileLB, maxSizeSPBox,
+             limitTimeCKBox, limitTimeLB, maxTimeSPBox, reachTimeCKBox, line_2, beginTimeCKBox, beginTimeLB,
+             beginDateTimeEdit, endTimeCKBox, endDateTimeEdit})
+        w->setVisible(local);
+    warnLabel->setVisible(local && v.fileType == FileType::Mp4);
+}
+
+void SettingDialog::followFileText(const QString& text) {
+    if (v.outputMode == OutputMode::File)
+        v.outputPath = text;
+    else
+        v.rtmpServer = text;
+}
+
+void SettingDialog::switchWatermark(int type, QString text, QString picture) {
+    markLineEdit->clear();
+    v.waterMarkType = type;
+    v.textWaterMark = text;
+    v.picWaterMark = picture;
+    if (type == 1) {
+        markLineEdit->setMaxLength(30);
+        picSelectBtn->hide();
+        markLineEdit->setText(text);
+        markLineEdit->setPlaceholderText(QString::fromUtf8("请输入水印文字"));
+        textwkRdBtn->setChecked(true);
+    } else if (type == 2) {
+        markLineEdit->setMaxLength(32767);
+        picSelectBtn->show();
+        const QString example = QCoreApplication::applicationDirPath() + QStringLiteral("/watermark/example.png");
+        if (!picture.isEmpty())
+            markLineEdit->setText(picture);
+        else if (QFileInfo::exists(example))
+            markLineEdit->setText(example);  // becomes the picture through followMarkText
+        markLineEdit->setPlaceholderText(QString::fromUtf8("请选择水印图片"));
+        picwkRdBtn->setChecked(true);
+    } else {
+        v.waterMarkType = 0;
+        nonewkRdBtn->setChecked(true);
+        picSelectBtn->hide();
+        markLineEdit->setPlaceholderText(QString::fromUtf8("请输入水印文字或者选择水印图片"));
+    }
+    markLineEdit->setEnabled(v.waterMarkType != 0);
+    picwkCKBox->setEnabled(v.waterMarkType != 0);
+}
+
+void SettingDialog::followMarkText(const QString& text) {
+    if (v.waterMarkType == 1)
+        v.textWaterMark = text;
+    else if (v.waterMarkType == 2)
+        v.picWaterMark = text;
+}
+
+void SettingDialog::switchCamera(bool on) {
+    v.useCamera = on;
+    videoDevCBX->setEnabled(on);
+    cameraLabel->setVisible(on);
+    if (!camera)
+        return;
+    if (on)
+        camera->openCamera(videoDevCBX->currentText().toUtf8());
+    else
+        camera->closeCamera();
+}
+
+void SettingDialog::chooseOutputFile() {
+    const QString chosen = QFileDialog::getSaveFileName(this, QString::fromUtf8("选择保存路径"), v.outputPath,
+                                                        QString::fromUtf8("视频文件(*.mkv; *.mp4; *.flv)"));
+    if (chosen.isEmpty())
+        return;
+    v.outputPath = chosen;
+    fileLineEdit->setText(v.outputPath);
+}
+
+void SettingDialog::choosePicture() {
+    const QString chosen = QFileDialog::getOpenFileName(this, QString::fromUtf8("选择水印图片"), v.picWaterMark,
+                                                        QString::fromUtf8("水印图片(*.png)"));
+    if (chosen.isEmpty())
+        return;
+    v.picWaterMark = chosen;
+    markLineEdit->setText(v.picWaterMark);
+}
+
+void SettingDialog::openManual() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QStringLiteral("manual.pdf")).absoluteFilePath()));
+}
+
+}  // namespace tavrisk

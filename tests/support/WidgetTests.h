@@ -1,0 +1,48 @@
+// What a test of real widgets needs: a private X display that the toolkit
+// draws on (not the offscreen platform), answers to the message boxes the
+// code under test raises, and pictures of windows as the X server shows them.
+#pragma once
+
+#include "TestServices.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QApplication;
+class QWidget;
+
+namespace tavrisk::test {
+
+// Starts Xvfb, points the toolkit's xcb platform at it and creates the one
+// QApplication of the process.  Lives for the whole test program.
+class WidgetDisplay {
+public:
+    explicit WidgetDisplay(const char* programName, int width = 1280, int height = 800);
+    ~WidgetDisplay();
+    WidgetDisplay(const WidgetDisplay&) = delete;
+    WidgetDisplay& operator=(const WidgetDisplay&) = delete;
+    const XDisplay& display() const { return display_; }
+
+private:
+    XDisplay display_;
+    QApplication* application_ = nullptr;
+};
+
+// Presses OK on every information box that becomes the active modal window
+// while it lives, noting "title|text" of each in the order they came.
+class MessageBoxAnswerer : public QObject {
+public:
+    MessageBoxAnswerer();
+    QStringList seen;
+
+private:
+    void answer();
+    QTimer timer_;
+};
+
+// The window's pixels as the X server holds them, written as PNG.
+bool saveWindowPicture(QWidget* window, const QString& path);
+
+}  // namespace tavrisk::test
