@@ -19,11 +19,7 @@ if(translation_files)
   tavrisk_install_link(${translation_dir} translations)
 endif()
 tavrisk_install_link(${TAVRISK_UI_FONT} msyh.ttc)
-foreach(extra manual.pdf watermark)
-  if(EXISTS ${TAVRISK_RUNTIME_DIR}/${extra})
-    install(DIRECTORY ${TAVRISK_RUNTIME_DIR}/${extra} DESTINATION ${TAVRISK_FILES_DIR})
-  endif()
-endforeach()
+install(FILES ${TAVRISK_RUNTIME_DIR}/manual.pdf DESTINATION ${TAVRISK_FILES_DIR})
 
 install(FILES ${CMAKE_SOURCE_DIR}/res/tavrisk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
   RENAME org.tavrisk.Tavrisk.desktop)

@@ -39,6 +39,14 @@ if(EXISTS ${TAVRISK_UI_FONT})
 else()
   message(STATUS "No ${TAVRISK_UI_FONT} (package fonts-wqy-microhei): the UI font falls back to the system's")
 endif()
+# The manual, typeset from its Markdown source by a small tool of our own.
+add_executable(make_manual ${CMAKE_SOURCE_DIR}/doc/manual/make_manual.cpp)
+target_link_libraries(make_manual PRIVATE Qt5::Gui)
+set_target_properties(make_manual PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+add_custom_command(OUTPUT ${TAVRISK_RUNTIME_DIR}/manual.pdf
+  COMMAND make_manual ${CMAKE_SOURCE_DIR}/doc/manual/manual.md ${TAVRISK_RUNTIME_DIR}/manual.pdf
+  DEPENDS make_manual ${CMAKE_SOURCE_DIR}/doc/manual/manual.md VERBATIM)
+list(APPEND runtime_files ${TAVRISK_RUNTIME_DIR}/manual.pdf)
 add_custom_target(tavrisk_runtime_files ALL DEPENDS ${runtime_files})
 add_dependencies(tavrisk tavrisk_runtime_files)
 

@@ -84,6 +84,8 @@ RecordConfig configFromJson(const QByteArray& content) {
     readString(object, "rtmpServer", config.rtmpServer);
     readBool(object, "checkUpdate", config.checkUpdate);
     readBool(object, "checkBeta", config.checkBeta);
+    readString(object, "supportForumUrl", config.supportForumUrl);
+    readString(object, "updaterClientSecret", config.updaterClientSecret);
     readBool(object, "splitBySize", config.splitBySize);
     readBool(object, "splitByTime", config.splitByTime);
     readBool(object, "picUseWater", config.picUseWater);
@@ -123,6 +125,8 @@ QJsonObject configToJson(const RecordConfig& config) {
     object.insert("showTask", config.showTask);
     object.insert("checkUpdate", config.checkUpdate);
     object.insert("checkBeta", config.checkBeta);
+    object.insert("supportForumUrl", config.supportForumUrl);
+    object.insert("updaterClientSecret", config.updaterClientSecret);
     object.insert("splitBySize", config.splitBySize);
     object.insert("splitByTime", config.splitByTime);
     object.insert("reachTimeStop", config.reachTimeStop);

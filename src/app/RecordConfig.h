@@ -31,6 +31,10 @@ struct RecordConfig {
     bool allScreen = false;
     bool checkUpdate = true;
     bool checkBeta = false;
+    // Where "用户反馈" takes the user.
+    QString supportForumUrl = QStringLiteral("https://support.pelmora.com/tavrisk/forum");
+    // Handed to the updater tool and nowhere else: never logged or shown.
+    QString updaterClientSecret = QStringLiteral("Tr6sWkaZp3MxhC2j");
     bool splitBySize = false;
     bool splitByTime = true;
     bool stop = false;

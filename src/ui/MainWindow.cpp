@@ -6,6 +6,7 @@
 #include "app/Server.h"
 #include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
+#include "engine/ThreadMessageHook.h"
 #include "session/RecordingSession.h"
 #include "session/Scheduler.h"
 #include "session/SessionExit.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     // already end the program through cmlExit.
     if (commandLineMode)
         QTimer::singleShot(0, this, &MainWindow::startCommandLineRun);
+    setUpThreadMessagesAndUpdater();
 }
 
 MainWindow::~MainWindow() {
@@ -57,6 +59,7 @@ MainWindow::~MainWindow() {
     // Taken while the session that holds most of them is still there.
     const RecordConfig lastSettings = currentSettings();
     session.reset();  // waits for pending reports
+    setThreadMessageHandler(nullptr);
     if (!commandLineMode)
         tavrisk::saveConfig(lastSettings);
     logLine(kInfo, "----程序退出----");
@@ -70,6 +73,7 @@ void MainWindow::setUpWindow() {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buildWidgets();
     createTray();
+    setUpTrayMenu();
     refreshScreenTable();
     move(screens.primaryRect.width() / 2 - width() / 2, 0);
     watchButtons();

@@ -11,11 +11,11 @@
 #include <QPoint>
 #include <QPointer>
 #include <functional>
+#include <QSystemTrayIcon>
 #include <memory>
 
 class QLabel;
 class QPushButton;
-class QSystemTrayIcon;
 
 namespace tavrisk {
 
@@ -26,6 +26,7 @@ class Scheduler;
 class Server;
 class showScreen;
 class ShowCamera;
+class TrayMenu;
 class SettingDialog;
 struct SettingValues;
 
@@ -55,8 +56,6 @@ public:
 
     // The region overlay: a screenshot, or a region to record or scroll.
     void openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll);
-    // The small popup of the "more" button.
-    void openCloseAppPopup();
     // Disarms the scheduled recording and gives the bar back its idle state.
     void cancelSchedule();
     // A start chosen on the screen row while the settings armed a scheduled
@@ -109,6 +108,17 @@ public:
     // running recording and its report first.
     void onTerminationSignal(int signalNumber);
 
+    // The tray and the way out.
+    void onTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    // The user's quit: refused while recording, asked while a schedule is armed.
+    void requestQuit();
+    void openSaveDirectory();
+    // The "more" button's popup, below the bar or above it at the screen's foot.
+    void openCloseAppPopup();
+    // Restored, shown and raised.
+    void showWindowNormally();
+    QSystemTrayIcon* trayIcon() const { return tray; }
+    TrayMenu* trayContextMenu() const { return trayMenu; }
     // The settings dialog, modal; what the user confirms becomes the
     // settings of the next recording.  Ignored while a dialog is open.
     void openSettingDialog();
@@ -133,6 +143,10 @@ private:
     void setUpWindow();
     void buildWidgets();
     void createTray();
+    void setUpTrayMenu();
+    void setUpThreadMessagesAndUpdater();
+    void blockBusyTrayEntries();
+    bool scrollAutomationRunning() const;
     void setUpSession();
     void setUpCamera();
     void setUpScheduler();
@@ -175,6 +189,7 @@ private:
     std::unique_ptr<ShowCamera> cameraWindow;
     ScreenTable screens;
     QSystemTrayIcon* tray = nullptr;
+    TrayMenu* trayMenu = nullptr;
     // Command-line run: whether its recording was attempted, and a stop that
     // came before that.
     bool runStarted = false;

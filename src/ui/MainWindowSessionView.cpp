@@ -108,15 +108,4 @@ QRect MainWindow::allScreensRectangle(bool withTaskbar) {
     return recordAllScreensRect(screens, withTaskbar);
 }
 
-void MainWindow::quitApplication() {
-    if (quitting)
-        return;
-    quitting = true;
-    if (isVisible())
-        hide();
-    tray->hide();
-    session->joinFinishingThreads();
-    emit cmlExit();
-}
-
 }  // namespace tavrisk

@@ -1,10 +1,140 @@
-// Stand-in until the tray menu and its popups join the window.
+// The main window and its tray: the icon's clicks, the tray menu's commands,
+// the "more" popup, the way out of the program and the updater at start-up.
 #include "ui/MainWindow.h"
 
 #include "app/RunLog.h"
+#include "platform/FileManager.h"
+#include "session/RecordingSession.h"
+#include "ui/CloseApp.h"
+#include "ui/InformationBox.h"
+#include "ui/ThreadMessageBox.h"
+#include "ui/TrayMenu.h"
+#include "ui/UpdateCheck.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace tavrisk {
+namespace {
 
-void MainWindow::openCloseAppPopup() { logLine(kInfo, "更多菜单尚不可用"); }
+const char* const kTrayIcon = ":/new/icon/res/icon_tray.png";
+const char* const kScheduledTrayIcon = ":/new/icon/res/icon_timertray.png";
+
+}  // namespace
+
+void MainWindow::setUpTrayMenu() {
+    trayMenu = new TrayMenu(this);
+    trayMenu->setSupportForumUrl(config.supportForumUrl);
+    tray->setContextMenu(trayMenu);
+    connect(tray, &QSystemTrayIcon::activated, this, &MainWindow::onTrayActivated);
+    // Also where the menu opens without a Context activation (a
+    // StatusNotifier host shows it by itself).
+    connect(trayMenu, &QMenu::aboutToShow, this, &MainWindow::blockBusyTrayEntries);
+    connect(trayMenu, &TrayMenu::resetWin, this, &MainWindow::showWindowNormally);
+    connect(trayMenu, &TrayMenu::quitApp, this, &MainWindow::requestQuit);
+    connect(trayMenu, &TrayMenu::setting, this, &MainWindow::openSettingDialog);
+    connect(trayMenu, &TrayMenu::showSaveDir, this, &MainWindow::openSaveDirectory);
+    connect(trayMenu, &TrayMenu::mainWinHideBorder, this, [this] {
+        if (isRegionFrameVisible())
+            hideRegionFrame();
+    });
+}
+
+void MainWindow::setUpThreadMessagesAndUpdater() {
+    installThreadMessageHandler(commandLineMode);
+    // From the event loop: a command-line run's start comes first.
+    if (config.checkUpdate)
+        QTimer::singleShot(0, this, [this] { runUpdateCheck(config.updaterClientSecret, config.checkBeta); });
+}
+
+void MainWindow::showWindowNormally() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason) {
+    // Also ends a blink phase that left the tray without an icon.
+    const bool scheduled = session->state() == SessionState::Scheduled;
+    tray->setIcon(QIcon(QString::fromLatin1(scheduled ? kScheduledTrayIcon : kTrayIcon)));
+    if (reason == QSystemTrayIcon::Trigger) {
+        if (isVisible())
+            hide();
+        else
+            showWindowNormally();
+    } else if (reason == QSystemTrayIcon::Context) {
+        blockBusyTrayEntries();
+    }
+}
+
+void MainWindow::blockBusyTrayEntries() {
+    trayMenu->setBlocked(QStringLiteral("scroll"), scrollAutomationRunning());
+    trayMenu->setBlocked(QStringLiteral("setting"), isBusy(session->state()));
+}
+
+// Automatic scrolling joins the window with scroll recording; until then it
+// never runs.
+bool MainWindow::scrollAutomationRunning() const { return false; }
+
+void MainWindow::requestQuit() {
+    const SessionState state = session->state();
+    if (!isBusy(state)) {
+        quitApplication();
+        return;
+    }
+    showWindowNormally();
+    const QString title = QString::fromUtf8("退出程序");
+    if (state == SessionState::Scheduled) {
+        if (confirm(title, QString::fromUtf8("当前有定时录制任务，继续关闭软件？  ")))
+            quitApplication();
+        return;
+    }
+    informationBox->showInformation(title, QString::fromUtf8("关闭软件，请先停止录制...  "));
+}
+
+void MainWindow::quitApplication() {
+    if (quitting)
+        return;
+    quitting = true;
+    if (isVisible())
+        hide();
+    tray->hide();
+    // A worker waiting on a box must be able to end: the finishing threads
+    // joined next may be joining it.
+    releaseThreadMessages();
+    // Pending reports of past recordings are written before the program ends.
+    session->joinFinishingThreads();
+    emit cmlExit();
+}
+
+void MainWindow::openSaveDirectory() {
+    const QString path = session->outputPath();
+    if (path.isEmpty())
+        return;
+    const QFileInfo file(path);
+    if (file.isFile())
+        showInFileManager(file.absoluteFilePath());
+    else
+        showFolderInFileManager(file.absolutePath());
+}
+
+void MainWindow::openCloseAppPopup() {
+    screenwidget->hide();
+    setFixedSize(320, 44);
+    auto* popup = new CloseApp(this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->settingButton()->setEnabled(!isBusy(session->state()));
+    connect(popup, &CloseApp::settingsRequested, this, &MainWindow::openSettingDialog);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const int availableHeight = primary ? primary->availableGeometry().height() : 0;
+    popup->move(CloseApp::placeFor(pos(), availableHeight));
+    popup->show();
+    popup->activateWindow();
+}
 
 }  // namespace tavrisk

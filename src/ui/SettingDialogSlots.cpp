@@ -3,12 +3,12 @@
 #include "ui/SettingDialog.h"
 
 #include "ui/CameraPreview.h"
+#include "ui/UserGuide.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
-#include <QUrl>
 
 namespace tavrisk {
 namespace {
@@ -241,8 +240,6 @@ void SettingDialog::choosePicture() {
     markLineEdit->setText(v.picWaterMark);
 }
 
-void SettingDialog::openManual() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QStringLiteral("manual.pdf")).absoluteFilePath()));
-}
+void SettingDialog::openManual() { tavrisk::openManual(); }
 
 }  // namespace tavrisk

@@ -136,14 +136,4 @@ QString instanceSocket(const QString& runtimeDir, const QString& id) {
     return runtimeDir + "/tavrisk/" + id;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    for (int waited = 0;; waited += 50) {
-        if (condition())
-            return true;
-        if (waited >= timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-}
-
 }  // namespace tavrisk::test

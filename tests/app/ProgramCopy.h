@@ -67,9 +67,6 @@ private:
     QProcessEnvironment variables_;
 };
 
-// Polls `condition` every 50 ms until it holds or `timeoutMs` passed.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
-
 // Where a program listens for stop requests under a plain id (letters,
 // digits, '-', '_') when `runtimeDir` is its $XDG_RUNTIME_DIR.
 QString instanceSocket(const QString& runtimeDir, const QString& id);

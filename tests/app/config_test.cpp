@@ -81,6 +81,9 @@ TEST_F(ConfigFile, LoadAppliesTypeRulesFieldByField) {
          [](RecordConfig&) {}},
         {"booleans taken", "{\"showTask\": false, \"splitByTime\": false, \"reachTimeStop\": true, \"useCamera\": true}",
          [](RecordConfig& c) { c.showTask = false; c.splitByTime = false; c.reachTimeStop = true; c.useCamera = true; }},
+        {"forum and updater secret taken",
+         "{\"supportForumUrl\": \"https://forum.example/t\", \"updaterClientSecret\": \"Ab12Cd34Ef56Gh78\"}",
+         [](RecordConfig& c) { c.supportForumUrl = "https://forum.example/t"; c.updaterClientSecret = "Ab12Cd34Ef56Gh78"; }},
         {"unknown keys ignored", "{\"filePath\": \"/x.mp4\", \"stop\": true, \"instanceId\": \"a\"}",
          [](RecordConfig&) {}},
     };
@@ -192,7 +195,8 @@ TEST_F(ConfigFile, WrittenFileIsFlatIndentedAndTyped) {
     const QStringList keys = {"audioDev", "checkBeta", "checkUpdate", "fileType", "hotKey",
                               "maxSingleFileSize", "maxSingleFileTime", "outDir", "picUseWater", "picWaterMark",
                               "reachTimeStop", "regKey", "rtmpServer", "screen1Key", "screen2Key", "showTask",
-                              "splitBySize", "splitByTime", "stopKey", "textWaterMark", "useCamera", "videoDev",
+                              "splitBySize", "splitByTime", "stopKey", "supportForumUrl", "textWaterMark",
+                              "updaterClientSecret", "useCamera", "videoDev",
                               "videoFrameRate", "videoQuality", "waterMarkType"};
     EXPECT_EQ(object.keys(), keys);
     EXPECT_TRUE(object.value("fileType").isDouble());

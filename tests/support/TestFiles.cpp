@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTextCodec>
+#include <QThread>
 
 namespace tavrisk::test {
 
@@ -12,6 +13,16 @@ QByteArray readAll(const QString& path) {
 
 QByteArray gbk(const char* utf8Text) {
     return QTextCodec::codecForName("GBK")->fromUnicode(QString::fromUtf8(utf8Text));
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    for (int waited = 0;; waited += 50) {
+        if (condition())
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
 }
 
 }  // namespace tavrisk::test
