@@ -17,6 +17,8 @@ class QSystemTrayIcon;
 namespace tavrisk {
 
 class BackgroundDeviceCheck;
+class HotkeyEventFilter;
+class HotkeyRegistry;
 class InformationBox;
 class RecordingSession;
 class Server;
@@ -74,6 +76,17 @@ public:
     // running recording and its report first.
     void onTerminationSignal(int signalNumber);
 
+    // Global hotkeys (MainWindowHotkeys.cpp).  The registry lives as long as
+    // the window; in command-line mode it holds nothing.
+    HotkeyRegistry& hotkeyRegistry() { return *hotkeys; }
+    // Escape ends an automatic scroll while one runs.
+    void registerEscapeHotkey();
+    void releaseEscapeHotkey();
+
+    // The region overlay, opened by its button, the tray and the hotkeys.
+    void openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll);
+    bool isRegionOverlayOpen() const;
+
 signals:
     // Command-line mode is over; the application exits with code 0.
     void cmlExit();
@@ -99,6 +112,10 @@ private:
     // an encoder stopped before that leaves a file with no picture.
     void stopCommandLineRecording();
     bool firstFrameWritten() const;
+    void setUpHotkeys();
+    bool onHotkey(int slot);
+    void askToStopRecording();
+    void recordScreenByHotkey(unsigned index);
 
     RecordConfig config;
     const bool commandLineMode;
@@ -116,6 +133,9 @@ private:
     // The encoder's last-write time when it opened; it moves with the first frame.
     std::int64_t writeTimeAtOpen = 0;
     int deferredStopTicks = 0;
+    std::unique_ptr<HotkeyRegistry> hotkeys;
+    std::unique_ptr<HotkeyEventFilter> hotkeyFilter;  // uses `hotkeys`, so goes first
+    bool askingToStop = false;  // the stop hotkey's question is open
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;
