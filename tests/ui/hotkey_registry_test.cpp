@@ -175,6 +175,27 @@ TEST_F(HotkeyRegistryTest, StoredListsRegisterAsTheirKeysOrTheDefault) {
     }
 }
 
+// Whatever the settings dialog lets the user type can be claimed on a
+// standard keyboard.  F13 to F20 are not on it (its extra function keys give
+// other symbols), so no press of them can come; claiming them fails cleanly.
+TEST_F(HotkeyRegistryTest, EveryKeyTheDialogNamesRegisters) {
+    for (const auto* table : {&keyNameTable(), &modifierNameTable()}) {
+        for (auto it = table->cbegin(); it != table->cend(); ++it) {
+            if (it.key() == Ctrl || it.key() == Alt || it.key() == Qt::Key_Shift)
+                continue;
+            if (it.key() >= Qt::Key_F13 && it.key() <= Qt::Key_F20)
+                continue;
+            QList<int> keys = {Ctrl, Alt, it.key()};
+            EXPECT_TRUE(registry->registerSlot(HotkeyRegistry::RegionRecording, keys)) << it.value().toStdString();
+            EXPECT_EQ(keys, QList<int>({Ctrl, Alt, it.key()}));
+        }
+    }
+    QList<int> missing = {Ctrl, Alt, Qt::Key_F13};
+    EXPECT_FALSE(registry->registerSlot(HotkeyRegistry::RegionRecording, missing));
+    EXPECT_EQ(registry->id(HotkeyRegistry::RegionRecording), -1);
+    EXPECT_EQ(missing, QList<int>({Ctrl, Alt, Qt::Key_F13}));
+}
+
 TEST_F(HotkeyRegistryTest, PressesCountWhateverTheLockKeys) {
     QList<int> keys = {Ctrl, Alt, 'X'};
     ASSERT_TRUE(registry->registerSlot(HotkeyRegistry::Screenshot, keys));
