@@ -108,7 +108,24 @@ TEST_F(HotkeyProgramTest, HotkeysRecordTakeScreenshotsAndAskBeforeStopping) {
     EXPECT_EQ(info.videoCodec, "h264");
     EXPECT_GT(info.videoFrames, 0);
     EXPECT_GT(info.durationSec, 0.0);
-    pressKeys(desktop.name(), "Num_Lock");
+}
+
+TEST_F(HotkeyProgramTest, SecondScreenHotkeyWithOneScreenReportsTheBadScreen) {
+    ProgramCopy program("hotkey-one-screen", sockets);
+    startProgram(program);
+    ASSERT_TRUE(pressKeys(desktop.name(), "ctrl+alt+2"));
+    ASSERT_TRUE(program.waitForLog(gbk("快捷键: 录制屏幕 1")));
+    QStringList box;
+    ASSERT_TRUE(waitUntil([&] {
+        box = windowsNamed(desktop.name(), QString::fromUtf8("错误"));
+        return !box.isEmpty();
+    }, 15000));
+    EXPECT_EQ(runProgram("env", {"DISPLAY=" + desktop.name(), "xdotool", "windowfocus", "--sync", box.first(),
+                                 "key", "Return"}),
+              0);
+    EXPECT_TRUE(waitUntil([&] { return windowsNamed(desktop.name(), QString::fromUtf8("错误")).isEmpty(); }, 15000));
+    EXPECT_FALSE(program.log().contains(kRecording));
+    EXPECT_TRUE(videosIn(videos).isEmpty());
 }
 
 }  // namespace
