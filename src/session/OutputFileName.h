@@ -8,6 +8,15 @@
 
 namespace tavrisk {
 
+// The user's videos folder, with a trailing "/": where recordings go until
+// another folder is chosen.
+QString defaultOutputDirectory();
+
+// Makes sure the folder of the output file `path` exists.  Only the default
+// folder is created: a folder the user chose and that has gone away is not
+// made again behind the user's back.  False when the folder is missing.
+bool ensureOutputDirectory(const QString& path);
+
 // Time stamp used in file names: "yyyy.MM.dd_hh.mm.ss.zzz".
 QString fileNameTimestamp(const QDateTime& when);
 

@@ -146,6 +146,8 @@ public:
     QString hashRecordedFile(int serial, const QString& path, int expectedFiles, bool last,
                              const HashReportValues& values = {});
 
+    // Tests of controls that only look at the state, with no recording behind it.
+    void setStateForTest(SessionState state) { state_ = state; }
     // Tests: the current file began `ns` earlier than it did.
     void backdateSegmentStart(std::int64_t ns) { segmentRunStart_ -= ns; }
 

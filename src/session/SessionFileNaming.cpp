@@ -4,7 +4,6 @@
 
 #include "platform/Clock.h"
 
-#include <QStandardPaths>
 
 namespace tavrisk {
 
@@ -12,8 +11,7 @@ void RecordingSession::makeDefaultFileName() {
     if (!outputPath_.isEmpty())
         return;
     if (settings_.outDir.isEmpty())
-        settings_.outDir =
-            QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/");
+        settings_.outDir = defaultOutputDirectory();
     outputPath_ = defaultFileName(settings_.outDir, settings_.fileType, wallNow());
 }
 

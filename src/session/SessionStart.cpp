@@ -10,8 +10,6 @@
 #include "session/OutputFileName.h"
 #include "session/SessionView.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace tavrisk {
 namespace {
@@ -70,7 +68,7 @@ void RecordingSession::startRecording(const QRect& rect) {
 
     if (outputMode_ == OutputMode::File) {
         refreshFileName();
-        if (!QFileInfo(outputPath_).absoluteDir().exists()) {
+        if (!ensureOutputDirectory(outputPath_)) {
             // Nothing started: the start button goes back to what it showed.
             setStartButtonMode(0);
             view.showInformation(

@@ -1,7 +1,6 @@
 #include "ui/MainWindow.h"
 
 #include "app/CommandLine.h"
-#include "app/RecordRanges.h"
 #include "app/RunLog.h"
 #include "app/RunOutcome.h"
 #include "app/Server.h"
@@ -12,6 +11,7 @@
 #include "ui/HotkeyEventFilter.h"
 #include "ui/HotkeyRegistry.h"
 #include "ui/InformationBox.h"
+#include "ui/ShowScreen.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -49,11 +49,14 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
 }
 
 MainWindow::~MainWindow() {
+    delete preview.data();  // a top-level window of its own
     finishRecordingAtExit(nullptr);
     deviceCheck.reset();  // its lines belong in the run log
+    // Taken while the session that holds most of them is still there.
+    const RecordConfig lastSettings = currentSettings();
     session.reset();  // waits for pending reports
     if (!commandLineMode)
-        saveConfig();
+        tavrisk::saveConfig(lastSettings);
     logLine(kInfo, "----程序退出----");
     closeRunLog();
 }
@@ -65,8 +68,9 @@ void MainWindow::setUpWindow() {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buildWidgets();
     createTray();
-    refreshScreens(screens);
+    refreshScreenTable();
     move(screens.primaryRect.width() / 2 - width() / 2, 0);
+    watchButtons();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -173,15 +177,9 @@ void MainWindow::onTerminationSignal(int signalNumber) {
         quitApplication();
 }
 
-void MainWindow::checkRecordRanges() {
-    const RangeIssue issue = tavrisk::checkRecordRanges(config.videoFrameRate, config.videoQuality);
-    if (issue == RangeIssue::None)
-        return;
-    const RangeMessage message = rangeMessage(issue);
-    informationBox->showInformation(QString::fromUtf8(message.title), QString::fromUtf8(message.text));
-}
-
-void MainWindow::saveConfig() { tavrisk::saveConfig(config); }
+// The values a recording starts from are the session's: correcting them
+// there is what the next start and the saved settings see.
+void MainWindow::checkRecordRanges() { session->checkRecordRanges(); }
 
 void MainWindow::setInformationBox(std::unique_ptr<InformationBox> box) {
     if (box)

@@ -8,6 +8,9 @@
 #include "tools/ScreenTable.h"
 
 #include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -22,6 +25,7 @@ class HotkeyRegistry;
 class InformationBox;
 class RecordingSession;
 class Server;
+class showScreen;
 
 class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
@@ -43,6 +47,20 @@ public:
     void checkRecordRanges();
     // Writes the settings in force to SRConfig.json.
     void saveConfig();
+    // The settings as the window holds them now: what the session corrected
+    // or the user changed, and the folder of the current output file.
+    RecordConfig currentSettings() const;
+
+    // The region overlay: a screenshot, or a region to record or scroll.
+    void openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll);
+    // The small popup of the "more" button.
+    void openCloseAppPopup();
+    // Disarms the scheduled recording and gives the bar back its idle state.
+    void cancelSchedule();
+    // A start chosen on the screen row while the settings armed a scheduled
+    // start that waits for that choice: the schedule takes it over (running
+    // it now when its time has passed).  False when no schedule waits.
+    bool deferStartToSchedule(const std::function<void()>& start);
 
     void setInformationBox(std::unique_ptr<InformationBox> box);
 
@@ -83,8 +101,7 @@ public:
     void registerEscapeHotkey();
     void releaseEscapeHotkey();
 
-    // The region overlay, opened by its button, the tray and the hotkeys.
-    void openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll);
+    // Whether the region overlay is open: a second request is then ignored.
     bool isRegionOverlayOpen() const;
 
 signals:
@@ -93,6 +110,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Hover colours, icons and screen previews of the bar's buttons.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Dragging the bar by any spot that is not a button.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void setUpWindow();
@@ -100,8 +123,21 @@ private:
     void createTray();
     void setUpSession();
     void onButtonClicked();
+    void watchButtons();
     void unfoldScreenRow();
-    bool confirm(const QString& title, const QString& text);
+    void onStartClicked();
+    void onStopClicked();
+    void startFromScreenRow(const std::function<void()>& start);
+    // refreshScreens, and with a screen left of or above the primary one the
+    // row offers only the primary screen and the reset.
+    void refreshScreenTable();
+    void onResetScreenClicked();
+    bool confirm(const QString& title, const QString& text, const char* yes = "确定",
+                 const char* no = "取消");
+    bool hover(QPushButton* button, bool entering);
+    void setNormalIcon(QPushButton* button, bool mouseOver);
+    void openPreview(QPushButton* button);
+    void closePreview();
     void listenForStopRequests(const QString& name);
     void adoptStopServer(std::shared_ptr<Server> stopServer);
     void startCommandLineRun();
@@ -150,6 +186,13 @@ private:
     QPushButton* screen2Btn = nullptr;
     QPushButton* allScreenBtn = nullptr;
     QPushButton* resetScreenBtn = nullptr;
+
+    // Dragging: whether a press on the bar itself holds it, and where in the
+    // bar that press was.
+    bool dragging = false;
+    QPoint pressOffset;
+    // The screen preview of the hovered button, if any; it deletes itself on close.
+    QPointer<showScreen> preview;
 };
 
 }  // namespace tavrisk

@@ -3,10 +3,10 @@
 
 #include "app/DataDirectory.h"
 #include "session/RecordingSession.h"
+#include "ui/InformationBox.h"
 
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
@@ -91,17 +91,18 @@ void MainWindow::createTray() {
     tray->show();
 }
 
-bool MainWindow::confirm(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
-    QPushButton* yes = box.addButton(QString::fromUtf8("确定"), QMessageBox::AcceptRole);
-    box.addButton(QString::fromUtf8("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.exec();
-    return box.clickedButton() == yes;
+bool MainWindow::confirm(const QString& title, const QString& text, const char* yes, const char* no) {
+    return informationBox->confirm(title, text, QString::fromUtf8(yes), QString::fromUtf8(no));
+}
+
+void MainWindow::watchButtons() {
+    for (QPushButton* b : {screen1Btn, screen2Btn, allScreenBtn, selScreenBtn, resetScreenBtn, startBtn,
+                           stopBtn, shootBtn, moreBtn})
+        b->installEventFilter(this);
 }
 
 void MainWindow::unfoldScreenRow() {
-    refreshScreens(screens);
+    refreshScreenTable();
     const bool single = screens.screenCount == 1;
     screen1Btn->setText(QString::fromUtf8(single ? "整个屏幕" : "主屏幕"));
     screen2Btn->setVisible(!single);
@@ -110,27 +111,52 @@ void MainWindow::unfoldScreenRow() {
     setFixedSize(320, 88);
 }
 
+void MainWindow::onStartClicked() {
+    RecordingSession& s = *session;
+    if (s.state() == SessionState::Recording)
+        s.pauseRecording();
+    else if (s.state() == SessionState::Paused)
+        s.resumeRecording();
+    else
+        unfoldScreenRow();
+}
+
+void MainWindow::onStopClicked() {
+    if (session->state() == SessionState::Scheduled) {
+        if (confirm(QString::fromUtf8("取消定时任务"), QString::fromUtf8("确定取消定时任务？")))
+            cancelSchedule();
+        return;
+    }
+    if (confirm(QString::fromUtf8("结束录制"), QString::fromUtf8("确定结束录制？")))
+        session->stopRecording();
+}
+
+void MainWindow::startFromScreenRow(const std::function<void()>& start) {
+    if (!deferStartToSchedule(start))
+        start();
+}
+
 void MainWindow::onButtonClicked() {
     QObject* from = sender();
     RecordingSession& s = *session;
-    if (from == startBtn) {
-        if (s.state() == SessionState::Recording)
-            s.pauseRecording();
-        else if (s.state() == SessionState::Paused)
-            s.resumeRecording();
-        else
-            unfoldScreenRow();
-    } else if (from == stopBtn) {
-        if (s.state() != SessionState::Scheduled &&
-            confirm(QString::fromUtf8("结束录制"), QString::fromUtf8("确定结束录制？")))
-            s.stopRecording();
-    } else if (from == screen1Btn) {
-        s.recordScreen(0);
-    } else if (from == screen2Btn) {
-        s.recordScreen(1);
-    } else if (from == allScreenBtn) {
-        s.recordAllScreens();
-    }
+    if (from == startBtn)
+        onStartClicked();
+    else if (from == stopBtn)
+        onStopClicked();
+    else if (from == shootBtn)
+        openRegionOverlay(true, false, false);
+    else if (from == selScreenBtn)
+        openRegionOverlay(false, true, true);
+    else if (from == moreBtn)
+        openCloseAppPopup();
+    else if (from == screen1Btn)
+        startFromScreenRow([&s] { s.recordScreen(0); });
+    else if (from == screen2Btn)
+        startFromScreenRow([&s] { s.recordScreen(1); });
+    else if (from == allScreenBtn)
+        startFromScreenRow([&s] { s.recordAllScreens(); });
+    else if (from == resetScreenBtn)
+        onResetScreenClicked();
 }
 
 }  // namespace tavrisk

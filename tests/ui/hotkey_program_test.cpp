@@ -3,6 +3,7 @@
 #include "KeyboardInput.h"
 #include "ProgramCopy.h"
 #include "TestServices.h"
+#include "XInput.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,11 +24,8 @@ const QByteArray kRegion = gbk("快捷键: 区域录制");
 const QByteArray kAskToStop = gbk("快捷键: 结束录制");
 const QByteArray kScreen1 = gbk("快捷键: 录制屏幕 0");
 
-// Window ids of the visible windows whose title is `title`.
-QStringList windowsNamed(const QString& display, const QString& title) {
-    QByteArray out;
-    runProgram("env", {"DISPLAY=" + display, "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &out);
-    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+bool windowShown(const QString& display, const char* title) {
+    return findWindow(display, QString::fromUtf8(title)) != 0;
 }
 
 QStringList videosIn(const QString& folder) {
@@ -56,8 +54,7 @@ protected:
         program.start({});
         ASSERT_TRUE(program.waitForLog(kStarted));
         // The bar is on screen once start-up, hotkeys included, is over.
-        ASSERT_TRUE(waitUntil([&] { return !windowsNamed(desktop.name(), QString::fromUtf8("屏幕录制")).isEmpty(); },
-                              20000));
+        ASSERT_NE(waitForWindow(desktop.name(), QString::fromUtf8("屏幕录制"), 20000), 0u);
     }
 
     XDisplay desktop{800, 600};
@@ -75,7 +72,7 @@ TEST_F(HotkeyProgramTest, HotkeysRecordTakeScreenshotsAndAskBeforeStopping) {
     ASSERT_TRUE(program.waitForLog(kRecording, 20000));
     EXPECT_TRUE(program.log().contains(kScreen1));
     EXPECT_FALSE(program.log().contains(kAskToStop));
-    EXPECT_TRUE(windowsNamed(desktop.name(), QString::fromUtf8("结束录制")).isEmpty());
+    EXPECT_FALSE(windowShown(desktop.name(), "结束录制"));
 
     // Recording: the region hotkey does nothing, the screenshot hotkey opens
     // the overlay.
@@ -91,16 +88,10 @@ TEST_F(HotkeyProgramTest, HotkeysRecordTakeScreenshotsAndAskBeforeStopping) {
         return !files.isEmpty() && QFileInfo(videos + "/" + files.first()).size() > 4096;
     }, 20000));
     ASSERT_TRUE(pressKeys(desktop.name(), "Num_Lock ctrl+alt+t"));
-    QStringList question;
-    ASSERT_TRUE(waitUntil([&] {
-        question = windowsNamed(desktop.name(), QString::fromUtf8("结束录制"));
-        return !question.isEmpty();
-    }, 15000)) << "no question after the stop hotkey";
+    ASSERT_NE(waitForWindow(desktop.name(), QString::fromUtf8("结束录制")), 0u) << "no question after the stop hotkey";
     EXPECT_FALSE(program.log().contains(kStopped)) << "stopped before the answer";
     // The default button is "确定".
-    EXPECT_EQ(runProgram("env", {"DISPLAY=" + desktop.name(), "xdotool", "windowfocus", "--sync", question.first(),
-                                 "key", "Return"}),
-              0);
+    ASSERT_TRUE(answerWindow(desktop.name(), QString::fromUtf8("结束录制"), "Return"));
     ASSERT_TRUE(program.waitForLog(kStopped, 20000));
     const QString video = videos + "/" + videosIn(videos).first();
     ASSERT_TRUE(waitUntil([&] { return probeMedia(video).ok; }, 20000)) << "not playable: " << video.toStdString();
@@ -115,15 +106,8 @@ TEST_F(HotkeyProgramTest, SecondScreenHotkeyWithOneScreenReportsTheBadScreen) {
     startProgram(program);
     ASSERT_TRUE(pressKeys(desktop.name(), "ctrl+alt+2"));
     ASSERT_TRUE(program.waitForLog(gbk("快捷键: 录制屏幕 1")));
-    QStringList box;
-    ASSERT_TRUE(waitUntil([&] {
-        box = windowsNamed(desktop.name(), QString::fromUtf8("错误"));
-        return !box.isEmpty();
-    }, 15000));
-    EXPECT_EQ(runProgram("env", {"DISPLAY=" + desktop.name(), "xdotool", "windowfocus", "--sync", box.first(),
-                                 "key", "Return"}),
-              0);
-    EXPECT_TRUE(waitUntil([&] { return windowsNamed(desktop.name(), QString::fromUtf8("错误")).isEmpty(); }, 15000));
+    ASSERT_TRUE(answerWindow(desktop.name(), QString::fromUtf8("错误"), "Return"));
+    EXPECT_TRUE(waitUntil([&] { return !windowShown(desktop.name(), "错误"); }, 15000));
     EXPECT_FALSE(program.log().contains(kRecording));
     EXPECT_TRUE(videosIn(videos).isEmpty());
 }
