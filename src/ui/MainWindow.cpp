@@ -11,6 +11,8 @@
 #include "session/Scheduler.h"
 #include "session/SessionExit.h"
 #include "tools/ShowCamera.h"
+#include "ui/HotkeyEventFilter.h"
+#include "ui/HotkeyRegistry.h"
 #include "ui/InformationBox.h"
 #include "ui/ShowScreen.h"
 
@@ -37,6 +39,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     setUpSession();
     setUpCamera();
     setUpScheduler();
+    setUpHotkeys();
     finishRecordingAtExit(session.get());
     // Lists the capture devices for the run and checks the screen and
     // sound-loopback inputs beside the start of a recording, not before it.

@@ -10,4 +10,7 @@ void MainWindow::openRegionOverlay(bool screenshotMode, bool allowRecord, bool a
             int(allowScroll));
 }
 
+// No overlay is ever open while there is none to open.
+bool MainWindow::isRegionOverlayOpen() const { return false; }
+
 }  // namespace tavrisk

@@ -1,6 +1,7 @@
 // The main window and its tray: the icon's clicks, the tray menu's commands,
 // the "more" popup, the way out of the program and the updater at start-up.
 #include "ui/MainWindow.h"
+#include "ui/HotkeyRegistry.h"
 
 #include "app/RunLog.h"
 #include "platform/FileManager.h"
@@ -104,6 +105,8 @@ void MainWindow::quitApplication() {
     if (isVisible())
         hide();
     tray->hide();
+    if (hotkeys)
+        hotkeys->releaseAll();
     // A worker waiting on a box must be able to end: the finishing threads
     // joined next may be joining it.
     releaseThreadMessages();
