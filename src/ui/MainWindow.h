@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/RecordConfig.h"
+#include "platform/ScrollInput.h"
 #include "session/SessionView.h"
 #include "tools/ScreenTable.h"
 
@@ -19,6 +20,7 @@ namespace tavrisk {
 class BackgroundDeviceCheck;
 class InformationBox;
 class RecordingSession;
+class ScrollAutomation;
 class Server;
 
 class MainWindow : public QMainWindow, public SessionView {
@@ -74,6 +76,17 @@ public:
     // running recording and its report first.
     void onTerminationSignal(int signalNumber);
 
+    // Automatic scrolling (MainWindowScroll.cpp).  A selected region is
+    // recorded while `target` (the window found under the cursor in the
+    // region overlay) scrolls; a picked window scrolls without a recording.
+    void startRegionScrollRecording(const QRect& selection, NativeWindow target);
+    void startWindowScroll(NativeWindow handle, const QRect& rect);
+    // Esc: stopRecordingToo false; the bottom: true (a running, unpaused
+    // recording ends with the scrolling).
+    void stopScrolling(bool stopRecordingToo);
+    bool isScrolling() const;
+    ScrollAutomation& scrollAutomation();
+
 signals:
     // Command-line mode is over; the application exits with code 0.
     void cmlExit();
@@ -99,6 +112,9 @@ private:
     // an encoder stopped before that leaves a file with no picture.
     void stopCommandLineRecording();
     bool firstFrameWritten() const;
+    void startScrolling(const QRect& rect, NativeWindow target);
+    void registerScrollEscape();
+    void releaseScrollEscape();
 
     RecordConfig config;
     const bool commandLineMode;
@@ -116,6 +132,7 @@ private:
     // The encoder's last-write time when it opened; it moves with the first frame.
     std::int64_t writeTimeAtOpen = 0;
     int deferredStopTicks = 0;
+    std::unique_ptr<ScrollAutomation> scroller;
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;

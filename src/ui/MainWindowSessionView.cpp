@@ -83,14 +83,13 @@ void MainWindow::showCompact() {
 
 bool MainWindow::isWindowVisible() const { return isVisible(); }
 
-// The region frame and the camera and scroll tools join the window later;
+// The region frame and the camera join the window later;
 // until then no region frame is ever shown and there is nothing to end.
 bool MainWindow::isRegionFrameVisible() const { return false; }
 void MainWindow::stopRegionBlinking() {}
 void MainWindow::resumeRegionBlinking() {}
 void MainWindow::hideRegionFrame() {}
 void MainWindow::closeCamera() {}
-void MainWindow::endScrollAutomation() {}
 
 bool MainWindow::screenRectangle(unsigned index, bool withTaskbar, QRect& rect) {
     refreshScreens(screens);

@@ -1,0 +1,60 @@
+// The main window's automatic scrolling: a region scroll recording from the
+// region overlay, a window scroll from the tray's window picker, and their
+// ends (Esc, the bottom of the window, the end of the recording).
+#include "ui/MainWindow.h"
+
+#include "app/RunLog.h"
+#include "session/RecordingSession.h"
+#include "tools/ScrollAutomation.h"
+
+namespace tavrisk {
+
+ScrollAutomation& MainWindow::scrollAutomation() {
+    if (!scroller) {
+        scroller = std::make_unique<ScrollAutomation>(openScrollInput());
+        connect(scroller.get(), &ScrollAutomation::bottomReached, this, [this] { stopScrolling(true); });
+    }
+    return *scroller;
+}
+
+bool MainWindow::isScrolling() const { return scroller && scroller->isRunning(); }
+
+void MainWindow::startRegionScrollRecording(const QRect& selection, NativeWindow target) {
+    session->regionRecording = true;
+    // The region frame is shown around `selection` here once the frame
+    // belongs to the window.
+    session->recordRegion(selection);
+    // A recording that could not start has told the user why; scrolling a
+    // window nobody records would only confuse.
+    if (!isRunning(session->state))
+        return;
+    startScrolling(selection, target);
+}
+
+void MainWindow::startWindowScroll(NativeWindow handle, const QRect& rect) { startScrolling(rect, handle); }
+
+void MainWindow::startScrolling(const QRect& rect, NativeWindow target) {
+    if (isScrolling())
+        return;
+    scrollAutomation().start(rect, target);
+    registerScrollEscape();
+}
+
+void MainWindow::stopScrolling(bool stopRecordingToo) {
+    if (stopRecordingToo && session->state == SessionState::Recording)
+        session->stopRecording();  // ends the scrolling too
+    endScrollAutomation();
+}
+
+void MainWindow::endScrollAutomation() {
+    if (scroller)
+        scroller->stop();
+    releaseScrollEscape();
+}
+
+// The Esc hotkey lives in the hotkey registry; until it joins the window
+// there is nothing to register.
+void MainWindow::registerScrollEscape() {}
+void MainWindow::releaseScrollEscape() {}
+
+}  // namespace tavrisk
