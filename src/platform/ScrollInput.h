@@ -5,14 +5,14 @@
 // which the caller notices by looking at the screen.
 #pragma once
 
+#include "platform/WindowUnderCursor.h"
+
 #include <QByteArray>
 #include <QPoint>
 
 #include <memory>
 
 namespace tavrisk {
-
-using NativeWindow = unsigned long;  // the system's window id (WId)
 
 enum class ScrollKey { Down, PageDown };
 

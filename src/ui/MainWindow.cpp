@@ -9,6 +9,7 @@
 #include "engine/Encoder.h"
 #include "session/RecordingSession.h"
 #include "session/SessionExit.h"
+#include "tools/ScrollAutomation.h"
 #include "ui/InformationBox.h"
 
 #include <QCloseEvent>
