@@ -60,7 +60,6 @@ public:
             XRaiseWindow(display_.get(), top);
             XSetInputFocus(display_.get(), client, RevertToParent, CurrentTime);
         }
-        trap.failed();  // a window that went away meanwhile is no error of ours
     }
 
     void sendKey(NativeWindow window, ScrollKey key) override {
@@ -81,7 +80,6 @@ public:
         XSendEvent(display_.get(), window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
         event.type = KeyRelease;
         XSendEvent(display_.get(), window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
-        trap.failed();
     }
 
     void typeKey(ScrollKey key) override {
