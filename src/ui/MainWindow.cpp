@@ -10,6 +10,8 @@
 #include "session/RecordingSession.h"
 #include "session/SessionExit.h"
 #include "tools/ScrollAutomation.h"
+#include "ui/HotkeyEventFilter.h"
+#include "ui/HotkeyRegistry.h"
 #include "ui/InformationBox.h"
 
 #include <QCloseEvent>
@@ -33,6 +35,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
         listenForStopRequests(commandLineMode ? config.instanceId : QString());
     setUpWindow();
     setUpSession();
+    setUpHotkeys();
     finishRecordingAtExit(session.get());
     // Lists the capture devices for the run and checks the screen and
     // sound-loopback inputs beside the start of a recording, not before it.

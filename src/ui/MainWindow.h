@@ -18,6 +18,8 @@ class QSystemTrayIcon;
 namespace tavrisk {
 
 class BackgroundDeviceCheck;
+class HotkeyEventFilter;
+class HotkeyRegistry;
 class InformationBox;
 class RecordingSession;
 class ScrollAutomation;
@@ -87,6 +89,17 @@ public:
     bool isScrolling() const;
     ScrollAutomation& scrollAutomation();
 
+    // Global hotkeys (MainWindowHotkeys.cpp).  The registry lives as long as
+    // the window; in command-line mode it holds nothing.
+    HotkeyRegistry& hotkeyRegistry() { return *hotkeys; }
+    // Escape ends an automatic scroll while one runs.
+    void registerEscapeHotkey();
+    void releaseEscapeHotkey();
+
+    // The region overlay, opened by its button, the tray and the hotkeys.
+    void openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll);
+    bool isRegionOverlayOpen() const;
+
 signals:
     // Command-line mode is over; the application exits with code 0.
     void cmlExit();
@@ -113,8 +126,10 @@ private:
     void stopCommandLineRecording();
     bool firstFrameWritten() const;
     void startScrolling(const QRect& rect, NativeWindow target);
-    void registerScrollEscape();
-    void releaseScrollEscape();
+    void setUpHotkeys();
+    bool onHotkey(int slot);
+    void askToStopRecording();
+    void recordScreenByHotkey(unsigned index);
 
     RecordConfig config;
     const bool commandLineMode;
@@ -133,6 +148,9 @@ private:
     std::int64_t writeTimeAtOpen = 0;
     int deferredStopTicks = 0;
     std::unique_ptr<ScrollAutomation> scroller;
+    std::unique_ptr<HotkeyRegistry> hotkeys;
+    std::unique_ptr<HotkeyEventFilter> hotkeyFilter;  // uses `hotkeys`, so goes first
+    bool askingToStop = false;  // the stop hotkey's question is open
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;

@@ -37,7 +37,7 @@ void MainWindow::startScrolling(const QRect& rect, NativeWindow target) {
     if (isScrolling())
         return;
     scrollAutomation().start(rect, target);
-    registerScrollEscape();
+    registerEscapeHotkey();
 }
 
 void MainWindow::stopScrolling(bool stopRecordingToo) {
@@ -49,12 +49,7 @@ void MainWindow::stopScrolling(bool stopRecordingToo) {
 void MainWindow::endScrollAutomation() {
     if (scroller)
         scroller->stop();
-    releaseScrollEscape();
+    releaseEscapeHotkey();
 }
-
-// The Esc hotkey lives in the hotkey registry; until it joins the window
-// there is nothing to register.
-void MainWindow::registerScrollEscape() {}
-void MainWindow::releaseScrollEscape() {}
 
 }  // namespace tavrisk

@@ -5,6 +5,7 @@
 #include "app/RunOutcome.h"
 #include "session/CaptureRequest.h"
 #include "session/RecordingSession.h"
+#include "ui/HotkeyRegistry.h"
 #include "ui/InformationBox.h"
 
 #include <QIcon>
@@ -114,6 +115,7 @@ void MainWindow::quitApplication() {
     if (isVisible())
         hide();
     tray->hide();
+    hotkeys->releaseAll();
     session->joinFinishingThreads();
     emit cmlExit();
 }

@@ -3,36 +3,51 @@
 #include <atomic>
 
 namespace tavrisk {
+
 namespace {
 
-std::atomic<bool> requestFailed{false};
-
-int noteFailure(Display*, XErrorEvent*) {
-    requestFailed = true;
-    return 0;
-}
-
-std::mutex& trapMutex() {
+std::mutex& trapMutex()
+{
     static std::mutex m;
     return m;
 }
 
-}  // namespace
+// Written by the handler, which runs inside XSync on the trap's thread.
+std::atomic<int> firstError{Success};
 
-XErrorTrap::XErrorTrap(Display* display) : display_(display), lock_(trapMutex()) {
-    XSync(display_, False);
-    requestFailed = false;
-    previous_ = XSetErrorHandler(noteFailure);
+int noteError(Display*, XErrorEvent* event)
+{
+    int none = Success;
+    firstError.compare_exchange_strong(none, event->error_code);
+    return 0;
 }
 
-XErrorTrap::~XErrorTrap() {
+}  // namespace
+
+XErrorTrap::XErrorTrap(Display* display) : display_(display), lock_(trapMutex())
+{
+    // Errors of earlier requests belong to whoever sent them.
+    XSync(display_, False);
+    firstError = Success;
+    previous_ = XSetErrorHandler(noteError);
+}
+
+XErrorTrap::~XErrorTrap()
+{
     XSync(display_, False);
     XSetErrorHandler(previous_);
 }
 
-bool XErrorTrap::failed() {
+int XErrorTrap::takeError()
+{
     XSync(display_, False);
-    return requestFailed;
+    return firstError.exchange(Success);
+}
+
+bool XErrorTrap::failed()
+{
+    XSync(display_, False);
+    return firstError.load() != Success;
 }
 
 }  // namespace tavrisk

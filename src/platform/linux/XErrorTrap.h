@@ -1,7 +1,5 @@
-// Xlib reports protocol errors through one process-wide handler, whose
-// default ends the process.  While a trap lives, errors on any connection are
-// noted instead; one trap at a time in the whole process, since the handler
-// is shared.
+// Catches the protocol errors of the requests sent while it lives, instead
+// of letting Xlib's process-wide handler end the process or drop them.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -10,6 +8,9 @@
 
 namespace tavrisk {
 
+// Xlib has one error handler per process: a trap installs its own for its
+// lifetime and puts the previous one back.  Traps are taken one at a time
+// (a process-wide lock), and only on the thread that uses `display`.
 class XErrorTrap {
 public:
     explicit XErrorTrap(Display* display);
@@ -17,8 +18,11 @@ public:
     XErrorTrap(const XErrorTrap&) = delete;
     XErrorTrap& operator=(const XErrorTrap&) = delete;
 
-    // Waits for the server's answers to everything sent so far; true when any
-    // request since the trap was set failed.
+    // Waits until the server has answered every request sent so far; the
+    // first error code among them (Success when none), then starts afresh.
+    int takeError();
+    // Waits likewise; true when any request since the trap was set (or since
+    // the last takeError) failed.  Starts nothing afresh.
     bool failed();
 
 private:
