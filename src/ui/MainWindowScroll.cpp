@@ -31,7 +31,15 @@ void MainWindow::startRegionScrollRecording(const QRect& selection, NativeWindow
     startScrolling(selection, target);
 }
 
-void MainWindow::startWindowScroll(NativeWindow handle, const QRect& rect) { startScrolling(rect, handle); }
+void MainWindow::startWindowScroll(NativeWindow handle, const QRect& rect) {
+    // A click in the picker before the mouse moved picks nothing: scrolling
+    // then would type Page Down into whatever has the focus.
+    if (!handle || !rect.isValid()) {
+        logLine(kInfo, "未选择滚动窗口");
+        return;
+    }
+    startScrolling(rect, handle);
+}
 
 void MainWindow::startScrolling(const QRect& rect, NativeWindow target) {
     if (isScrolling())

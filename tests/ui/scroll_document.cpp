@@ -7,6 +7,7 @@
 //   --ignore sent        key events sent to the window (not typed) do nothing
 //   --ignore keys        no key does anything
 //   --frozen             nothing does anything
+//   --animate            the picture changes by itself, several times a second
 // Output lines: "window <id>" once shown, "offset <n> by <sent|typed|wheel>"
 // at each move, "bottom" when the last line has come into view.
 #include <QAbstractNativeEventFilter>
@@ -33,6 +34,7 @@ struct Options {
     bool ignoreSent = false;
     bool ignoreKeys = false;
     bool frozen = false;
+    bool animate = false;
 };
 
 // Notes whether the key event on its way was sent rather than typed, and
@@ -62,6 +64,14 @@ public:
         setWindowTitle("scroll document");
         setFocusPolicy(Qt::StrongFocus);
         setGeometry(options.geometry);
+        if (options.animate) {
+            auto* ticker = new QTimer(this);
+            connect(ticker, &QTimer::timeout, this, [this] {
+                ++frame_;
+                update();
+            });
+            ticker->start(300);
+        }
     }
 
 protected:
@@ -91,6 +101,8 @@ protected:
             p.setPen(Qt::black);
             p.drawText(band.adjusted(8, 0, 0, 0), Qt::AlignVCenter, QString("Line %1").arg(line + 1));
         }
+        if (options_.animate)
+            p.fillRect(QRect((frame_ * 23) % (width() - 40), height() / 2, 40, 40), Qt::red);
     }
 
 private:
@@ -111,6 +123,7 @@ private:
     Options options_;
     const SentKeys& keys_;
     int offset_ = 0;
+    int frame_ = 0;
 };
 
 Options parse(const QStringList& args) {
@@ -132,6 +145,8 @@ Options parse(const QStringList& args) {
             ++i;
         } else if (a == "--frozen") {
             o.frozen = true;
+        } else if (a == "--animate") {
+            o.animate = true;
         }
     }
     return o;

@@ -203,6 +203,33 @@ TEST_F(ScrollRecording, AWindowThatNeverChangesEndsWithinNineUnchangedChecks) {
     EXPECT_EQ(ScrollAutomation::unchangedCounter(), 1);
 }
 
+TEST_F(ScrollRecording, APictureThatKeepsChangingNeverEndsTheScroll) {
+    Document document({"--frozen", "--animate"});
+    const WindowHit hit = open(document);
+    ASSERT_NE(hit.window, 0u);
+    int unchanged = 0;
+    int checks = 0;
+    QObject::connect(&window->scrollAutomation(), &ScrollAutomation::checked, [&](bool changed) {
+        ++checks;
+        unchanged += changed ? 0 : 1;
+    });
+
+    window->startWindowScroll(hit.window, hit.rect);
+    ASSERT_TRUE(spinUntil([&] { return checks >= 11; }, 30000));
+    EXPECT_TRUE(window->isScrolling());
+    EXPECT_EQ(unchanged, 0);
+    EXPECT_EQ(ScrollAutomation::unchangedCounter(), 0);
+    EXPECT_EQ(window->scrollAutomation().phase(), ScrollPhase::Messages);
+    window->stopScrolling(false);
+    EXPECT_FALSE(window->isScrolling());
+}
+
+TEST_F(ScrollRecording, APickOfNoWindowScrollsNothing) {
+    window->startWindowScroll(0, QRect());
+    EXPECT_FALSE(window->isScrolling());
+    EXPECT_EQ(window->scrollAutomation().tipWindow(), nullptr);
+}
+
 TEST_F(ScrollRecording, EscStopsTheScrollingAndLeavesTheRecordingRunning) {
     Document document({"--lines", "400"});
     const WindowHit hit = open(document);
@@ -214,6 +241,7 @@ TEST_F(ScrollRecording, EscStopsTheScrollingAndLeavesTheRecordingRunning) {
     ASSERT_EQ(test::runProgram("xdotool", {"key", "Escape"}), 0);
     ASSERT_TRUE(waitForScrollEnd(5000));
     EXPECT_EQ(window->scrollAutomation().tipWindow(), nullptr);
+    EXPECT_EQ(window->scrollAutomation().phase(), ScrollPhase::Messages);
     EXPECT_EQ(session().state, SessionState::Recording);
     const int moves = document.offsetLines();
     spin(2500);  // more than two steps
