@@ -1,0 +1,18 @@
+#include "tools/ScreenScale.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tavrisk {
+
+float screenScale() {
+    static const float scale = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? float(screen->virtualGeometry().height()) / 1080.0f : 1.0f;
+    }();
+    return scale;
+}
+
+int scaled(int n) { return int(float(n) * screenScale()); }
+
+}  // namespace tavrisk
