@@ -9,6 +9,7 @@
 #include "engine/Encoder.h"
 #include "session/RecordingSession.h"
 #include "session/SessionExit.h"
+#include "tools/SelectedRec.h"
 #include "ui/InformationBox.h"
 
 #include <QCloseEvent>
@@ -31,6 +32,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     else
         listenForStopRequests(commandLineMode ? config.instanceId : QString());
     setUpWindow();
+    createRegionFrame();
     setUpSession();
     finishRecordingAtExit(session.get());
     // Lists the capture devices for the run and checks the screen and

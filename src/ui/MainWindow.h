@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/RecordConfig.h"
+#include "platform/WindowUnderCursor.h"
 #include "session/SessionView.h"
 #include "tools/ScreenTable.h"
 
@@ -19,6 +20,7 @@ namespace tavrisk {
 class BackgroundDeviceCheck;
 class InformationBox;
 class RecordingSession;
+class SelectedRec;
 class Server;
 
 class MainWindow : public QMainWindow, public SessionView {
@@ -74,6 +76,19 @@ public:
     // running recording and its report first.
     void onTerminationSignal(int signalNumber);
 
+    // Opens the region overlay unless one is open; recording and scrolling
+    // are not offered while the session is busy (or a scroll runs).
+    void openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll);
+    bool isRegionOverlayOpen() const { return regionOverlayOpen; }
+    // Frames the region and records it.
+    void recordSelectedRegion(const QRect& region);
+    // Frames the region, records it and scrolls the window that was under
+    // the cursor in the overlay (regionOverlayWindow).
+    void startRegionScrollRecording(const QRect& region);
+    // An automatic scroll is running.
+    bool isScrolling() const;
+    SelectedRec* regionFrame() const { return selectedRec.get(); }
+
 signals:
     // Command-line mode is over; the application exits with code 0.
     void cmlExit();
@@ -116,6 +131,13 @@ private:
     // The encoder's last-write time when it opened; it moves with the first frame.
     std::int64_t writeTimeAtOpen = 0;
     int deferredStopTicks = 0;
+
+    // The region overlay is open; a second request is ignored meanwhile.
+    bool regionOverlayOpen = false;
+    // The window the region overlay last found under the cursor.
+    NativeWindow regionOverlayWindow = 0;
+    std::unique_ptr<SelectedRec> selectedRec;
+    void createRegionFrame();
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;
