@@ -35,6 +35,15 @@ QCursor makeArrowCursor() {
 
 }  // namespace
 
+ScreenAreas screenAreas(const ScreenTable& table) {
+    ScreenAreas areas;
+    areas.screenCount = table.screenCount;
+    areas.desktop = QSize(table.desktopWidth, table.desktopHeight);
+    areas.screenRects = table.screenRects;
+    areas.availableRects = table.availableRects;
+    return areas;
+}
+
 AreaWindow::AreaWindow(const AreaWindowInputs& inputs)
     : QWidget(nullptr), screens_(inputs.screens), arrowCursor_(makeArrowCursor()) {
     tools_ = new AreaTools(this, inputs.tools);

@@ -7,6 +7,7 @@
 #include "platform/WindowUnderCursor.h"
 #include "tools/AreaTools.h"
 #include "tools/RegionGeometry.h"
+#include "tools/ScreenTable.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -17,6 +18,8 @@ namespace tavrisk {
 
 class OEAmplifier;
 class OERect;
+
+ScreenAreas screenAreas(const ScreenTable& table);
 
 struct AreaWindowInputs {
     ScreenAreas screens;

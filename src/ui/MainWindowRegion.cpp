@@ -31,10 +31,7 @@ void MainWindow::openRegionOverlay(bool screenshotMode, bool allowRecord, bool a
     refreshScreens(screens);
 
     AreaWindowInputs inputs;
-    inputs.screens.screenCount = screens.screenCount;
-    inputs.screens.desktop = QSize(screens.desktopWidth, screens.desktopHeight);
-    inputs.screens.screenRects = screens.screenRects;
-    inputs.screens.availableRects = screens.availableRects;
+    inputs.screens = screenAreas(screens);
     inputs.tools.saveDirectory = withSlash(session->settings.outDir);
     inputs.tools.waterMarkKind = config.waterMarkType;
     if (config.picUseWater)
