@@ -3,14 +3,25 @@
 #include "tools/RegionGeometry.h"
 #include "tools/ScreenScale.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace tavrisk {
 
 OEAmplifier::OEAmplifier(const QPixmap& picture, QWidget* parent)
-    : QWidget(parent), picture_(picture.toImage()), zoom_(scaled(122), scaled(90)) {
+    : QWidget(parent), picture_(picture.toImage()), zoom_(scaledNotSmaller(122), scaledNotSmaller(90)) {
     setMouseTracking(true);
-    setFixedSize(scaled(122), scaled(122));
+    setFixedSize(scaledNotSmaller(122), scaledNotSmaller(122));
+    textFont_ = fittingFont(font(), width() - 8);
+}
+
+// The widest colour text must fit beside the 6-pixel margin: fonts wider
+// than the one the sizes were chosen for are made smaller.
+QFont OEAmplifier::fittingFont(QFont font, int width) {
+    const QString widest = QStringLiteral("RGB:(255,255,255)");
+    while (QFontMetrics(font).horizontalAdvance(widest) > width && font.pointSizeF() > 5)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
 }
 
 void OEAmplifier::onPostionChange(int x, int y) {
@@ -43,6 +54,7 @@ void OEAmplifier::paintEvent(QPaintEvent*) {
 }
 
 void OEAmplifier::paintTexts(QPainter& painter) {
+    painter.setFont(textFont_);
     painter.setPen(Qt::white);
     painter.drawText(6, zoom_.height() + 14,
                      QStringLiteral("%1 x %2").arg(selection_.width()).arg(selection_.height()));

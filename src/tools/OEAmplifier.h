@@ -3,6 +3,7 @@
 // colour under the cursor.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -25,11 +26,13 @@ protected:
 
 private:
     void paintTexts(QPainter& painter);
+    static QFont fittingFont(QFont font, int width);
 
     QImage picture_;  // read pixel by pixel, so kept as an image
     QSize zoom_;
     QPoint cursor_;
     QSize selection_;
+    QFont textFont_;
 };
 
 }  // namespace tavrisk

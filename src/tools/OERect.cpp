@@ -8,7 +8,7 @@
 namespace tavrisk {
 
 OERect::OERect(QWidget* parent) : QWidget(parent) {
-    setFixedSize(scaled(75), scaled(25));
+    setFixedSize(scaledNotSmaller(75), scaledNotSmaller(25));
     background_ = QPixmap(size());
     background_.fill(QColor(8, 8, 8, 160));
     hide();

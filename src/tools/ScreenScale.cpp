@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace tavrisk {
 
 float screenScale() {
@@ -14,5 +16,7 @@ float screenScale() {
 }
 
 int scaled(int n) { return int(float(n) * screenScale()); }
+
+int scaledNotSmaller(int n) { return std::max(n, scaled(n)); }
 
 }  // namespace tavrisk

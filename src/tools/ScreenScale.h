@@ -7,5 +7,8 @@ namespace tavrisk {
 float screenScale();
 // The integer part of n times the scale.
 int scaled(int n);
+// The same, but never below n: widgets whose texts keep their size on a
+// smaller desktop must not shrink under them.
+int scaledNotSmaller(int n);
 
 }  // namespace tavrisk
