@@ -10,6 +10,7 @@
 #include "session/RecordingSession.h"
 #include "session/SessionExit.h"
 #include "tools/ScrollAutomation.h"
+#include "tools/SelectedRec.h"
 #include "ui/HotkeyEventFilter.h"
 #include "ui/HotkeyRegistry.h"
 #include "ui/InformationBox.h"
@@ -34,6 +35,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     else
         listenForStopRequests(commandLineMode ? config.instanceId : QString());
     setUpWindow();
+    createRegionFrame();
     setUpSession();
     setUpHotkeys();
     finishRecordingAtExit(session.get());

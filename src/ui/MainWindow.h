@@ -5,6 +5,7 @@
 
 #include "app/RecordConfig.h"
 #include "platform/ScrollInput.h"
+#include "platform/WindowUnderCursor.h"
 #include "session/SessionView.h"
 #include "tools/ScreenTable.h"
 
@@ -23,6 +24,7 @@ class HotkeyRegistry;
 class InformationBox;
 class RecordingSession;
 class ScrollAutomation;
+class SelectedRec;
 class Server;
 
 class MainWindow : public QMainWindow, public SessionView {
@@ -96,9 +98,13 @@ public:
     void registerEscapeHotkey();
     void releaseEscapeHotkey();
 
-    // The region overlay, opened by its button, the tray and the hotkeys.
+    // Opens the region overlay unless one is open; recording and scrolling
+    // are not offered while the session is busy (or a scroll runs).
     void openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll);
-    bool isRegionOverlayOpen() const;
+    bool isRegionOverlayOpen() const { return regionOverlayOpen; }
+    // Frames the region and records it.
+    void recordSelectedRegion(const QRect& region);
+    SelectedRec* regionFrame() const { return selectedRec.get(); }
 
 signals:
     // Command-line mode is over; the application exits with code 0.
@@ -151,6 +157,13 @@ private:
     std::unique_ptr<HotkeyRegistry> hotkeys;
     std::unique_ptr<HotkeyEventFilter> hotkeyFilter;  // uses `hotkeys`, so goes first
     bool askingToStop = false;  // the stop hotkey's question is open
+
+    // The region overlay is open; a second request is ignored meanwhile.
+    bool regionOverlayOpen = false;
+    // The window the region overlay last found under the cursor.
+    NativeWindow regionOverlayWindow = 0;
+    std::unique_ptr<SelectedRec> selectedRec;
+    void createRegionFrame();
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;

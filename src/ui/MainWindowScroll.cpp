@@ -20,10 +20,7 @@ ScrollAutomation& MainWindow::scrollAutomation() {
 bool MainWindow::isScrolling() const { return scroller && scroller->isRunning(); }
 
 void MainWindow::startRegionScrollRecording(const QRect& selection, NativeWindow target) {
-    session->regionRecording = true;
-    // The region frame is shown around `selection` here once the frame
-    // belongs to the window.
-    session->recordRegion(selection);
+    recordSelectedRegion(selection);  // frames the region and records it
     // A recording that could not start has told the user why; scrolling a
     // window nobody records would only confuse.
     if (!isRunning(session->state))
