@@ -40,14 +40,16 @@ void MainWindow::releaseEscapeHotkey() { hotkeys->release(HotkeyRegistry::EndScr
 
 // A press arrives while the toolkit is still reading the display connection;
 // what it starts (a modal question, a full-screen overlay, a recording) runs
-// from the event loop instead, so it never nests inside that read.
+// from the event loop instead, so it never nests inside that read.  Each
+// action is written to the run log as it is taken.
 bool MainWindow::onHotkey(int slot) {
-    logLine(kInfo, "全局快捷键 ", slot);
     switch (slot) {
     case HotkeyRegistry::Screenshot:
         QTimer::singleShot(0, this, [this] {
-            if (!isRegionOverlayOpen())
-                openRegionOverlay(true, false, false);
+            if (isRegionOverlayOpen())
+                return;
+            logLine(kInfo, "快捷键: 截图");
+            openRegionOverlay(true, false, false);
         });
         return true;
     case HotkeyRegistry::StopRecording:
@@ -55,8 +57,10 @@ bool MainWindow::onHotkey(int slot) {
         return false;
     case HotkeyRegistry::RegionRecording:
         QTimer::singleShot(0, this, [this] {
-            if (!isRegionOverlayOpen() && !recordingOrPaused(*session))
-                openRegionOverlay(false, true, true);
+            if (isRegionOverlayOpen() || recordingOrPaused(*session))
+                return;
+            logLine(kInfo, "快捷键: 区域录制");
+            openRegionOverlay(false, true, true);
         });
         return true;
     case HotkeyRegistry::RecordScreen1:
@@ -67,7 +71,10 @@ bool MainWindow::onHotkey(int slot) {
     }
     case HotkeyRegistry::EndScroll:
         // Ends the scrolling only; the recording goes on.
-        QTimer::singleShot(0, this, &MainWindow::endScrollAutomation);
+        QTimer::singleShot(0, this, [this] {
+            logLine(kInfo, "快捷键: 结束滚动");
+            endScrollAutomation();
+        });
         return true;
     }
     return false;
@@ -77,6 +84,7 @@ void MainWindow::askToStopRecording() {
     // A second press while the question is open adds no second question.
     if (askingToStop || !recordingOrPaused(*session))
         return;
+    logLine(kInfo, "快捷键: 结束录制");
     askingToStop = true;
     const bool yes = confirm(QString::fromUtf8("结束录制"), QString::fromUtf8("确定结束录制？"));
     askingToStop = false;
@@ -88,6 +96,7 @@ void MainWindow::askToStopRecording() {
 void MainWindow::recordScreenByHotkey(unsigned index) {
     if (recordingOrPaused(*session))
         return;
+    logLine(kInfo, "快捷键: 录制屏幕 ", index);
     session->recordScreen(index);
     showNormal();
 }

@@ -1,5 +1,6 @@
 // The key names the settings dialog shows and reads back, and the pairs of
 // keys that share one name.
+#include "platform/KeySymbolTable.h"
 #include "ui/KeyTables.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,21 @@ TEST(KeyTables, EveryNameReadsBackAsTheLowestKeyOfThatName)
         EXPECT_EQ(formatKeyList(back, QString()), text);
         EXPECT_LE(back[1], it.key()) << text.toStdString();
         EXPECT_EQ(names.key(it.value()), back[1]) << text.toStdString();
+    }
+}
+
+// Every key the settings dialog can name can be registered, and keys that
+// share a name share the physical key.
+TEST(KeyTables, EveryNamedKeyHasAKeyToClaim)
+{
+    const auto& symbols = keySymbolTable();
+    EXPECT_EQ(symbols.size(), 127);
+    for (const auto* table : {&keyNameTable(), &modifierNameTable()}) {
+        for (auto it = table->cbegin(); it != table->cend(); ++it) {
+            EXPECT_TRUE(symbols.contains(it.key())) << it.value().toStdString();
+            const int lowest = table->key(it.value());
+            EXPECT_EQ(symbols.value(it.key()), symbols.value(lowest)) << it.value().toStdString();
+        }
     }
 }
 

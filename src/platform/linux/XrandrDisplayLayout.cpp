@@ -1,6 +1,7 @@
 // Display layout through XRandR: outputs with a CRTC are the attached
 // displays, the CRTC's position is the display's place on the root window.
 #include "platform/DisplayLayout.h"
+
 #include "platform/linux/XErrorTrap.h"
 
 #include <X11/Xlib.h>
@@ -85,7 +86,8 @@ public:
             if (done && primaryIndex >= 0 && primaryIndex < resources->noutput)
                 XRRSetOutputPrimary(dpy, root_, resources->outputs[primaryIndex]);
         }
-        return done && !trap.failed();
+        // A refused change shows only as an error once the server has read it.
+        return done && trap.takeError() == Success;
     }
 
 private:
