@@ -14,7 +14,7 @@ namespace tavrisk {
 
 namespace {
 
-bool recordingOrPaused(const RecordingSession& session) { return isRunning(session.state); }
+bool recordingOrPaused(const RecordingSession& session) { return isRunning(session.state()); }
 
 }  // namespace
 

@@ -23,7 +23,7 @@ void MainWindow::startRegionScrollRecording(const QRect& selection, NativeWindow
     recordSelectedRegion(selection);  // frames the region and records it
     // A recording that could not start has told the user why; scrolling a
     // window nobody records would only confuse.
-    if (!isRunning(session->state))
+    if (!isRunning(session->state()))
         return;
     startScrolling(selection, target);
 }
@@ -46,7 +46,7 @@ void MainWindow::startScrolling(const QRect& rect, NativeWindow target) {
 }
 
 void MainWindow::stopScrolling(bool stopRecordingToo) {
-    if (stopRecordingToo && session->state == SessionState::Recording)
+    if (stopRecordingToo && session->state() == SessionState::Recording)
         session->stopRecording();  // ends the scrolling too
     endScrollAutomation();
 }

@@ -83,7 +83,7 @@ protected:
         window = std::make_unique<MainWindow>(config, false);
     }
     void TearDown() override {
-        if (isRunning(session().state))
+        if (isRunning(session().state()))
             session().stopRecording();
         session().joinFinishingThreads();
         window.reset();
@@ -121,7 +121,8 @@ TEST_F(ScrollRecording, RegionScrollReachesTheBottomAndEndsItsRecording) {
     ASSERT_NE(hit.window, 0u);
 
     window->startRegionScrollRecording(hit.rect, hit.window);
-    ASSERT_EQ(session().state, SessionState::Recording);
+    ASSERT_EQ(session().state(), SessionState::Recording);
+    const QString file = session().outputPath();
     ASSERT_TRUE(window->isScrolling());
     const UserTips* tips = window->scrollAutomation().tipWindow();
     ASSERT_NE(tips, nullptr);
@@ -131,13 +132,12 @@ TEST_F(ScrollRecording, RegionScrollReachesTheBottomAndEndsItsRecording) {
     ASSERT_TRUE(waitForScrollEnd(90000)) << document.output().toStdString();
     EXPECT_TRUE(document.says("bottom")) << document.output().toStdString();
     EXPECT_TRUE(document.says("by sent")) << "the window takes sent keys: the first way must do";
-    EXPECT_EQ(session().state, SessionState::Stopped);
+    EXPECT_EQ(session().state(), SessionState::Stopped);
     EXPECT_EQ(window->scrollAutomation().tipWindow(), nullptr);
     EXPECT_EQ(window->scrollAutomation().phase(), ScrollPhase::Messages);
 
     session().joinFinishingThreads();
-    ASSERT_EQ(session().segmentPaths.size(), 1);
-    const test::MediaInfo info = test::probeMedia(session().segmentPaths.front());
+    const test::MediaInfo info = test::probeMedia(file);
     ASSERT_TRUE(info.ok);
     EXPECT_GE(info.durationSec, 10.0);  // eighteen lines at one a step, then the checks at the bottom
     EXPECT_NEAR(info.width, 420, 8);
@@ -150,18 +150,18 @@ TEST_F(ScrollRecording, WindowScrollFallsBackToTheWheelAndEndsARunningRecording)
     const WindowHit hit = open(document);
     ASSERT_NE(hit.window, 0u);
     session().recordScreen(0);
-    ASSERT_EQ(session().state, SessionState::Recording);
+    ASSERT_EQ(session().state(), SessionState::Recording);
+    const QString file = session().outputPath();
 
     window->startWindowScroll(hit.window, hit.rect);
     ASSERT_TRUE(window->isScrolling());
     ASSERT_TRUE(waitForScrollEnd(90000)) << document.output().toStdString();
     EXPECT_TRUE(document.says("bottom")) << document.output().toStdString();
     EXPECT_TRUE(document.says("by wheel"));
-    EXPECT_EQ(session().state, SessionState::Stopped);
+    EXPECT_EQ(session().state(), SessionState::Stopped);
 
     session().joinFinishingThreads();
-    ASSERT_EQ(session().segmentPaths.size(), 1);
-    const test::MediaInfo info = test::probeMedia(session().segmentPaths.front());
+    const test::MediaInfo info = test::probeMedia(file);
     ASSERT_TRUE(info.ok);
     EXPECT_EQ(info.width, 1024);
 }
@@ -171,7 +171,7 @@ TEST_F(ScrollRecording, WindowScrollFallsBackToTypedKeysAndKeepsAPausedRecording
     const WindowHit hit = open(document);
     ASSERT_NE(hit.window, 0u);
     session().recordScreen(0);
-    ASSERT_EQ(session().state, SessionState::Recording);
+    ASSERT_EQ(session().state(), SessionState::Recording);
     session().pauseRecording();
 
     window->startWindowScroll(hit.window, hit.rect);
@@ -179,7 +179,7 @@ TEST_F(ScrollRecording, WindowScrollFallsBackToTypedKeysAndKeepsAPausedRecording
     EXPECT_TRUE(document.says("bottom")) << document.output().toStdString();
     EXPECT_TRUE(document.says("by typed"));
     EXPECT_FALSE(document.says("by sent"));
-    EXPECT_EQ(session().state, SessionState::Paused);
+    EXPECT_EQ(session().state(), SessionState::Paused);
 }
 
 TEST_F(ScrollRecording, AWindowThatNeverChangesEndsWithinNineUnchangedChecks) {
@@ -236,13 +236,14 @@ TEST_F(ScrollRecording, EscStopsTheScrollingAndLeavesTheRecordingRunning) {
     ASSERT_NE(hit.window, 0u);
     window->startRegionScrollRecording(hit.rect, hit.window);
     ASSERT_TRUE(window->isScrolling());
+    const QString file = session().outputPath();
     ASSERT_TRUE(document.waitFor("offset 3 ", 15000)) << document.output().toStdString();
 
     ASSERT_EQ(test::runProgram("xdotool", {"key", "Escape"}), 0);
     ASSERT_TRUE(waitForScrollEnd(5000));
     EXPECT_EQ(window->scrollAutomation().tipWindow(), nullptr);
     EXPECT_EQ(window->scrollAutomation().phase(), ScrollPhase::Messages);
-    EXPECT_EQ(session().state, SessionState::Recording);
+    EXPECT_EQ(session().state(), SessionState::Recording);
     const int moves = document.offsetLines();
     spin(2500);  // more than two steps
     EXPECT_EQ(document.offsetLines(), moves) << document.output().toStdString();
@@ -250,8 +251,7 @@ TEST_F(ScrollRecording, EscStopsTheScrollingAndLeavesTheRecordingRunning) {
 
     session().stopRecording();
     session().joinFinishingThreads();
-    ASSERT_EQ(session().segmentPaths.size(), 1);
-    const test::MediaInfo info = test::probeMedia(session().segmentPaths.front());
+    const test::MediaInfo info = test::probeMedia(file);
     ASSERT_TRUE(info.ok);
     EXPECT_GE(info.durationSec, 4.0);
 }
