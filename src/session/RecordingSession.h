@@ -108,6 +108,8 @@ public:
     bool recordLayered() const { return recordLayered_; }
     void setRecordLayered(bool on) { recordLayered_ = on; }
     bool regionRecording() const { return regionRecording_; }
+    // The next (or running) recording is of a region framed on the screen.
+    void setRegionRecording(bool on) { regionRecording_ = on; }
     // Scheduled start and end: set by the settings dialog, armed by the
     // scheduler, cleared by every stop.
     bool beginTimeEnabled() const { return beginTimeEnabled_; }

@@ -11,6 +11,8 @@
 #include "session/Scheduler.h"
 #include "session/SessionExit.h"
 #include "tools/ShowCamera.h"
+#include "tools/ScrollAutomation.h"
+#include "tools/SelectedRec.h"
 #include "ui/HotkeyEventFilter.h"
 #include "ui/HotkeyRegistry.h"
 #include "ui/InformationBox.h"
@@ -36,6 +38,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     else
         listenForStopRequests(commandLineMode ? config.instanceId : QString());
     setUpWindow();
+    createRegionFrame();
     setUpSession();
     setUpCamera();
     setUpScheduler();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/RecordConfig.h"
+#include "platform/ScrollInput.h"
+#include "platform/WindowUnderCursor.h"
 #include "session/SessionView.h"
 #include "tools/ScreenTable.h"
 
@@ -25,6 +27,8 @@ class HotkeyRegistry;
 class InformationBox;
 class RecordingSession;
 class Scheduler;
+class ScrollAutomation;
+class SelectedRec;
 class Server;
 class showScreen;
 class ShowCamera;
@@ -56,8 +60,6 @@ public:
     // or the user changed, and the folder of the current output file.
     RecordConfig currentSettings() const;
 
-    // The region overlay: a screenshot, or a region to record or scroll.
-    void openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll);
     // Disarms the scheduled recording and gives the bar back its idle state.
     void cancelSchedule();
     // A start chosen on the screen row while the settings armed a scheduled
@@ -127,6 +129,17 @@ public:
     // Settings confirmed with a scheduled start: the screen row asks which
     // screen the schedule records.
     void promptForScreen();
+    // Automatic scrolling (MainWindowScroll.cpp).  A selected region is
+    // recorded while `target` (the window found under the cursor in the
+    // region overlay) scrolls; a picked window scrolls without a recording.
+    void startRegionScrollRecording(const QRect& selection, NativeWindow target);
+    void startWindowScroll(NativeWindow handle, const QRect& rect);
+    // Esc: stopRecordingToo false; the bottom: true (a running, unpaused
+    // recording ends with the scrolling).
+    void stopScrolling(bool stopRecordingToo);
+    bool isScrolling() const;
+    ScrollAutomation& scrollAutomation();
+
     // Global hotkeys (MainWindowHotkeys.cpp).  The registry lives as long as
     // the window; in command-line mode it holds nothing.
     HotkeyRegistry& hotkeyRegistry() { return *hotkeys; }
@@ -134,8 +147,13 @@ public:
     void registerEscapeHotkey();
     void releaseEscapeHotkey();
 
-    // Whether the region overlay is open: a second request is then ignored.
-    bool isRegionOverlayOpen() const;
+    // Opens the region overlay unless one is open; recording and scrolling
+    // are not offered while the session is busy (or a scroll runs).
+    void openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll);
+    bool isRegionOverlayOpen() const { return regionOverlayOpen; }
+    // Frames the region and records it.
+    void recordSelectedRegion(const QRect& region);
+    SelectedRec* regionFrame() const { return selectedRec.get(); }
 
 signals:
     // Command-line mode is over; the application exits with code 0.
@@ -189,6 +207,7 @@ private:
     bool firstFrameWritten() const;
     SettingValues currentSettingValues() const;
     void applySettingValues(const SettingValues& values);
+    void startScrolling(const QRect& rect, NativeWindow target);
     void setUpHotkeys();
     bool onHotkey(int slot);
     void askToStopRecording();
@@ -214,9 +233,17 @@ private:
     std::int64_t writeTimeAtOpen = 0;
     int deferredStopTicks = 0;
     SettingDialog* settingDialog = nullptr;  // while one is open
+    std::unique_ptr<ScrollAutomation> scroller;
     std::unique_ptr<HotkeyRegistry> hotkeys;
     std::unique_ptr<HotkeyEventFilter> hotkeyFilter;  // uses `hotkeys`, so goes first
     bool askingToStop = false;  // the stop hotkey's question is open
+
+    // The region overlay is open; a second request is ignored meanwhile.
+    bool regionOverlayOpen = false;
+    // The window the region overlay last found under the cursor.
+    NativeWindow regionOverlayWindow = 0;
+    std::unique_ptr<SelectedRec> selectedRec;
+    void createRegionFrame();
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;

@@ -5,6 +5,7 @@
 #include "app/RunOutcome.h"
 #include "session/CaptureRequest.h"
 #include "session/RecordingSession.h"
+#include "tools/SelectedRec.h"
 #include "ui/HotkeyRegistry.h"
 #include "ui/InformationBox.h"
 
@@ -85,13 +86,10 @@ void MainWindow::showCompact() {
 
 bool MainWindow::isWindowVisible() const { return isVisible(); }
 
-// The region frame and the scroll tools join the window later;
-// until then no region frame is ever shown and there is nothing to end.
-bool MainWindow::isRegionFrameVisible() const { return false; }
-void MainWindow::stopRegionBlinking() {}
-void MainWindow::resumeRegionBlinking() {}
-void MainWindow::hideRegionFrame() {}
-void MainWindow::endScrollAutomation() { releaseEscapeHotkey(); }
+bool MainWindow::isRegionFrameVisible() const { return selectedRec && selectedRec->isVisible(); }
+void MainWindow::stopRegionBlinking() { selectedRec->stopBlinking(); }
+void MainWindow::resumeRegionBlinking() { selectedRec->resumeBlinking(); }
+void MainWindow::hideRegionFrame() { selectedRec->hide(); }
 
 bool MainWindow::screenRectangle(unsigned index, bool withTaskbar, QRect& rect) {
     refreshScreens(screens);

@@ -44,4 +44,10 @@ int XErrorTrap::takeError()
     return firstError.exchange(Success);
 }
 
+bool XErrorTrap::failed()
+{
+    XSync(display_, False);
+    return firstError.load() != Success;
+}
+
 }  // namespace tavrisk

@@ -21,6 +21,9 @@ public:
     // Waits until the server has answered every request sent so far; the
     // first error code among them (Success when none), then starts afresh.
     int takeError();
+    // Waits likewise; true when any request since the trap was set (or since
+    // the last takeError) failed.  Starts nothing afresh.
+    bool failed();
 
 private:
     Display* display_;

@@ -1,0 +1,149 @@
+#include "tools/AreaTools.h"
+
+#include "tools/AreaWindow.h"
+#include "tools/ScreenshotFile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace tavrisk {
+namespace {
+
+struct ButtonLook {
+    const char* icon;
+    const char* hoverIcon;
+    const char* toolTip;
+};
+
+const ButtonLook kLooks[AreaTools::ButtonCount] = {
+    {":/new/icon/res/icon_done.png", ":/new/icon/res/icon_doneIN.png", "完成截图,可直接粘贴"},
+    {":/new/icon/res/icon_save.png", ":/new/icon/res/icon_saveIN.png", "保存截图,保存目录与视频一致"},
+    {":/new/icon/res/icon_saveto.png", ":/new/icon/res/icon_savetoIN.png", "截图另存为"},
+    {":/new/icon/res/icon_cancel.png", ":/new/icon/res/icon_cancelIN.png", "取消录制"},
+    {":/new/icon/res/icon_luping.png", ":/new/icon/res/icon_lupingIN.png", "录制选定区域"},
+    {":/new/icon/res/icon_scrollRecord.png", ":/new/icon/res/icon_scrollRecordIN.png",
+     "自动滚动选定的区域并进行录制"},
+};
+
+constexpr QSize kIconSize(32, 32);
+
+}  // namespace
+
+AreaTools::AreaTools(AreaWindow* overlay, const AreaToolsOptions& options)
+    : QDialog(overlay),
+      overlay_(overlay),
+      layout_(new QHBoxLayout),
+      saveDirectory_(options.saveDirectory),
+      waterMarkKind_(options.waterMarkKind),
+      waterMarkContent_(options.waterMarkContent) {
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SubWindow);
+    setWindowState(Qt::WindowActive);
+    setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255); border-radius: 4px 4px;"));
+    makeButtons();
+    fillRow(options);
+    setLayout(layout_);
+}
+
+void AreaTools::makeButtons() {
+    using Action = void (AreaTools::*)();
+    const Action actions[ButtonCount] = {&AreaTools::done,   &AreaTools::save,   &AreaTools::saveAs,
+                                         &AreaTools::cancel, &AreaTools::record, &AreaTools::scroll};
+    for (int i = 0; i < ButtonCount; ++i) {
+        auto* b = new QPushButton(this);
+        connect(b, &QPushButton::clicked, this, actions[i]);
+        b->setIcon(QIcon(QString::fromUtf8(kLooks[i].icon)));
+        b->setIconSize(kIconSize);
+        b->setToolTip(QString::fromUtf8(kLooks[i].toolTip));
+        b->installEventFilter(this);
+        b->hide();  // only the buttons of the row are ever shown
+        buttons_[size_t(i)] = b;
+    }
+}
+
+void AreaTools::fillRow(const AreaToolsOptions& options) {
+    std::vector<Button> row;
+    if (options.allowScroll)
+        row.push_back(Scroll);
+    if (options.allowRecord)
+        row.push_back(Record);
+    if (options.screenshotMode) {
+        row.insert(row.end(), {SaveAs, Save, Cancel, Done});
+        button(Cancel)->setToolTip(QString::fromUtf8("退出截图"));
+    } else {
+        row.push_back(Cancel);
+        button(Cancel)->setToolTip(QString::fromUtf8("取消录制"));
+    }
+    for (Button b : row) {
+        layout_->addWidget(button(b));
+        button(b)->show();
+    }
+}
+
+bool AreaTools::eventFilter(QObject* watched, QEvent* event) {
+    for (int i = 0; i < ButtonCount; ++i) {
+        QPushButton* b = buttons_[size_t(i)];
+        if (watched != b)
+            continue;
+        setCursor(Qt::ArrowCursor);
+        if (!b->isEnabled())
+            return false;
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+            const bool in = event->type() == QEvent::Enter;
+            b->setIcon(QIcon(QString::fromUtf8(in ? kLooks[i].hoverIcon : kLooks[i].icon)));
+            b->setIconSize(kIconSize);
+            return true;
+        }
+        return false;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AreaTools::done() {
+    QImage image = overlay_->selectionImage().toImage();
+    paintScreenshotWatermark(image, waterMarkKind_, waterMarkContent_);
+    QApplication::clipboard()->setImage(image, QClipboard::Clipboard);
+    overlay_->closeOverlay();
+}
+
+bool AreaTools::saveTo(const QString& path) {
+    QImage image = overlay_->selectionImage().toImage();
+    if (!waterMarkContent_.isEmpty())
+        paintScreenshotWatermark(image, waterMarkKind_, waterMarkContent_);
+    return saveScreenshot(image, path);
+}
+
+void AreaTools::save() {
+    // A save that fails is not reported: the overlay closes all the same.
+    saveTo(screenshotFileName(saveDirectory_, QDateTime::currentDateTime()));
+    overlay_->closeOverlay();
+}
+
+void AreaTools::saveAs() {
+    const QString suggested = screenshotFileName(saveDirectory_, QDateTime::currentDateTime());
+    const QString chosen = QFileDialog::getSaveFileName(this, QString::fromUtf8("截图另存为"), suggested,
+                                                        QString::fromUtf8("图片(*.png)"));
+    if (chosen.isEmpty()) {
+        overlay_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    saveTo(chosen);
+    overlay_->closeOverlay();
+}
+
+void AreaTools::cancel() { overlay_->closeOverlay(); }
+
+void AreaTools::record() {
+    emit overlay_->signalRectRecord(overlay_->currentSelection());
+    overlay_->closeOverlay();
+}
+
+void AreaTools::scroll() {
+    emit overlay_->signalScrollRecord(overlay_->currentSelection());
+    overlay_->closeOverlay();
+}
+
+}  // namespace tavrisk

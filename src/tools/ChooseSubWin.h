@@ -1,0 +1,50 @@
+// The window picker of the window scroll: a frozen, veiled picture of the
+// desktop on which the window under the cursor shows undimmed and framed.
+// A left click picks it, Esc gives up.  It deletes itself either way.
+#pragma once
+
+#include "platform/ScrollInput.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QRect>
+
+#include <memory>
+
+namespace tavrisk {
+
+class WindowFinder;
+
+class ChooseSubWin : public QLabel {
+    Q_OBJECT
+public:
+    // Covers the desktop and shows itself at once.
+    ChooseSubWin();
+    ~ChooseSubWin() override;
+
+    static QString text();
+
+    NativeWindow hoveredWindow() const { return hoveredWindow_; }
+    QRect hoveredRect() const { return hoveredRect_; }
+
+signals:
+    void onlyScrollWin(NativeWindow handle, QRect rect);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void findHoveredWindow();
+
+    QPixmap desktop_;
+    QRect hoveredRect_;  // the null rectangle, (0, 0) to (-1, -1), until a move
+    NativeWindow hoveredWindow_ = 0;
+    QPainter painter_;
+    std::unique_ptr<WindowFinder> finder_;
+};
+
+}  // namespace tavrisk
