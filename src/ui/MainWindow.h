@@ -88,6 +88,10 @@ public:
     // An automatic scroll is running.
     bool isScrolling() const;
     SelectedRec* regionFrame() const { return selectedRec.get(); }
+    // The border steps aside while the scroll window picker is open and
+    // comes back after the pick when a region is still being recorded.
+    void hideRegionBorderForPicker();
+    void showRegionBorderAfterPicker();
 
 signals:
     // Command-line mode is over; the application exits with code 0.
