@@ -1,6 +1,6 @@
 # Files the program looks up beside itself: Qt's Chinese translation and the
-# UI font.  The build lays them next to the binary; `cmake --install` puts the
-# program with them into one directory and links it into bin/.
+# UI font.  The build lays copies next to the binary; an installed program
+# finds them in <prefix>/share/tavrisk, as links into the packages that own them.
 include(GNUInstallDirs)
 
 set(TAVRISK_QT_TRANSLATION /usr/share/qt5/translations/qt_zh_CN.qm
@@ -42,19 +42,4 @@ endif()
 add_custom_target(tavrisk_runtime_files ALL DEPENDS ${runtime_files})
 add_dependencies(tavrisk tavrisk_runtime_files)
 
-set(TAVRISK_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/tavrisk)
-install(TARGETS tavrisk RUNTIME DESTINATION ${TAVRISK_INSTALL_DIR})
-if(translation_files)
-  install(FILES ${translation_files} DESTINATION ${TAVRISK_INSTALL_DIR}/translations)
-endif()
-if(EXISTS ${TAVRISK_UI_FONT})
-  install(FILES ${TAVRISK_UI_FONT} DESTINATION ${TAVRISK_INSTALL_DIR} RENAME msyh.ttc)
-endif()
-install(FILES ${CMAKE_SOURCE_DIR}/res/tavrisk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/res/icon_icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
-  RENAME tavrisk.png)
-install(CODE "
-  file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  file(CREATE_LINK \"../${TAVRISK_INSTALL_DIR}/tavrisk\"
-       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tavrisk\" SYMBOLIC)
-")
+include(${CMAKE_SOURCE_DIR}/cmake/TavriskInstall.cmake)

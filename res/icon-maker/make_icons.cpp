@@ -2,6 +2,7 @@
 // PNGs; the build only compiles the PNGs in.
 //   g++ -std=c++17 -fPIC make_icons.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_icons
 //   QT_QPA_PLATFORM=offscreen /tmp/make_icons ..
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -239,5 +240,11 @@ int main(int argc, char* argv[]) {
     save(out, "tray_shoot.png", camera, kNormal, 32);
     save(out, "vx.png", qrSquare, kNormal, 160);
     splash(out);
+    // The application icon of the desktop's menus, at the theme's usual sizes.
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("%1/hicolor/%2x%2").arg(out).arg(size);
+        QDir().mkpath(folder);
+        save(folder, "tavrisk.png", record, kNormal, size);
+    }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <optional>
 
@@ -55,11 +56,18 @@ int toInt(const QString& text) { return text.toInt(nullptr, 10); }  // not a num
 
 bool isTrue(const QString& text) { return text == QLatin1String("true"); }
 
-void apply(const QCommandLineParser& parser, RecordConfig& config) {
+// A relative path counts from the caller's directory (none given: as it is).
+QString fromCaller(const QString& path, const QString& callerDirectory) {
+    if (callerDirectory.isEmpty() || path.isEmpty())
+        return path;
+    return QDir::cleanPath(QDir(callerDirectory).absoluteFilePath(path));
+}
+
+void apply(const QCommandLineParser& parser, RecordConfig& config, const QString& callerDirectory) {
     auto given = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
     auto value = [&](const char* name) { return parser.value(QString::fromLatin1(name)); };
     if (given("filePath"))
-        config.filePath = value("filePath");
+        config.filePath = fromCaller(value("filePath"), callerDirectory);
     if (given("screenIndex"))
         config.screenIndex = toInt(value("screenIndex"));
     if (given("allScreen"))
@@ -79,7 +87,7 @@ void apply(const QCommandLineParser& parser, RecordConfig& config) {
         if (type == WaterMarkType::Text)
             config.textWaterMark = value("watermark");
         else if (type == WaterMarkType::Picture)
-            config.picWaterMark = value("watermark");
+            config.picWaterMark = fromCaller(value("watermark"), callerDirectory);
     }
     if (given("maxSingleFileSize")) {
         config.maxSingleFileSize = toInt(value("maxSingleFileSize"));
@@ -97,20 +105,20 @@ void apply(const QCommandLineParser& parser, RecordConfig& config) {
 
 }  // namespace
 
-RecordConfig parseCommandLine(QCoreApplication& application) {
+RecordConfig parseCommandLine(QCoreApplication& application, const QString& callerDirectory) {
     RecordConfig config = loadConfig();
     QCommandLineParser parser;
     setUp(parser);
     parser.process(application);
-    apply(parser, config);
+    apply(parser, config, callerDirectory);
     return config;
 }
 
-RecordConfig parseCommandLine(const QStringList& arguments, RecordConfig start) {
+RecordConfig parseCommandLine(const QStringList& arguments, RecordConfig start, const QString& callerDirectory) {
     QCommandLineParser parser;
     setUp(parser);
     parser.process(arguments);
-    apply(parser, start);
+    apply(parser, start, callerDirectory);
     return start;
 }
 

@@ -8,6 +8,7 @@
 #include "app/RunOutcome.h"
 #include "app/Server.h"
 #include "platform/HeadlessStart.h"
+#include "platform/InstallLocation.h"
 #include "platform/PowerInhibit.h"
 #include "platform/ProcessPriority.h"
 #include "platform/TerminationSignals.h"
@@ -88,8 +89,9 @@ bool claimInstanceId(const tavrisk::Server& server, const QString& instanceId) {
     return true;
 }
 
-int runCommandLine(QApplication& application, tavrisk::TerminationSignals& terminationSignals) {
-    const tavrisk::RecordConfig config = tavrisk::parseCommandLine(application);
+int runCommandLine(QApplication& application, tavrisk::TerminationSignals& terminationSignals,
+                   const QString& callerDirectory) {
+    const tavrisk::RecordConfig config = tavrisk::parseCommandLine(application, callerDirectory);
     if (config.stop)
         return stopInstance(config.instanceId);
     // Listening from the start: a stop sent while the window and the devices
@@ -121,8 +123,12 @@ int main(int argc, char* argv[]) {
     // From here on a termination signal waits for the event loop.
     tavrisk::TerminationSignals terminationSignals;
 
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
-    const QString programDirectory = QDir::currentPath();
+    // The program works from the directory that holds its files (beside it,
+    // or the shared one of an installed copy); what the caller named on the
+    // command line counts from where the caller stood.
+    const QString callerDirectory = QDir::currentPath();
+    const QString programDirectory = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
+    QDir::setCurrent(tavrisk::programFilesDirectory(programDirectory));
     tavrisk::setDataDirectory(tavrisk::dataDirectoryFor(programDirectory));
     tavrisk::logLine(tavrisk::kInfo, "程序所在路径: ", programDirectory);
 
@@ -134,5 +140,5 @@ int main(int argc, char* argv[]) {
 
     if (QCoreApplication::arguments().size() <= 1)
         return runGui(application, terminationSignals);
-    return runCommandLine(application, terminationSignals);
+    return runCommandLine(application, terminationSignals, callerDirectory);
 }

@@ -9,4 +9,9 @@ namespace tavrisk {
 // installs programs, so nothing may be written beside the program.
 bool isInstalledLocation(const QString& programDirectory);
 
+// Where the files the program reads beside itself live (Qt's translations,
+// the UI font, the manual): the program's own directory, or for an installed
+// copy in <prefix>/bin the shared <prefix>/share/tavrisk.
+QString programFilesDirectory(const QString& programDirectory);
+
 }  // namespace tavrisk

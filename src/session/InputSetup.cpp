@@ -91,21 +91,21 @@ AudioOpening openAudioInput(const SessionSettings& settings) {
 }
 
 QString RecordingSession::watermarkDescription() const {
-    return watermarkFilter(settings.waterMarkType, settings.textWaterMark, settings.picWaterMark,
-                           captureRect);
+    return watermarkFilter(settings_.waterMarkType, settings_.textWaterMark, settings_.picWaterMark,
+                           captureRect_);
 }
 
 bool RecordingSession::setupVideoInput(const QRect& rect, bool showMessages) {
-    const QString watermark = settings.waterMarkType == WaterMarkType::None ? QString() : watermarkDescription();
-    return applyVideoInput(openVideoInput(rect, settings, recordLayered, watermark), showMessages);
+    const QString watermark = settings_.waterMarkType == WaterMarkType::None ? QString() : watermarkDescription();
+    return applyVideoInput(openVideoInput(rect, settings_, recordLayered_, watermark), showMessages);
 }
 
 bool RecordingSession::applyVideoInput(VideoOpening opening, bool showMessages) {
-    videoInput = std::move(opening.input);
+    videoInput_ = std::move(opening.input);
     // This system is never the old one whose fall-back gets a tray notice,
     // and no screen input here fails by raising an exception, so the
     // remote-desktop reminder that answers one has no cause to show.
-    if (opening.fellBack && showMessages && recordLayered)
+    if (opening.fellBack && showMessages && recordLayered_)
         view.showInformation(text("启用录制分层窗口失败"),
                              text("如果您正在录制QQ等分层窗口,这些窗口将不会被录制进视频！如果不是请忽视该提醒。"));
     switch (opening.outcome) {
@@ -121,7 +121,7 @@ bool RecordingSession::applyVideoInput(VideoOpening opening, bool showMessages) 
         return false;
     case VideoOpening::Outcome::FilterFailed:
         if (showMessages)
-            view.showInformation(text("出错"), settings.waterMarkType == WaterMarkType::Text
+            view.showInformation(text("出错"), settings_.waterMarkType == WaterMarkType::Text
                                                    ? text("添加文字水印失败  ")
                                                    : text("添加图片水印失败,请检查图片路径是否正确  "));
         failStart();
@@ -131,16 +131,16 @@ bool RecordingSession::applyVideoInput(VideoOpening opening, bool showMessages) 
 }
 
 bool RecordingSession::setupAudioInput(bool showMessages) {
-    return applyAudioInput(openAudioInput(settings), showMessages);
+    return applyAudioInput(openAudioInput(settings_), showMessages);
 }
 
 bool RecordingSession::applyAudioInput(AudioOpening opening, bool showMessages) {
-    audioEnabled = opening.enabled;
-    audioInput = std::move(opening.input);
-    const QString& dev = settings.audioDev;
+    audioEnabled_ = opening.enabled;
+    audioInput_ = std::move(opening.input);
+    const QString& dev = settings_.audioDev;
     if (dev.isEmpty() || dev == text(kNoSound))
         return true;
-    if (!audioEnabled) {
+    if (!audioEnabled_) {
         view.showTrayMessage(text("提示"), text("音频设备无效，当前录制的视频将不会录制声音。"));
         return true;
     }

@@ -14,7 +14,7 @@
 namespace tavrisk {
 
 RecordingSession::RecordingSession(SessionView& v, QObject* parent) : QObject(parent), view(v) {
-    reportWriter = writeRecordingReport;
+    reportWriter_ = writeRecordingReport;
     statusTimer.setInterval(200);
     blinkTimer.setInterval(800);
     connect(&statusTimer, &QTimer::timeout, this, &RecordingSession::statusTick);
@@ -29,16 +29,16 @@ RecordingSession::~RecordingSession() {
 }
 
 void RecordingSession::tellWorkersToStop() {
-    if (videoInput)
-        videoInput->stopRequested = true;
-    if (audioInput)
-        audioInput->stopRequested = true;
-    if (encoder)
-        encoder->stopRequested = true;
+    if (videoInput_)
+        videoInput_->stopRequested = true;
+    if (audioInput_)
+        audioInput_->stopRequested = true;
+    if (encoder_)
+        encoder_->stopRequested = true;
 }
 
 void RecordingSession::checkRecordRanges() {
-    const RangeIssue issue = tavrisk::checkRecordRanges(settings.videoFrameRate, settings.videoQuality);
+    const RangeIssue issue = tavrisk::checkRecordRanges(settings_.videoFrameRate, settings_.videoQuality);
     if (issue == RangeIssue::None)
         return;
     const RangeMessage message = rangeMessage(issue);
@@ -49,7 +49,7 @@ void RecordingSession::recordScreen(unsigned index) {
     logLine(kInfo, "录制第", static_cast<std::int64_t>(index) + 1, "块屏幕");
     checkRecordRanges();
     QRect rect;
-    if (!view.screenRectangle(index, settings.showTask, rect)) {
+    if (!view.screenRectangle(index, settings_.showTask, rect)) {
         view.showInformation(QString::fromUtf8("错误"), QString::fromUtf8("屏幕index参数错误"));
         return;
     }
@@ -59,7 +59,7 @@ void RecordingSession::recordScreen(unsigned index) {
 void RecordingSession::recordAllScreens() {
     logLine(kInfo, "录制所有屏幕");
     checkRecordRanges();
-    startRecording(view.allScreensRectangle(settings.showTask));
+    startRecording(view.allScreensRectangle(settings_.showTask));
 }
 
 void RecordingSession::recordRegion(const QRect& region) {
@@ -77,10 +77,26 @@ void RecordingSession::setStartButtonMode(int mode, const QString& pausedToolTip
                         pausedToolTip.isEmpty() ? QString::fromUtf8("开始录制") : pausedToolTip);
 }
 
+void RecordingSession::setScheduledEnd(bool enabled, const QDateTime& end) {
+    endTimeEnabled_ = enabled;
+    endTime_ = end;
+}
+
+void RecordingSession::setScheduleArmed(bool armed) {
+    if (armed && !isRunning(state_))
+        state_ = SessionState::Scheduled;
+    else if (!armed && state_ == SessionState::Scheduled)
+        state_ = SessionState::Idle;
+}
+
+std::int64_t RecordingSession::encoderLastWriteTime() const {
+    return encoder_ ? encoder_->lastWriteTime.load() : 0;
+}
+
 std::int64_t RecordingSession::recordedMsNow() const {
-    if (state != SessionState::Recording)
-        return totalRecordedMs;
-    return totalRecordedMs + (steadyNowNs() - totalRunStart) / 1000000;
+    if (state_ != SessionState::Recording)
+        return totalRecordedMs_;
+    return totalRecordedMs_ + (steadyNowNs() - totalRunStart_) / 1000000;
 }
 
 }  // namespace tavrisk

@@ -70,6 +70,88 @@ public:
     // own thread.  Returns false when the switch failed and the session stopped.
     bool switchSegment(bool restartCapture);
 
+    void makeDefaultFileName();
+    void checkRecordRanges();
+
+    // Waits until every pending report is written (program exit).
+    void joinFinishingThreads();
+    // The process is ending under a running recording: closes its file and
+    // writes its report on the calling thread, touching no window, and notes
+    // the run as failed.  Then waits for every pending report.
+    void finishBeforeExit();
+
+    // The total recorded so far, pauses excluded.
+    std::int64_t recordedMsNow() const;
+
+    // Hook run by every status tick while recording, after the display part
+    // (the watchdog, splits and automatic stops hang here).
+    void setStatusTickHook(std::function<void()> hook) { statusTickHook_ = std::move(hook); }
+    // Hook run at the start of startRecording (stops a scheduled countdown).
+    void setBeforeStartHook(std::function<void()> hook) { beforeStartHook_ = std::move(hook); }
+    // Runs on the finishing thread once the last file is closed: shows the
+    // file, hashes the recording's files and writes the report.
+    using ReportWriter = std::function<void(RecordingSession&, const FinishedRecording&)>;
+    void setReportWriter(ReportWriter writer) { reportWriter_ = std::move(writer); }
+    const ReportWriter& reportWriter() const { return reportWriter_; }
+
+    // The settings of the next start; changed between recordings (and by a
+    // settings dialog applied while idle).
+    const SessionSettings& settings() const { return settings_; }
+    void setSettings(const SessionSettings& settings) { settings_ = settings; }
+    OutputMode outputMode() const { return outputMode_; }
+    void setOutputMode(OutputMode mode) { outputMode_ = mode; }
+    // The file being written (file mode); before a start, the name it starts from.
+    const QString& outputPath() const { return outputPath_; }
+    void setOutputPath(const QString& path) { outputPath_ = path; }
+    bool commandLineMode() const { return commandLineMode_; }
+    void setCommandLineMode(bool on) { commandLineMode_ = on; }
+    bool recordLayered() const { return recordLayered_; }
+    void setRecordLayered(bool on) { recordLayered_ = on; }
+    bool regionRecording() const { return regionRecording_; }
+    // Scheduled start and end (set by the scheduler).
+    bool beginTimeEnabled() const { return beginTimeEnabled_; }
+    void setScheduledBegin(bool enabled) { beginTimeEnabled_ = enabled; }
+    bool endTimeEnabled() const { return endTimeEnabled_; }
+    const QDateTime& endTime() const { return endTime_; }
+    void setScheduledEnd(bool enabled, const QDateTime& end = QDateTime());
+    // An armed schedule waits in `Scheduled`; disarming returns to idle.
+    // Only between recordings.
+    void setScheduleArmed(bool armed);
+
+    SessionState state() const { return state_; }
+    bool audioEnabled() const { return audioEnabled_; }
+    int segmentNumber() const { return segmentNumber_; }
+    int recordingSerial() const { return recordingSerial_; }
+    // The recorded time at the last pause (or 0): the running part is added
+    // by recordedMsNow.
+    std::int64_t recordedMsAtPause() const { return totalRecordedMs_; }
+    const QString& pauseLog() const { return pauseLog_; }
+    const QString& startText() const { return startText_; }
+    // A file switch is under way, or its new workers have not yet settled.
+    bool switching() const { return switching_; }
+    bool switchSettling() const { return switchSettleDeadline_ != 0; }
+    std::shared_ptr<Encoder> currentEncoder() const { return encoder_; }
+    std::shared_ptr<RawVideoCapture> currentVideoInput() const { return videoInput_; }
+    std::shared_ptr<RawAudioCapture> currentAudioInput() const { return audioInput_; }
+    // The encoder's last-write time (steady ns), 0 without an encoder: it
+    // moves once the first frame is in the file.
+    std::int64_t encoderLastWriteTime() const;
+    bool hasFinishingThreads() const { return !finishingThreads_.empty(); }
+    // The digests recorded so far for one recording (file name -> SHA-256).
+    QMap<QString, QString> fileDigests(int serial) const;
+    // The files of a recording that could not be finished.
+    QStringList unfinishedFiles(int serial) const;
+    // Hashes one file of a finished recording into the table (finishing
+    // threads); the last one writes the report from `values`.
+    QString hashRecordedFile(int serial, const QString& path, int expectedFiles, bool last,
+                             const HashReportValues& values = {});
+
+    // Tests: the current file began `ns` earlier than it did.
+    void backdateSegmentStart(std::int64_t ns) { segmentRunStart_ -= ns; }
+
+private:
+    struct RestartPlan;
+
     void statusTick();
     void blinkTick();
     // The checks of every status tick after its display part: the watchdog,
@@ -90,10 +172,8 @@ public:
     bool applyVideoInput(VideoOpening opening, bool showMessages);
     bool applyAudioInput(AudioOpening opening, bool showMessages);
 
-    void makeDefaultFileName();
     void refreshFileName();
     void setStartButtonMode(int mode, const QString& pausedToolTip = QString());
-    void checkRecordRanges();
 
     // Runs on a finishing thread: closes the encoder (waiting up to 10 s for
     // its trailer unless abrupt), joins its thread and, when `joinInputs`,
@@ -106,99 +186,21 @@ public:
     // Starts a finishing thread; the ones that have ended are joined first.
     void addFinishingThread(std::function<void()> body);
 
-    // Waits until every pending report is written (program exit).
-    void joinFinishingThreads();
-    // The process is ending under a running recording: closes its file and
-    // writes its report on the calling thread, touching no window, and notes
-    // the run as failed.  Then waits for every pending report.
-    void finishBeforeExit();
-
-    // The total recorded so far, pauses excluded.
-    std::int64_t recordedMsNow() const;
-
-    // Hook run by every status tick while recording, after the display part
-    // (the watchdog, splits and automatic stops hang here).
-    std::function<void()> statusTickHook;
-    // Hook run at the start of startRecording (stops a scheduled countdown).
-    std::function<void()> beforeStartHook;
-    // Runs on the finishing thread once the last file is closed: shows the
-    // file, hashes the recording's files into segmentHashes (under hashLock)
-    // and writes the report.
-    std::function<void(RecordingSession&, const FinishedRecording&)> reportWriter;
     // Builds the end-of-recording action of a file-mode stop.
     CompletionAction makeReportAction(std::int64_t totalMs);
-    // Opens a new encoder as `encoder` on the current inputs and outputPath;
-    // in file mode a name that another writer took meanwhile moves the file
-    // to the next free name.
+    // Opens a new encoder on the current inputs and outputPath; in file mode
+    // a name that another writer took meanwhile moves the file to the next
+    // free name.
     bool openEncoderAtFreeName();
     // Starts the stall restart on a thread of its own, owned here.
     void startStallRestart();
     // Notes a file the finishing thread could not finish, for the report.
     void noteUnfinishedFile(int serial, const QString& path);
 
-    SessionView& view;
-    SessionSettings settings;
-
-    SessionState state = SessionState::Idle;
-    OutputMode outputMode = OutputMode::File;
-    QRect captureRect;
-    int recordingSerial = 0;
-    QString outputPath;
-    QString segmentBase;
-    int segmentNumber = 1;
-    std::int64_t closedSegmentsKB = 0;
-    std::int64_t totalRecordedMs = 0;
-    std::int64_t segmentRecordedMs = 0;
-    std::int64_t totalRunStart = 0;
-    std::int64_t segmentRunStart = 0;
-    std::int64_t elapsedMs = 0;
-    // Claimed by a file switch until its new workers have settled for 3 s.
-    std::atomic<bool> switching{false};
-    // When a finished switch releases `switching` (steady ns, 0 while none).
-    std::atomic<std::int64_t> switchSettleDeadline{0};
-    QString startText;
-    QString pauseLog;
-    // The files this recording writes, in order (a taken name moves a file
-    // to the next free one, so they cannot be derived from the first name).
-    QStringList segmentPaths;
-    // This recording was already restarted once because its file could not
-    // be written: a second such fault ends it instead of looping.
-    bool outputFaultRestarted = false;
-    HashTable segmentHashes;
-    // recording serial -> files that could not be finished; under hashLock.
-    QMap<int, QStringList> unfinishedFiles;
-    std::mutex hashLock;
-    // Threads closing files of this or earlier recordings (GUI thread only).
-    std::vector<WorkerThread> finishingThreads;
-    // The stall restarts: each does its device work on its own thread and
-    // reaches the session only through its gate (closed when the session
-    // stops or goes, so a restart never waits on a GUI thread that waits for
-    // it).  Joined once ended, and all at destruction.
-    struct StallRestart {
-        std::shared_ptr<GuiCallGate> gate;
-        WorkerThread thread;
-    };
-    std::vector<StallRestart> stallRestarts;
-    // Closes the gates (a stop: restarts under way give up by themselves),
-    // or closes them and joins the threads.
-    void closeStallRestartGates();
-    void cancelStallRestarts();
-    std::shared_ptr<RawVideoCapture> videoInput;
-    std::shared_ptr<RawAudioCapture> audioInput;
-    std::shared_ptr<Encoder> encoder;
-    bool audioEnabled = true;
-    bool commandLineMode = false;
-    bool regionRecording = false;
-    bool recordLayered = false;
-    // Scheduled start and end (set by the scheduler).
-    bool beginTimeEnabled = false;
-    bool endTimeEnabled = false;
-    QDateTime endTime;
-
     QTimer statusTimer;
     QTimer blinkTimer;
 
-private:
+
     // Sets the stop flag of every current worker; their loops then end.
     void tellWorkersToStop();
     void failStart();
@@ -208,6 +210,100 @@ private:
     void showTrayRecordingToolTip();
     QString watermarkDescription() const;
     std::int64_t currentFileSizeKB() const;
+
+    // The status tick's actions.
+    void releaseSettledSwitch();
+    void act(const TickFacts& facts, TickAction action);
+    void stopOnOutputFault();
+    void restartStalled(const TickFacts& facts, TickAction action);
+    void stopAt(const char* logText, const char* trayText);
+    void splitFor(const char* logText);
+    void gatherOutputFault(TickFacts& facts) const;
+    void gatherWorkers(std::int64_t now, TickFacts& facts) const;
+
+    // File switches and stall restarts.
+    void handOverWorkers(bool abrupt);
+    void startNewWorkers(bool withInputs);
+    void settle();
+    void failSwitch(const char* message);
+    void closeCurrentFile(bool restartCapture);
+    bool splitFile();
+    bool stillRecording(int serial) const;
+    void abandon(int serial);
+    bool beginRestart(RestartPlan& plan);
+    bool applyRestartInputs(AudioOpening audio, VideoOpening video, bool videoBox);
+    bool installEncoder(std::shared_ptr<Encoder> next, const QString& path);
+    bool restart(GuiCallGate& gui);
+    // Closes the gates (a stop: restarts under way give up by themselves),
+    // or closes them and joins the threads.
+    void closeStallRestartGates();
+    void cancelStallRestarts();
+
+    SessionView& view;
+    SessionSettings settings_;
+    std::function<void()> statusTickHook_;
+    std::function<void()> beforeStartHook_;
+    ReportWriter reportWriter_;
+
+    // What the recording is.
+    SessionState state_ = SessionState::Idle;
+    OutputMode outputMode_ = OutputMode::File;
+    QRect captureRect_;
+    int recordingSerial_ = 0;
+    bool commandLineMode_ = false;
+    bool regionRecording_ = false;
+    bool recordLayered_ = false;
+    bool beginTimeEnabled_ = false;
+    bool endTimeEnabled_ = false;
+    QDateTime endTime_;
+
+    // Its files.
+    QString outputPath_;
+    QString segmentBase_;
+    int segmentNumber_ = 1;
+    std::int64_t closedSegmentsKB_ = 0;
+    // The files this recording writes, in order (a taken name moves a file
+    // to the next free one, so they cannot be derived from the first name).
+    QStringList segmentPaths_;
+    // This recording was already restarted once because its file could not
+    // be written: a second such fault ends it instead of looping.
+    bool outputFaultRestarted_ = false;
+
+    // Its time (steady ns for run starts, ms for durations).
+    std::int64_t totalRecordedMs_ = 0;
+    std::int64_t segmentRecordedMs_ = 0;
+    std::int64_t totalRunStart_ = 0;
+    std::int64_t segmentRunStart_ = 0;
+    std::int64_t elapsedMs_ = 0;
+    QString startText_;
+    QString pauseLog_;
+
+    // Its workers.
+    std::shared_ptr<RawVideoCapture> videoInput_;
+    std::shared_ptr<RawAudioCapture> audioInput_;
+    std::shared_ptr<Encoder> encoder_;
+    bool audioEnabled_ = true;
+    // Claimed by a file switch until its new workers have settled for 3 s.
+    std::atomic<bool> switching_{false};
+    // When a finished switch releases `switching_` (steady ns, 0 while none).
+    std::atomic<std::int64_t> switchSettleDeadline_{0};
+
+    // What finishing threads write: digests and unfinished files per
+    // recording serial, under hashLock.
+    HashTable segmentHashes;
+    QMap<int, QStringList> unfinishedFiles_;
+    mutable std::mutex hashLock;
+    // Threads closing files of this or earlier recordings (GUI thread only).
+    std::vector<WorkerThread> finishingThreads_;
+    // The stall restarts: each does its device work on its own thread and
+    // reaches the session only through its gate (closed when the session
+    // stops or goes, so a restart never waits on a GUI thread that waits for
+    // it).  Joined once ended, and all at destruction.
+    struct StallRestart {
+        std::shared_ptr<GuiCallGate> gate;
+        WorkerThread thread;
+    };
+    std::vector<StallRestart> stallRestarts_;
 
     bool blinkBlank_ = false;
 };

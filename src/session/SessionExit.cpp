@@ -32,18 +32,18 @@ void finishRecordingAtExit(RecordingSession* session) {
 }
 
 void RecordingSession::finishBeforeExit() {
-    if (isRunning(state) && state != SessionState::Scheduled) {
+    if (isRunning(state_) && state_ != SessionState::Scheduled) {
         logLine(kError, "程序即将退出, 结束正在进行的录制");
         noteRunFailure(QStringLiteral("the program is being ended while recording; the recording was closed early"));
-        if (videoInput)
-            videoInput->stopRequested = true;
-        if (audioEnabled && audioInput)
-            audioInput->stopRequested = true;
+        if (videoInput_)
+            videoInput_->stopRequested = true;
+        if (audioEnabled_ && audioInput_)
+            audioInput_->stopRequested = true;
         const CompletionAction action =
-            outputMode == OutputMode::File ? makeReportAction(recordedMsNow()) : CompletionAction();
-        state = SessionState::Stopped;
+            outputMode_ == OutputMode::File ? makeReportAction(recordedMsNow()) : CompletionAction();
+        state_ = SessionState::Stopped;
         // Here and now: no thread started from here would be waited for.
-        finishWorkers(false, videoInput, audioEnabled ? audioInput : nullptr, encoder, action);
+        finishWorkers(false, videoInput_, audioEnabled_ ? audioInput_ : nullptr, encoder_, action);
     }
     joinFinishingThreads();
 }

@@ -9,16 +9,16 @@
 namespace tavrisk {
 
 void RecordingSession::makeDefaultFileName() {
-    if (!outputPath.isEmpty())
+    if (!outputPath_.isEmpty())
         return;
-    if (settings.outDir.isEmpty())
-        settings.outDir =
+    if (settings_.outDir.isEmpty())
+        settings_.outDir =
             QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/");
-    outputPath = defaultFileName(settings.outDir, settings.fileType, wallNow());
+    outputPath_ = defaultFileName(settings_.outDir, settings_.fileType, wallNow());
 }
 
 void RecordingSession::refreshFileName() {
-    outputPath = refreshedFileName(outputPath, settings.fileType, wallNow());
+    outputPath_ = refreshedFileName(outputPath_, settings_.fileType, wallNow());
 }
 
 }  // namespace tavrisk

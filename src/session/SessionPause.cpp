@@ -19,63 +19,63 @@ const char* const kTrayIcon = ":/new/icon/res/icon_tray.png";
 
 void RecordingSession::pauseRecording() {
     logLine(kInfo, "-----暂停录制-----");
-    if (videoInput)
-        videoInput->paused = true;
-    if (audioEnabled && audioInput)
-        audioInput->paused = true;
-    if (encoder)
-        encoder->paused = true;
+    if (videoInput_)
+        videoInput_->paused = true;
+    if (audioEnabled_ && audioInput_)
+        audioInput_->paused = true;
+    if (encoder_)
+        encoder_->paused = true;
     if (view.isRegionFrameVisible())
         view.stopRegionBlinking();
     setStartButtonMode(0, QString::fromUtf8("继续录制"));
-    state = SessionState::Paused;
+    state_ = SessionState::Paused;
     statusTimer.stop();
     blinkTimer.stop();
     view.setTrayIcon(QString::fromLatin1(kTrayIcon));
     view.setTrayToolTip(QString::fromUtf8("录制已经暂停..."));
 
     const std::int64_t now = steadyNowNs();
-    totalRecordedMs += (now - totalRunStart) / 1000000;
-    segmentRecordedMs += (now - segmentRunStart) / 1000000;
-    pauseLog += reportTimeText(wallNow()) + QString::fromUtf8("暂停录制");
+    totalRecordedMs_ += (now - totalRunStart_) / 1000000;
+    segmentRecordedMs_ += (now - segmentRunStart_) / 1000000;
+    pauseLog_ += reportTimeText(wallNow()) + QString::fromUtf8("暂停录制");
 }
 
 void RecordingSession::resumeRecording() {
     logLine(kInfo, "-----继续录制-----");
-    if (videoInput) {
-        videoInput->setBaseTime(elapsedMs);
-        videoInput->resume();
+    if (videoInput_) {
+        videoInput_->setBaseTime(elapsedMs_);
+        videoInput_->resume();
     }
-    if (audioEnabled && audioInput) {
-        audioInput->setBaseTime(elapsedMs);
-        audioInput->resume();
+    if (audioEnabled_ && audioInput_) {
+        audioInput_->setBaseTime(elapsedMs_);
+        audioInput_->resume();
     }
-    if (encoder)
-        encoder->resume();
+    if (encoder_)
+        encoder_->resume();
     if (view.isRegionFrameVisible())
         view.resumeRegionBlinking();
     setStartButtonMode(1);
-    state = SessionState::Recording;
-    totalRunStart = segmentRunStart = steadyNowNs();
+    state_ = SessionState::Recording;
+    totalRunStart_ = segmentRunStart_ = steadyNowNs();
     statusTimer.start();
     blinkTimer.start();
     view.setTrayToolTip(QString::fromUtf8("正在录制中..."));
-    pauseLog += QStringLiteral(",\t") + reportTimeText(wallNow()) + QString::fromUtf8("继续录制\n");
+    pauseLog_ += QStringLiteral(",\t") + reportTimeText(wallNow()) + QString::fromUtf8("继续录制\n");
 }
 
 std::int64_t RecordingSession::currentFileSizeKB() const {
-    return QFileInfo(outputPath).size() / 1024 + closedSegmentsKB;
+    return QFileInfo(outputPath_).size() / 1024 + closedSegmentsKB_;
 }
 
 void RecordingSession::statusTick() {
-    if (state != SessionState::Recording)
+    if (state_ != SessionState::Recording)
         return;
-    elapsedMs = totalRecordedMs + (steadyNowNs() - totalRunStart) / 1000000;
-    const bool stream = outputMode == OutputMode::Stream;
-    view.setTimeText(formatStatusText(elapsedMs, stream, stream ? 0 : currentFileSizeKB()));
+    elapsedMs_ = totalRecordedMs_ + (steadyNowNs() - totalRunStart_) / 1000000;
+    const bool stream = outputMode_ == OutputMode::Stream;
+    view.setTimeText(formatStatusText(elapsedMs_, stream, stream ? 0 : currentFileSizeKB()));
     runAutoChecks();
-    if (statusTickHook)
-        statusTickHook();
+    if (statusTickHook_)
+        statusTickHook_();
 }
 
 void RecordingSession::blinkTick() {

@@ -18,28 +18,24 @@ void writeRecordingReport(RecordingSession& session, const FinishedRecording& do
     values.pauseLog = done.pauseText;
     values.startText = done.startText;
     values.filePaths = done.filePaths;
-    values.unfinishedFiles = [&session, serial = done.serial] {
-        std::lock_guard<std::mutex> guard(session.hashLock);
-        return session.unfinishedFiles.value(serial);
-    };
-    hashFile(session.segmentHashes, session.hashLock, done.serial, done.lastPath, done.fileCount,
-             true, values);
+    values.unfinishedFiles = [&session, serial = done.serial] { return session.unfinishedFiles(serial); };
+    session.hashRecordedFile(done.serial, done.lastPath, done.fileCount, true, values);
 }
 
 RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64_t totalMs) {
     FinishedRecording done;
-    done.serial = recordingSerial;
-    done.lastPath = outputPath;
-    done.fileCount = segmentNumber;
-    done.closedSegmentsKB = closedSegmentsKB;
+    done.serial = recordingSerial_;
+    done.lastPath = outputPath_;
+    done.fileCount = segmentNumber_;
+    done.closedSegmentsKB = closedSegmentsKB_;
     done.totalRecordedMs = totalMs;
-    done.pauseText = pauseLog;
-    done.startText = startText;
-    done.filePaths = segmentPaths;
+    done.pauseText = pauseLog_;
+    done.startText = startText_;
+    done.filePaths = segmentPaths_;
     // The writer is copied now: the session may be re-wired before the
     // finishing thread gets to it.  The session itself outlives the thread
     // (its destructor joins the finishing threads).
-    return [writer = reportWriter, this, done, written = encoder] {
+    return [writer = reportWriter_, this, done, written = encoder_] {
         if (written && !written->outputComplete())
             noteUnfinishedFile(done.serial, done.lastPath);
         if (writer)
@@ -47,9 +43,24 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     };
 }
 
+QStringList RecordingSession::unfinishedFiles(int serial) const {
+    std::lock_guard<std::mutex> guard(hashLock);
+    return unfinishedFiles_.value(serial);
+}
+
+QMap<QString, QString> RecordingSession::fileDigests(int serial) const {
+    std::lock_guard<std::mutex> guard(hashLock);
+    return segmentHashes.value(serial);
+}
+
+QString RecordingSession::hashRecordedFile(int serial, const QString& path, int expectedFiles, bool last,
+                                           const HashReportValues& values) {
+    return hashFile(segmentHashes, hashLock, serial, path, expectedFiles, last, values);
+}
+
 void RecordingSession::noteUnfinishedFile(int serial, const QString& path) {
     std::lock_guard<std::mutex> guard(hashLock);
-    unfinishedFiles[serial] << path;
+    unfinishedFiles_[serial] << path;
 }
 
 }  // namespace tavrisk

@@ -40,89 +40,90 @@ const char* const kRestartEncoderFailed =
     "但是打开编码器失败，请手动继续录制";
 const char* const kSplitEncoderFailed = "自动切分文件后打开编码器失败\n请手动继续录制";
 
-// The path without its extension.  Only a dot in the file name counts: a
-// dotted directory of a name without extension must not cut the path.
+// A file's size in whole kilobytes.
 std::int64_t fileKB(const QString& path) { return QFileInfo(path).size() / 1024; }
+
+}  // namespace
 
 // Steps shared by both modes: the old workers go to a finishing thread, which
 // in file mode hashes the file they wrote.  A plain split leaves the inputs
 // running into the next encoder, so its finishing thread does not join them.
-void handOverWorkers(RecordingSession& s, bool abrupt) {
+void RecordingSession::handOverWorkers(bool abrupt) {
     RecordingSession::CompletionAction action;
-    if (s.outputMode == OutputMode::File) {
-        action = [&s, serial = s.recordingSerial, path = s.outputPath, written = s.encoder] {
+    if (outputMode_ == OutputMode::File) {
+        action = [this, serial = recordingSerial_, path = outputPath_, written = encoder_] {
             if (written && !written->outputComplete())
-                s.noteUnfinishedFile(serial, path);
-            hashFile(s.segmentHashes, s.hashLock, serial, path, 0, false);
+                noteUnfinishedFile(serial, path);
+            hashRecordedFile(serial, path, 0, false);
         };
     }
-    s.addFinishingThread([abrupt, video = s.videoInput, audio = s.audioEnabled ? s.audioInput : nullptr,
-                          encoder = s.encoder, action = std::move(action)]() mutable {
+    addFinishingThread([abrupt, video = videoInput_, audio = audioEnabled_ ? audioInput_ : nullptr,
+                          encoder = encoder_, action = std::move(action)]() mutable {
         RecordingSession::finishWorkers(abrupt, std::move(video), std::move(audio), std::move(encoder),
                                         std::move(action), abrupt);
     });
 }
 
 // Sets the new workers running; a restart brings new inputs too.
-void startNewWorkers(RecordingSession& s, bool withInputs) {
+void RecordingSession::startNewWorkers(bool withInputs) {
     if (withInputs) {
-        s.videoInput->setBaseTime(s.elapsedMs);
-        s.videoInput->start();
-        if (s.audioEnabled && s.audioInput) {
-            s.audioInput->setBaseTime(s.elapsedMs);
-            s.audioInput->start();
+        videoInput_->setBaseTime(elapsedMs_);
+        videoInput_->start();
+        if (audioEnabled_ && audioInput_) {
+            audioInput_->setBaseTime(elapsedMs_);
+            audioInput_->start();
         }
     }
-    s.encoder->start();
-    s.segmentRunStart = steadyNowNs();
+    encoder_->start();
+    segmentRunStart_ = steadyNowNs();
 }
 
 // The new workers run: `switching` is released by the status tick once they
 // have had 3 seconds to deliver.
-void settle(RecordingSession& s) {
-    s.segmentRecordedMs = 0;
-    s.switchSettleDeadline = steadyNowNs() + kSettleNs;
+void RecordingSession::settle() {
+    segmentRecordedMs_ = 0;
+    switchSettleDeadline_ = steadyNowNs() + kSettleNs;
 }
 
-void failSwitch(RecordingSession& s, const char* message) {
+void RecordingSession::failSwitch(const char* message) {
     logLine(kError, "重新初始化编码器失败");
-    noteRunFailure(QString::fromUtf8("重新初始化编码器失败: ") + s.outputPath);
-    s.view.showInformation(text(kFailed), text(message));
-    s.state = SessionState::Failed;
-    s.stopRecording();
+    noteRunFailure(QString::fromUtf8("重新初始化编码器失败: ") + outputPath_);
+    view.showInformation(text(kFailed), text(message));
+    state_ = SessionState::Failed;
+    stopRecording();
 }
 
 // Closes the current file and names the next one (file mode, GUI thread).
-void closeCurrentFile(RecordingSession& s, bool restartCapture) {
-    handOverWorkers(s, restartCapture);
-    s.closedSegmentsKB += fileKB(s.outputPath);
-    if (s.segmentNumber == 1)
-        s.segmentBase = pathWithoutExtension(s.outputPath);
-    const int k = s.segmentNumber++;
+void RecordingSession::closeCurrentFile(bool restartCapture) {
+    handOverWorkers(restartCapture);
+    closedSegmentsKB_ += fileKB(outputPath_);
+    if (segmentNumber_ == 1)
+        segmentBase_ = pathWithoutExtension(outputPath_);
+    const int k = segmentNumber_++;
     // A file already there under the split name (left by an earlier run, or
     // planted) is never written over: the next free name is taken instead.
-    s.outputPath = freeFileName(
-        s.segmentBase + "_" + QString::number(k) + extensionForFileType(s.settings.fileType), wallNow());
+    outputPath_ = freeFileName(
+        segmentBase_ + "_" + QString::number(k) + extensionForFileType(settings_.fileType), wallNow());
 }
 
 // A size or time split, on the GUI thread: only the encoder is new.
-bool splitFile(RecordingSession& s) {
-    if (s.state != SessionState::Recording) {
-        s.switching = false;
+bool RecordingSession::splitFile() {
+    if (state_ != SessionState::Recording) {
+        switching_ = false;
         return false;
     }
-    closeCurrentFile(s, false);
-    if (!s.openEncoderAtFreeName()) {
-        failSwitch(s, kSplitEncoderFailed);
+    closeCurrentFile(false);
+    if (!openEncoderAtFreeName()) {
+        failSwitch(kSplitEncoderFailed);
         return false;
     }
-    startNewWorkers(s, false);
-    settle(s);
+    startNewWorkers(false);
+    settle();
     return true;
 }
 
 // What the restart thread works from, copied on the GUI thread.
-struct RestartPlan {
+struct RecordingSession::RestartPlan {
     int serial = 0;
     OutputMode outputMode = OutputMode::File;
     SessionSettings settings;
@@ -132,84 +133,84 @@ struct RestartPlan {
     EncoderRequest encoder;
 };
 
-bool stillRecording(const RecordingSession& s, int serial) {
-    return s.state == SessionState::Recording && s.recordingSerial == serial;
+bool RecordingSession::stillRecording(int serial) const {
+    return state_ == SessionState::Recording && recordingSerial_ == serial;
 }
 
 // A restart that finds the recording paused or ended gives `switching` back
 // (after a resume the watchdog looks again); a newer recording keeps its own.
-void abandon(RecordingSession& s, int serial) {
-    if (s.recordingSerial == serial)
-        s.switching = false;
+void RecordingSession::abandon(int serial) {
+    if (recordingSerial_ == serial)
+        switching_ = false;
 }
 
 // GUI thread: the old workers go, and the plan for the new ones is fixed.
-bool beginRestart(RecordingSession& s, RestartPlan& plan) {
-    if (s.state != SessionState::Recording) {
+bool RecordingSession::beginRestart(RestartPlan& plan) {
+    if (state_ != SessionState::Recording) {
         // Paused or stopped since the stall was seen: nothing to restart now.
-        s.switching = false;
+        switching_ = false;
         return false;
     }
-    plan.serial = s.recordingSerial;
-    plan.outputMode = s.outputMode;
-    if (s.outputMode == OutputMode::File)
-        closeCurrentFile(s, true);
+    plan.serial = recordingSerial_;
+    plan.outputMode = outputMode_;
+    if (outputMode_ == OutputMode::File)
+        closeCurrentFile(true);
     else
-        handOverWorkers(s, true);
-    plan.settings = s.settings;
-    plan.captureRect = s.captureRect;
-    plan.recordLayered = s.recordLayered;
-    plan.watermark = s.settings.waterMarkType == WaterMarkType::None ? QString()
-                                                   : watermarkFilter(s.settings.waterMarkType,
-                                                                     s.settings.textWaterMark,
-                                                                     s.settings.picWaterMark, s.captureRect);
-    plan.encoder.path = s.outputPath;
-    plan.encoder.rtmpServer = s.settings.rtmpServer;
-    plan.encoder.outputMode = s.outputMode;
-    plan.encoder.quality = s.settings.videoQuality;
+        handOverWorkers(true);
+    plan.settings = settings_;
+    plan.captureRect = captureRect_;
+    plan.recordLayered = recordLayered_;
+    plan.watermark = settings_.waterMarkType == WaterMarkType::None ? QString()
+                                                   : watermarkFilter(settings_.waterMarkType,
+                                                                     settings_.textWaterMark,
+                                                                     settings_.picWaterMark, captureRect_);
+    plan.encoder.path = outputPath_;
+    plan.encoder.rtmpServer = settings_.rtmpServer;
+    plan.encoder.outputMode = outputMode_;
+    plan.encoder.quality = settings_.videoQuality;
     return true;
 }
 
 // GUI thread: the inputs the restart thread opened join the session; a
 // failure has stopped it (and told the user where it should).
-bool applyRestartInputs(RecordingSession& s, AudioOpening audio, VideoOpening video, bool videoBox) {
-    if (!s.applyAudioInput(std::move(audio), false)) {
+bool RecordingSession::applyRestartInputs(AudioOpening audio, VideoOpening video, bool videoBox) {
+    if (!applyAudioInput(std::move(audio), false)) {
         logLine(kError, "重启捕获线程时音频设备初始化失败");
         return false;
     }
-    if (s.applyVideoInput(std::move(video), false))
+    if (applyVideoInput(std::move(video), false))
         return true;
     logLine(kError, "重启捕获线程时视频设备初始化失败");
     if (videoBox)
-        s.view.showInformation(text(kFailed), text(kRestartVideoFailed));
+        view.showInformation(text(kFailed), text(kRestartVideoFailed));
     return false;
 }
 
 // GUI thread: the encoder the restart thread opened takes over.
-bool installEncoder(RecordingSession& s, std::shared_ptr<Encoder> next, const QString& path) {
-    if (s.outputMode == OutputMode::File)
-        s.outputPath = path;
+bool RecordingSession::installEncoder(std::shared_ptr<Encoder> next, const QString& path) {
+    if (outputMode_ == OutputMode::File)
+        outputPath_ = path;
     if (!next) {
-        s.encoder.reset();
-        failSwitch(s, kRestartEncoderFailed);
+        encoder_.reset();
+        failSwitch(kRestartEncoderFailed);
         return false;
     }
-    s.encoder = std::move(next);
+    encoder_ = std::move(next);
     // The time origin of the new workers is the moment they start.
-    s.encoder->baseTimeMs = s.elapsedMs;
-    if (s.outputMode == OutputMode::File)
-        s.segmentPaths << path;
-    startNewWorkers(s, true);
-    settle(s);
+    encoder_->baseTimeMs = elapsedMs_;
+    if (outputMode_ == OutputMode::File)
+        segmentPaths_ << path;
+    startNewWorkers(true);
+    settle();
     return true;
 }
 
 // Restart thread.  The inputs are opened here; in file mode the encoder too,
 // in stream mode one attempt at the server each second while it lasts.
-bool restart(RecordingSession& s, GuiCallGate& gui) {
+bool RecordingSession::restart(GuiCallGate& gui) {
     RestartPlan plan;
     bool planned = false;
-    gui.call([&] { planned = beginRestart(s, plan); });
+    gui.call([&] { planned = beginRestart(plan); });
     if (!planned)
         return false;
 
@@ -225,36 +226,36 @@ bool restart(RecordingSession& s, GuiCallGate& gui) {
     if (plan.outputMode == OutputMode::File) {
         std::shared_ptr<Encoder> next;
         if (inputsOpen)
-            next = openEncoder(plan.encoder);
+            next = tavrisk::openEncoder(plan.encoder);
         gui.call([&] {
-            if (!stillRecording(s, plan.serial))
-                return abandon(s, plan.serial);
-            ok = applyRestartInputs(s, std::move(audio), std::move(video), true) &&
-                 installEncoder(s, std::move(next), plan.encoder.path);
+            if (!stillRecording(plan.serial))
+                return abandon(plan.serial);
+            ok = applyRestartInputs(std::move(audio), std::move(video), true) &&
+                 installEncoder(std::move(next), plan.encoder.path);
         });
         return ok;
     }
 
     gui.call([&] {
-        if (!stillRecording(s, plan.serial))
-            return abandon(s, plan.serial);
-        ok = applyRestartInputs(s, std::move(audio), std::move(video), false);
+        if (!stillRecording(plan.serial))
+            return abandon(plan.serial);
+        ok = applyRestartInputs(std::move(audio), std::move(video), false);
     });
     while (ok) {
         bool attempt = false;
         gui.call([&] {
-            attempt = stillRecording(s, plan.serial);
+            attempt = stillRecording(plan.serial);
             if (!attempt)
-                abandon(s, plan.serial);
+                abandon(plan.serial);
         });
         if (!attempt)
             return false;
-        if (std::shared_ptr<Encoder> next = openEncoder(plan.encoder)) {
+        if (std::shared_ptr<Encoder> next = tavrisk::openEncoder(plan.encoder)) {
             bool installed = false;
             gui.call([&] {
-                if (!stillRecording(s, plan.serial))
-                    return abandon(s, plan.serial);
-                installed = installEncoder(s, std::move(next), plan.encoder.path);
+                if (!stillRecording(plan.serial))
+                    return abandon(plan.serial);
+                installed = installEncoder(std::move(next), plan.encoder.path);
             });
             return installed;
         }
@@ -264,64 +265,62 @@ bool restart(RecordingSession& s, GuiCallGate& gui) {
     return false;
 }
 
-}  // namespace
-
 bool RecordingSession::openEncoderAtFreeName() {
     EncoderRequest request;
-    request.video = videoInput;
-    request.audio = audioEnabled ? audioInput : nullptr;
-    request.path = outputPath;
-    request.rtmpServer = settings.rtmpServer;
-    request.outputMode = outputMode;
-    request.quality = settings.videoQuality;
-    request.baseTimeMs = elapsedMs;
-    encoder = tavrisk::openEncoder(request);
-    if (outputMode == OutputMode::File)
-        outputPath = request.path;
-    if (!encoder)
+    request.video = videoInput_;
+    request.audio = audioEnabled_ ? audioInput_ : nullptr;
+    request.path = outputPath_;
+    request.rtmpServer = settings_.rtmpServer;
+    request.outputMode = outputMode_;
+    request.quality = settings_.videoQuality;
+    request.baseTimeMs = elapsedMs_;
+    encoder_ = tavrisk::openEncoder(request);
+    if (outputMode_ == OutputMode::File)
+        outputPath_ = request.path;
+    if (!encoder_)
         return false;
-    if (outputMode == OutputMode::File)
-        segmentPaths << outputPath;
+    if (outputMode_ == OutputMode::File)
+        segmentPaths_ << outputPath_;
     return true;
 }
 
 void RecordingSession::startStallRestart() {
-    if (switching.exchange(true))
+    if (switching_.exchange(true))
         return;  // a switch is already under way
-    switchSettleDeadline = 0;
+    switchSettleDeadline_ = 0;
     // A restart of this recording still under way holds `switching`; what is
     // left has ended or belongs to a stopped recording, whose gate is closed.
     cancelStallRestarts();
     StallRestart next;
     next.gate = std::make_shared<GuiCallGate>();
     GuiCallGate* gate = next.gate.get();
-    next.thread = WorkerThread("stall-restart", [this, gate] { restart(*this, *gate); });
-    stallRestarts.push_back(std::move(next));
+    next.thread = WorkerThread("stall-restart", [this, gate] { restart(*gate); });
+    stallRestarts_.push_back(std::move(next));
 }
 
 void RecordingSession::closeStallRestartGates() {
-    for (StallRestart& r : stallRestarts)
+    for (StallRestart& r : stallRestarts_)
         r.gate->close();
 }
 
 void RecordingSession::cancelStallRestarts() {
     // Closing first lets a restart that waits on this thread give up, so the
     // join below cannot wait on a thread that waits for this one.
-    for (StallRestart& r : stallRestarts)
+    for (StallRestart& r : stallRestarts_)
         r.gate->close();
-    stallRestarts.clear();
+    stallRestarts_.clear();
 }
 
 bool RecordingSession::switchSegment(bool restartCapture) {
-    if (switching.exchange(true))
+    if (switching_.exchange(true))
         return true;  // a switch is already under way
-    switchSettleDeadline = 0;
-    if (!restartCapture && outputMode == OutputMode::File)
-        return splitFile(*this);
+    switchSettleDeadline_ = 0;
+    if (!restartCapture && outputMode_ == OutputMode::File)
+        return splitFile();
     // A restart called on the GUI thread (a stream's split falls here too):
     // the gate runs each step at once.
     GuiCallGate here;
-    return restart(*this, here);
+    return restart(here);
 }
 
 }  // namespace tavrisk

@@ -20,28 +20,28 @@ const char* const kToolTipTime = "yyyy/MM/dd hh:mm:ss";
 
 void RecordingSession::showTrayRecordingToolTip() {
     QString tip = QString::fromUtf8("正在录制中...");
-    if (endTimeEnabled) {
-        tip += QString::fromUtf8("定时任务结束时间：") + endTime.toString(kToolTipTime);
-    } else if (settings.reachTimeStop && !commandLineMode) {
-        const QDateTime reach = wallNow().addSecs(qint64(settings.maxSingleFileTime) * 3600);
+    if (endTimeEnabled_) {
+        tip += QString::fromUtf8("定时任务结束时间：") + endTime_.toString(kToolTipTime);
+    } else if (settings_.reachTimeStop && !commandLineMode_) {
+        const QDateTime reach = wallNow().addSecs(qint64(settings_.maxSingleFileTime) * 3600);
         tip += QString::fromUtf8("达到指定录制时长时间：") + reach.toString(kToolTipTime);
     }
     view.setTrayToolTip(tip);
 }
 
 void RecordingSession::failStart() {
-    state = SessionState::Failed;
+    state_ = SessionState::Failed;
     stopRecording();
 }
 
 bool RecordingSession::openEncoder() {
-    segmentPaths.clear();
-    outputFaultRestarted = false;
-    elapsedMs = 0;
+    segmentPaths_.clear();
+    outputFaultRestarted_ = false;
+    elapsedMs_ = 0;
     if (openEncoderAtFreeName())
         return true;
     logLine(kError, "初始化编码器失败");
-    if (outputMode == OutputMode::Stream)
+    if (outputMode_ == OutputMode::Stream)
         view.showInformation(QString::fromUtf8("连接失败"),
                              QString::fromUtf8("无法连接到服务器，请确保您已经配置了一个有效的流媒体服务。"));
     else
@@ -52,25 +52,25 @@ bool RecordingSession::openEncoder() {
 
 void RecordingSession::startWorkerThreads() {
     // Each worker owns the thread of its loop; whoever stops it joins it.
-    videoInput->start();
-    if (audioEnabled && audioInput)
-        audioInput->start();
-    encoder->start();
+    videoInput_->start();
+    if (audioEnabled_ && audioInput_)
+        audioInput_->start();
+    encoder_->start();
 }
 
 void RecordingSession::startRecording(const QRect& rect) {
     logLine(kInfo, "-----开始录制-----");
-    if (beforeStartHook)
-        beforeStartHook();
-    ++recordingSerial;
-    captureRect = rect;
+    if (beforeStartHook_)
+        beforeStartHook_();
+    ++recordingSerial_;
+    captureRect_ = rect;
     // Finishing threads of earlier recordings run on; the ended ones are
     // joined as new ones are added, the rest when the program quits.
     setStartButtonMode(1);
 
-    if (outputMode == OutputMode::File) {
+    if (outputMode_ == OutputMode::File) {
         refreshFileName();
-        if (!QFileInfo(outputPath).absoluteDir().exists()) {
+        if (!QFileInfo(outputPath_).absoluteDir().exists()) {
             // Nothing started: the start button goes back to what it showed.
             setStartButtonMode(0);
             view.showInformation(
@@ -86,9 +86,9 @@ void RecordingSession::startRecording(const QRect& rect) {
     view.setTimeToolTip(QString::fromUtf8("录制时间/录制文件大小"));
     view.setStartButtonEnabled(true);
     view.setStopButtonEnabled(true);
-    view.resetTimeLabel(outputMode == OutputMode::Stream);
+    view.resetTimeLabel(outputMode_ == OutputMode::Stream);
 
-    if (!setupVideoInput(captureRect, true))
+    if (!setupVideoInput(captureRect_, true))
         return;
     if (!setupAudioInput(true))
         return;
@@ -96,10 +96,10 @@ void RecordingSession::startRecording(const QRect& rect) {
         return;
     startWorkerThreads();
 
-    state = SessionState::Recording;
-    elapsedMs = 0;
-    totalRunStart = segmentRunStart = steadyNowNs();
-    startText = reportTimeText(wallNow());
+    state_ = SessionState::Recording;
+    elapsedMs_ = 0;
+    totalRunStart_ = segmentRunStart_ = steadyNowNs();
+    startText_ = reportTimeText(wallNow());
     statusTimer.start();
     blinkTimer.start();
 }

@@ -82,44 +82,44 @@ void RecordingSession::stopRecording() {
     view.setStopButtonEnabled(false);
 
     closeStallRestartGates();
-    if (state == SessionState::Failed) {
+    if (state_ == SessionState::Failed) {
         dropFailedWorkers();
     } else {
-        if (videoInput)
-            videoInput->stopRequested = true;
-        if (audioEnabled && audioInput)
-            audioInput->stopRequested = true;
+        if (videoInput_)
+            videoInput_->stopRequested = true;
+        if (audioEnabled_ && audioInput_)
+            audioInput_->stopRequested = true;
         const std::int64_t totalMs = recordedMsNow();
-        CompletionAction action = outputMode == OutputMode::File ? makeReportAction(totalMs) : CompletionAction();
-        addFinishingThread([video = videoInput, audio = audioEnabled ? audioInput : nullptr, encoder = encoder,
+        CompletionAction action = outputMode_ == OutputMode::File ? makeReportAction(totalMs) : CompletionAction();
+        addFinishingThread([video = videoInput_, audio = audioEnabled_ ? audioInput_ : nullptr, encoder = encoder_,
                             action = std::move(action)]() mutable {
             finishWorkers(false, std::move(video), std::move(audio), std::move(encoder), std::move(action));
         });
     }
 
-    if (settings.useCamera) {
+    if (settings_.useCamera) {
         view.closeCamera();
-        settings.useCamera = false;
+        settings_.useCamera = false;
     }
-    state = SessionState::Stopped;
+    state_ = SessionState::Stopped;
     setStartButtonMode(0);
     view.setStopButtonIcon(QStringLiteral(":new/icon/res/icon_stop.png"));
-    totalRecordedMs = segmentRecordedMs = 0;
+    totalRecordedMs_ = segmentRecordedMs_ = 0;
     view.setTrayIcon(QStringLiteral(":/new/icon/res/icon_tray.png"));
     view.setTrayToolTip(QString::fromUtf8("支持多屏幕选择,区域选择,滚动录制以及定时录制"));
     view.endScrollAutomation();
-    regionRecording = false;
-    beginTimeEnabled = endTimeEnabled = false;
-    view.setTimeText(outputMode == OutputMode::Stream ? QStringLiteral("00:00:00") : QStringLiteral("00:00:00/0MB"));
+    regionRecording_ = false;
+    beginTimeEnabled_ = endTimeEnabled_ = false;
+    view.setTimeText(outputMode_ == OutputMode::Stream ? QStringLiteral("00:00:00") : QStringLiteral("00:00:00/0MB"));
     if (view.isRegionFrameVisible()) {
         view.stopRegionBlinking();
         view.hideRegionFrame();
     }
-    segmentNumber = 1;
-    closedSegmentsKB = 0;
-    pauseLog.clear();
-    switching = false;
-    if (commandLineMode)
+    segmentNumber_ = 1;
+    closedSegmentsKB_ = 0;
+    pauseLog_.clear();
+    switching_ = false;
+    if (commandLineMode_)
         view.quitApplication();
 }
 
@@ -128,9 +128,9 @@ void RecordingSession::dropFailedWorkers() {
     // inputs that ran across a split must still stop; they are joined (and
     // their queued frames freed) off this thread.
     tellWorkersToStop();
-    const bool inputsRun = (videoInput && videoInput->started()) || (audioInput && audioInput->started());
+    const bool inputsRun = (videoInput_ && videoInput_->started()) || (audioInput_ && audioInput_->started());
     if (inputsRun) {
-        addFinishingThread([video = videoInput, audio = audioInput, encoder = encoder] {
+        addFinishingThread([video = videoInput_, audio = audioInput_, encoder = encoder_] {
             if (encoder)
                 encoder->join();
             if (video)
@@ -140,24 +140,24 @@ void RecordingSession::dropFailedWorkers() {
             clearQueues(video, audio);
         });
     }
-    videoInput.reset();
-    audioInput.reset();
-    encoder.reset();
+    videoInput_.reset();
+    audioInput_.reset();
+    encoder_.reset();
 }
 
 void RecordingSession::addFinishingThread(std::function<void()> body) {
-    finishingThreads.erase(std::remove_if(finishingThreads.begin(), finishingThreads.end(),
+    finishingThreads_.erase(std::remove_if(finishingThreads_.begin(), finishingThreads_.end(),
                                           [](const WorkerThread& t) { return t.ended(); }),
-                           finishingThreads.end());
-    finishingThreads.emplace_back("finishing", std::move(body));
+                           finishingThreads_.end());
+    finishingThreads_.emplace_back("finishing", std::move(body));
 }
 
 void RecordingSession::joinFinishingThreads() {
     // A restart under way may still add a finishing thread: it goes first.
     cancelStallRestarts();
-    for (WorkerThread& t : finishingThreads)
+    for (WorkerThread& t : finishingThreads_)
         t.join();
-    finishingThreads.clear();
+    finishingThreads_.clear();
 }
 
 }  // namespace tavrisk

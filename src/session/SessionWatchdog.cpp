@@ -25,52 +25,52 @@ const char* stallLogLine(TickAction action) {
     }
 }
 
-void gatherOutputFault(const RecordingSession& s, TickFacts& f) {
-    if (s.outputMode != OutputMode::File || !s.encoder)
+}  // namespace
+
+void RecordingSession::gatherOutputFault(TickFacts& f) const {
+    if (outputMode_ != OutputMode::File || !encoder_)
         return;
-    const OutputFault fault = s.encoder->outputFault();
+    const OutputFault fault = encoder_->outputFault();
     f.outputLost = fault == OutputFault::Lost;
     f.outputUnwritable = fault == OutputFault::NoSpace || fault == OutputFault::WriteError;
-    f.outputFaultRestarted = s.outputFaultRestarted;
+    f.outputFaultRestarted = outputFaultRestarted_;
 }
 
-void gatherWorkers(const RecordingSession& s, std::int64_t now, TickFacts& f) {
-    if (s.encoder) {
-        f.encoderGaveUp = static_cast<bool>(s.encoder->stopRequested);
-        f.encoderIdleNs = now - s.encoder->lastWriteTime;
+void RecordingSession::gatherWorkers(std::int64_t now, TickFacts& f) const {
+    if (encoder_) {
+        f.encoderGaveUp = static_cast<bool>(encoder_->stopRequested);
+        f.encoderIdleNs = now - encoder_->lastWriteTime;
     }
-    if (s.videoInput)
-        f.videoIdleNs = now - s.videoInput->lastFrameTime;
-    if (s.audioEnabled && s.audioInput)
-        f.audioIdleNs = now - s.audioInput->lastDataTime;
+    if (videoInput_)
+        f.videoIdleNs = now - videoInput_->lastFrameTime;
+    if (audioEnabled_ && audioInput_)
+        f.audioIdleNs = now - audioInput_->lastDataTime;
 }
-
-}  // namespace
 
 TickFacts RecordingSession::gatherTickFacts() const {
     TickFacts f;
     const std::int64_t now = steadyNowNs();
-    f.recording = state == SessionState::Recording;
-    f.streamMode = outputMode != OutputMode::File;
-    f.switching = switching;
-    gatherOutputFault(*this, f);
-    gatherWorkers(*this, now, f);
+    f.recording = state_ == SessionState::Recording;
+    f.streamMode = outputMode_ != OutputMode::File;
+    f.switching = switching_;
+    gatherOutputFault(f);
+    gatherWorkers(now, f);
 
-    f.endTimeEnabled = endTimeEnabled;
-    if (endTimeEnabled) {
+    f.endTimeEnabled = endTimeEnabled_;
+    if (endTimeEnabled_) {
         f.nowSecsSinceEpoch = wallNow().toSecsSinceEpoch();
-        f.endSecsSinceEpoch = endTime.toSecsSinceEpoch();
+        f.endSecsSinceEpoch = endTime_.toSecsSinceEpoch();
     }
-    f.splitBySize = settings.splitBySize;
+    f.splitBySize = settings_.splitBySize;
     // Only looked at when it can split: a stat every tick is not free.
-    if (settings.splitBySize && !f.streamMode)
-        f.currentFileBytes = QFileInfo(outputPath).size();
-    f.maxSingleFileSizeMB = settings.maxSingleFileSize;
-    f.splitByTime = settings.splitByTime;
-    f.segmentRecordedMs = segmentRecordedMs + (now - segmentRunStart) / 1'000'000;
-    f.maxSingleFileTimeHours = settings.maxSingleFileTime;
-    f.reachTimeStop = settings.reachTimeStop;
-    f.commandLineMode = commandLineMode;
+    if (settings_.splitBySize && !f.streamMode)
+        f.currentFileBytes = QFileInfo(outputPath_).size();
+    f.maxSingleFileSizeMB = settings_.maxSingleFileSize;
+    f.splitByTime = settings_.splitByTime;
+    f.segmentRecordedMs = segmentRecordedMs_ + (now - segmentRunStart_) / 1'000'000;
+    f.maxSingleFileTimeHours = settings_.maxSingleFileTime;
+    f.reachTimeStop = settings_.reachTimeStop;
+    f.commandLineMode = commandLineMode_;
     return f;
 }
 

@@ -92,10 +92,12 @@ void MainWindow::startCommandLineRun() {
         endWithoutRecording(QStringLiteral("tavrisk: stopped before the recording started; no file was written"));
         return;
     }
-    session->commandLineMode = true;
-    session->settings.outDir = config.outDir;
-    session->settings.fileType = fileTypeOf(config.fileType);
-    session->outputPath = config.filePath;
+    session->setCommandLineMode(true);
+    SessionSettings settings = session->settings();
+    settings.outDir = config.outDir;
+    settings.fileType = fileTypeOf(config.fileType);
+    session->setSettings(settings);
+    session->setOutputPath(config.filePath);
     session->makeDefaultFileName();
     if (config.allScreen)
         session->recordAllScreens();
@@ -103,23 +105,23 @@ void MainWindow::startCommandLineRun() {
         session->recordScreen(unsigned(config.screenIndex));
     // A start that failed has told why; the run ends with a failure instead
     // of waiting for a stop that has nothing to stop.
-    if (!isRunning(session->state)) {
+    if (!isRunning(session->state())) {
         noteRunFailure(QStringLiteral("tavrisk: the recording could not start"));
         if (!quitting)
             quitApplication();
         return;
     }
-    writeTimeAtOpen = session->encoder ? session->encoder->lastWriteTime.load() : 0;
+    writeTimeAtOpen = session->encoderLastWriteTime();
 }
 
 bool MainWindow::firstFrameWritten() const {
-    return !session->encoder || session->encoder->lastWriteTime.load() != writeTimeAtOpen;
+    return !session->currentEncoder() || session->encoderLastWriteTime() != writeTimeAtOpen;
 }
 
 void MainWindow::stopCommandLineRecording() {
     constexpr int kTickMs = 50;
     constexpr int kMostTicks = 100;  // a start with no frame in 5 s is stopped as it is
-    if (!isRunning(session->state))
+    if (!isRunning(session->state()))
         return;
     if (firstFrameWritten() || deferredStopTicks >= kMostTicks) {
         session->stopRecording();
@@ -140,10 +142,10 @@ void MainWindow::endWithoutRecording(const QString& why) {
 
 void MainWindow::onStopRequest() {
     logLine(kInfo, "收到停止请求");
-    if (isRunning(session->state) && commandLineMode) {
+    if (isRunning(session->state()) && commandLineMode) {
         if (deferredStopTicks == 0)  // else a deferred stop is already under way
             stopCommandLineRecording();
-    } else if (isRunning(session->state))
+    } else if (isRunning(session->state()))
         session->stopRecording();
     else if (commandLineMode && !runStarted)
         stopBeforeStart = true;  // acted on as soon as the run begins
@@ -159,12 +161,12 @@ void MainWindow::onTerminationSignal(int signalNumber) {
         return;
     }
     // A stop in command-line mode quits by itself once the files are closed.
-    if (commandLineMode && isRunning(session->state)) {
+    if (commandLineMode && isRunning(session->state())) {
         if (deferredStopTicks == 0)
             stopCommandLineRecording();
         return;
     }
-    if (isRunning(session->state))
+    if (isRunning(session->state()))
         session->stopRecording();
     if (!quitting)
         quitApplication();

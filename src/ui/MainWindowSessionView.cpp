@@ -17,7 +17,7 @@ namespace tavrisk {
 
 void MainWindow::setUpSession() {
     session = std::make_unique<RecordingSession>(*this, this);
-    SessionSettings& s = session->settings;
+    SessionSettings s;
     s.outDir = config.outDir;
     s.fileType = fileTypeOf(config.fileType);
     s.splitBySize = config.splitBySize;
@@ -34,6 +34,7 @@ void MainWindow::setUpSession() {
     s.textWaterMark = config.textWaterMark;
     s.picWaterMark = config.picWaterMark;
     s.rtmpServer = config.rtmpServer;
+    session->setSettings(s);
     if (!commandLineMode)
         session->makeDefaultFileName();
 }

@@ -114,14 +114,14 @@ void MainWindow::onButtonClicked() {
     QObject* from = sender();
     RecordingSession& s = *session;
     if (from == startBtn) {
-        if (s.state == SessionState::Recording)
+        if (s.state() == SessionState::Recording)
             s.pauseRecording();
-        else if (s.state == SessionState::Paused)
+        else if (s.state() == SessionState::Paused)
             s.resumeRecording();
         else
             unfoldScreenRow();
     } else if (from == stopBtn) {
-        if (s.state != SessionState::Scheduled &&
+        if (s.state() != SessionState::Scheduled &&
             confirm(QString::fromUtf8("结束录制"), QString::fromUtf8("确定结束录制？")))
             s.stopRecording();
     } else if (from == screen1Btn) {

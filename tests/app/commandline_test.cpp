@@ -74,6 +74,37 @@ TEST(ParseCommandLine, OptionsOverlayTheStoredSettings) {
     }
 }
 
+// The program works from its own directory; what the caller named relative
+// to where it stood must still mean that place.
+TEST(ParseCommandLine, RelativePathsCountFromTheCallersDirectory) {
+    struct RelativeCase {
+        QStringList arguments;
+        const char* filePath;
+        const char* picture;
+    };
+    const RelativeCase cases[] = {
+        {{"-filePath", "rec.mkv"}, "/home/u/work/rec.mkv", ""},
+        {{"-filePath", "../v/rec.mp4"}, "/home/u/v/rec.mp4", ""},
+        {{"-filePath", "/abs/rec.mkv"}, "/abs/rec.mkv", ""},
+        {{"-watermarkType", "2", "-watermark", "logo.png"}, "", "/home/u/work/logo.png"},
+        // Text is no path, whatever it looks like.
+        {{"-watermarkType", "1", "-watermark", "a/b"}, "", ""},
+    };
+    for (const RelativeCase& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const RecordConfig parsed = parseCommandLine(QStringList{"tavrisk"} + c.arguments, RecordConfig(),
+                                                     QStringLiteral("/home/u/work"));
+        EXPECT_EQ(parsed.filePath, QString::fromUtf8(c.filePath));
+        EXPECT_EQ(parsed.picWaterMark, QString::fromUtf8(c.picture));
+    }
+    // A stored picture is left as stored when the command line names none.
+    RecordConfig stored;
+    stored.waterMarkType = 2;
+    stored.picWaterMark = QStringLiteral("stored.png");
+    EXPECT_EQ(parseCommandLine({"tavrisk", "-cmdMode"}, stored, QStringLiteral("/x")).picWaterMark,
+              QStringLiteral("stored.png"));
+}
+
 struct PathCase {
     const char* filePath;
     int storedType;

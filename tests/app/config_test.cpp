@@ -1,4 +1,5 @@
 #include "app/DataDirectory.h"
+#include "platform/InstallLocation.h"
 #include "app/RecordConfig.h"
 #include "app/RecordRanges.h"
 #include "app/RunLog.h"
@@ -279,6 +280,22 @@ TEST(DataDirectoryRule, InstalledCopiesUseThePerUserLocation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.programDirectory);
         EXPECT_EQ(dataDirectoryFor(c.programDirectory), c.expected ? QString(c.expected) : perUser);
+    }
+}
+
+TEST(DataDirectoryRule, InstalledProgramsReadTheirFilesFromTheSharedFolder) {
+    struct Case { const char* programDirectory; const char* files; };
+    const Case cases[] = {
+        {"/usr/bin", "/usr/share/tavrisk"},
+        {"/usr/local/bin", "/usr/local/share/tavrisk"},
+        {"/opt/tavrisk/bin", "/opt/tavrisk/share/tavrisk"},
+        {"/usr/lib/tavrisk", "/usr/lib/tavrisk"},  // an installed copy that keeps its files beside it
+        {"/home/u/build", "/home/u/build"},
+        {"/home/u/bin", "/home/u/bin"},            // not installed: beside the program
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programDirectory);
+        EXPECT_EQ(programFilesDirectory(c.programDirectory), QString(c.files));
     }
 }
 

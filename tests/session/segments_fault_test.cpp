@@ -27,43 +27,42 @@ const char* const kFileRestarted =
 
 
 QMap<QString, QString> hashesOf(RecordingSession& s) {
-    std::lock_guard<std::mutex> guard(s.hashLock);
-    return s.segmentHashes.value(s.recordingSerial);
+    return s.fileDigests(s.recordingSerial());
 }
 
 TEST_F(Faults, WatchdogRestartsAfterTwentyWholeSecondsAndLeavesNewWorkersAloneForThree) {
     startInto("stall.mkv");
-    ASSERT_EQ(session->state, SessionState::Recording);
-    const QString first = session->outputPath;
+    ASSERT_EQ(session->state(), SessionState::Recording);
+    const QString first = session->outputPath();
     spin(1000);
     markLog();
 
     // The encoder really stops writing; then 21 seconds pass at once.  (A
     // running worker would stamp new activity within milliseconds of the jump
     // and hide it from the watchdog's next tick.)
-    session->encoder->paused = true;
+    session->currentEncoder()->paused = true;
     spin(100);
     clock.shiftMs += 21 * 1000;
-    ASSERT_TRUE(spinUntil([this] { return session->segmentNumber >= 2; }, 15000));
-    EXPECT_EQ(session->segmentNumber, 2);
+    ASSERT_TRUE(spinUntil([this] { return session->segmentNumber() >= 2; }, 15000));
+    EXPECT_EQ(session->segmentNumber(), 2);
     EXPECT_EQ(stallLines(), 1);
     EXPECT_EQ(trayCount(kFileRestarted), 1);
-    EXPECT_TRUE(session->switching);
+    EXPECT_TRUE(session->switching());
 
     // The new encoder gives up at once: still nothing while it settles ...
-    ASSERT_TRUE(spinUntil([this] { return session->switchSettleDeadline != 0; }, 5000));
-    session->encoder->stopRequested = true;
+    ASSERT_TRUE(spinUntil([this] { return session->switchSettling(); }, 5000));
+    session->currentEncoder()->stopRequested = true;
     spin(1500);
-    EXPECT_EQ(session->segmentNumber, 2);
+    EXPECT_EQ(session->segmentNumber(), 2);
     EXPECT_EQ(stallLines(), 1);
     // ... and a second restart once the 3 seconds are over.
     clock.shiftMs += 2000;
-    ASSERT_TRUE(spinUntil([this] { return session->segmentNumber == 3; }, 5000));
+    ASSERT_TRUE(spinUntil([this] { return session->segmentNumber() == 3; }, 5000));
     EXPECT_EQ(logCount("编码线程阻塞"), 2);
-    EXPECT_EQ(session->state, SessionState::Recording);
+    EXPECT_EQ(session->state(), SessionState::Recording);
 
     spin(1000);
-    const QString last = session->outputPath;
+    const QString last = session->outputPath();
     session->stopRecording();
     session->joinFinishingThreads();
     const QMap<QString, QString> hashes = hashesOf(*session);
@@ -75,10 +74,10 @@ TEST_F(Faults, WatchdogRestartsAfterTwentyWholeSecondsAndLeavesNewWorkersAloneFo
 
 TEST_F(Faults, SoundSourceThatStopsDeliveringGetsOneRestartIntoANewFile) {
     startInto("quiet.mkv");
-    ASSERT_EQ(session->state, SessionState::Recording);
-    if (!session->audioEnabled)
+    ASSERT_EQ(session->state(), SessionState::Recording);
+    if (!session->audioEnabled())
         GTEST_SKIP() << "the sound server gave this recording no sound";
-    const QString first = session->outputPath;
+    const QString first = session->outputPath();
     spin(2000);
     markLog();
     environment->sound.setSourceSuspended(environment->sound.monitorSource(), true);
@@ -86,17 +85,17 @@ TEST_F(Faults, SoundSourceThatStopsDeliveringGetsOneRestartIntoANewFile) {
     // Most of the 21 seconds pass at once; the rest in real time, in which
     // only the workers that really stopped fall behind.
     clock.shiftMs += 17 * 1000;
-    const bool restarted = spinUntil([this] { return session->segmentNumber == 2; }, 15000);
+    const bool restarted = spinUntil([this] { return session->segmentNumber() == 2; }, 15000);
     environment->sound.setSourceSuspended(environment->sound.monitorSource(), false);
     ASSERT_TRUE(restarted);
     EXPECT_EQ(stallLines(), 1);
     EXPECT_EQ(trayCount(kFileRestarted), 1);
     spin(3000);
-    EXPECT_EQ(session->segmentNumber, 2) << "a second restart within 3 seconds";
+    EXPECT_EQ(session->segmentNumber(), 2) << "a second restart within 3 seconds";
     EXPECT_EQ(stallLines(), 1);
-    ASSERT_EQ(session->state, SessionState::Recording);
+    ASSERT_EQ(session->state(), SessionState::Recording);
 
-    const QString last = session->outputPath;
+    const QString last = session->outputPath();
     spin(1500);
     session->stopRecording();
     session->joinFinishingThreads();
@@ -138,19 +137,19 @@ TEST_F(Faults, LostOrFullOutputStopsTheRecordingAfterAtMostOneRestart) {
             }
         }
         QDir().mkpath(folder);
-        session->outputPath = folder + "/out.mkv";
+        session->setOutputPath(folder + "/out.mkv");
         session->recordScreen(0);
-        ASSERT_EQ(session->state, SessionState::Recording);
-        const QString first = session->outputPath;
+        ASSERT_EQ(session->state(), SessionState::Recording);
+        const QString first = session->outputPath();
         markLog();
         if (c.fault) {
             spin(2000);
             c.fault(folder, first);
         }
-        ASSERT_TRUE(spinUntil([this] { return session->state == SessionState::Stopped; }, 90000))
-            << "still recording into " << session->outputPath.toStdString();
+        ASSERT_TRUE(spinUntil([this] { return session->state() == SessionState::Stopped; }, 90000))
+            << "still recording into " << session->outputPath().toStdString();
         session->joinFinishingThreads();
-        EXPECT_EQ(session->segmentNumber, 1);  // reset by the stop
+        EXPECT_EQ(session->segmentNumber(), 1);  // reset by the stop
         EXPECT_EQ(logCount("编码线程阻塞"), c.restarts);
         EXPECT_EQ(trayCount(kFileRestarted), c.restarts);
         EXPECT_EQ(logCount("视频文件无法继续写入，自动结束录制"), 1);
@@ -181,15 +180,17 @@ TEST_F(Faults, SplitWhoseEncoderCannotOpenStopsAndJoinsEveryInput) {
     const int idleThreads = liveThreads();
     // 251 characters and ".mkv": the largest name; "_1" does not fit.
     startInto(QString(251, 'n') + ".mkv");
-    ASSERT_EQ(session->state, SessionState::Recording);
+    ASSERT_EQ(session->state(), SessionState::Recording);
     spin(1500);
-    const std::weak_ptr<RawVideoCapture> video = session->videoInput;
-    const std::weak_ptr<RawAudioCapture> audio = session->audioInput;
+    const std::weak_ptr<RawVideoCapture> video = session->currentVideoInput();
+    const std::weak_ptr<RawAudioCapture> audio = session->currentAudioInput();
     EXPECT_GT(liveThreads(), idleThreads);
 
-    session->settings.splitBySize = true;
-    session->settings.maxSingleFileSize = 1;  // cut at once
-    ASSERT_TRUE(spinUntil([this] { return session->state == SessionState::Stopped; }, 15000));
+    changeSettings(*session, [&](SessionSettings& s) {
+        s.splitBySize = true;
+        s.maxSingleFileSize = 1;  // cut at once
+    });
+    ASSERT_TRUE(spinUntil([this] { return session->state() == SessionState::Stopped; }, 15000));
     ASSERT_FALSE(view.boxes.empty());
     EXPECT_EQ(view.boxes.back().second, QString::fromUtf8("自动切分文件后打开编码器失败\n请手动继续录制"));
     session->joinFinishingThreads();
@@ -201,16 +202,18 @@ TEST_F(Faults, SplitWhoseEncoderCannotOpenStopsAndJoinsEveryInput) {
 
 TEST_F(Faults, StreamReconnectsOnceASecondAndResumesWhenTheServerIsBack) {
     RtmpServer rtmp;
-    session->outputMode = OutputMode::Stream;
-    session->settings.rtmpServer = rtmp.url("resume");
+    session->setOutputMode(OutputMode::Stream);
+    changeSettings(*session, [&](SessionSettings& s) {
+        s.rtmpServer = rtmp.url("resume");
+    });
     session->recordScreen(0);
-    ASSERT_EQ(session->state, SessionState::Recording);
+    ASSERT_EQ(session->state(), SessionState::Recording);
     spin(3000);
     markLog();
     rtmp.stop();
     ASSERT_TRUE(spinUntil([this] { return trayCount("已与流服务器断开连接,正在重新连接...") == 1; }, 30000));
     EXPECT_EQ(stallLines(), 1);
-    const auto lost = session->encoder;
+    const auto lost = session->currentEncoder();
 
     spin(5000);
     // A second apart, plus what each attempt itself takes (opening the
@@ -218,13 +221,13 @@ TEST_F(Faults, StreamReconnectsOnceASecondAndResumesWhenTheServerIsBack) {
     const int attempts = logCount("couldn't open rtmp://");
     EXPECT_GE(attempts, 3);
     EXPECT_LE(attempts, 6);
-    EXPECT_EQ(session->state, SessionState::Recording);
-    EXPECT_TRUE(session->switching);
+    EXPECT_EQ(session->state(), SessionState::Recording);
+    EXPECT_TRUE(session->switching());
 
     rtmp.start();
     QElapsedTimer back;
     back.start();
-    ASSERT_TRUE(spinUntil([&] { return session->encoder != lost; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return session->currentEncoder() != lost; }, 10000));
     const double resumedAfter = back.elapsed() / 1000.0;
     spin(4000);
     session->stopRecording();

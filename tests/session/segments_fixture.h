@@ -82,23 +82,25 @@ protected:
         session = std::make_unique<RecordingSession>(view);
         view = FakeSessionView();
         view.session = session.get();
-        session->settings.outDir = dir + "/";
-        session->settings.fileType = FileType::Mkv;
-        session->settings.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
-        session->settings.videoFrameRate = 15;
+        changeSettings(*session, [&](SessionSettings& s) {
+            s.outDir = dir + "/";
+            s.fileType = FileType::Mkv;
+            s.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
+            s.videoFrameRate = 15;
+        });
     }
     void finish() {
         if (!session)
             return;
-        if (isRunning(session->state))
+        if (isRunning(session->state()))
             session->stopRecording();
         // A restart thread may still hand its last step to this thread.
-        spinUntil([this] { return !session->switching; }, 5000);
+        spinUntil([this] { return !session->switching(); }, 5000);
         session->joinFinishingThreads();
         session.reset();
     }
     void startInto(const QString& name) {
-        session->outputPath = dir + "/" + name;
+        session->setOutputPath(dir + "/" + name);
         session->recordScreen(0);
     }
     int logCount(const char* utf8) const {

@@ -14,15 +14,17 @@ using Splits = SegmentsTest;
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 TEST_F(Splits, SizeSplitKeepsEveryFilePlayableAndReportedWithItsHash) {
-    session->settings.splitBySize = true;
-    session->settings.maxSingleFileSize = 2;  // cut at 1 MB
+    changeSettings(*session, [&](SessionSettings& s) {
+        s.splitBySize = true;
+        s.maxSingleFileSize = 2;  // cut at 1 MB
+    });
     startInto("size.mkv");
-    ASSERT_EQ(session->state, SessionState::Recording);
-    const QString first = session->outputPath;
-    ASSERT_TRUE(spinUntil([this] { return session->segmentNumber >= 3; }, 60000))
-        << "files so far: " << session->segmentNumber;
+    ASSERT_EQ(session->state(), SessionState::Recording);
+    const QString first = session->outputPath();
+    ASSERT_TRUE(spinUntil([this] { return session->segmentNumber() >= 3; }, 60000))
+        << "files so far: " << session->segmentNumber();
     EXPECT_EQ(logCount("按大小切分视频文件"), 2);
-    const QString last = session->outputPath;
+    const QString last = session->outputPath();
     spin(1000);
     session->stopRecording();
     session->joinFinishingThreads();
@@ -85,39 +87,40 @@ TEST_F(Splits, AnHourIntoTheFileSplitsOrStopsByMode) {
         SCOPED_TRACE(c.label);
         newSession();
         markLog();
-        session->settings.splitByTime = true;
-        session->settings.maxSingleFileTime = 1;
-        session->settings.reachTimeStop = c.reachTimeStop;
-        session->commandLineMode = c.commandLine;
-        session->endTimeEnabled = c.scheduledEnd;
-        session->endTime = clock.wallNow().addDays(1);
+        changeSettings(*session, [&](SessionSettings& s) {
+            s.splitByTime = true;
+            s.maxSingleFileTime = 1;
+            s.reachTimeStop = c.reachTimeStop;
+        });
+        session->setCommandLineMode(c.commandLine);
+        session->setScheduledEnd(c.scheduledEnd, clock.wallNow().addDays(1));
         startInto("hour.mkv");
-        ASSERT_EQ(session->state, SessionState::Recording);
-        const QString first = session->outputPath;
+        ASSERT_EQ(session->state(), SessionState::Recording);
+        const QString first = session->outputPath();
         spin(800);
         // The file's run began almost an hour ago: a second short, nothing yet.
-        session->segmentRunStart -= (3599LL - 1) * kNsPerSecond;
+        session->backdateSegmentStart((3599LL - 1) * kNsPerSecond);
         spin(400);
-        ASSERT_EQ(session->segmentNumber, 1);
-        ASSERT_EQ(session->state, SessionState::Recording);
+        ASSERT_EQ(session->segmentNumber(), 1);
+        ASSERT_EQ(session->state(), SessionState::Recording);
 
-        session->segmentRunStart -= 2 * kNsPerSecond;
+        session->backdateSegmentStart(2 * kNsPerSecond);
         spin(400);
         if (c.stops) {
-            EXPECT_EQ(session->state, SessionState::Stopped);
+            EXPECT_EQ(session->state(), SessionState::Stopped);
             EXPECT_EQ(logCount("[done] 达到了指定时长自动结束录制"), 1);
             EXPECT_EQ(trayCount("达到了指定时长自动结束录制"), 1);
             continue;
         }
-        EXPECT_EQ(session->state, SessionState::Recording);
-        EXPECT_EQ(session->segmentNumber, 2);
-        EXPECT_EQ(session->outputPath, first.left(first.size() - 4) + "_1.mkv");
+        EXPECT_EQ(session->state(), SessionState::Recording);
+        EXPECT_EQ(session->segmentNumber(), 2);
+        EXPECT_EQ(session->outputPath(), first.left(first.size() - 4) + "_1.mkv");
         // The next hour counts from the split, and splits again.
         spin(3300);  // the first switch settles
-        session->segmentRunStart -= 3600 * kNsPerSecond;
+        session->backdateSegmentStart(3600 * kNsPerSecond);
         spin(400);
-        EXPECT_EQ(session->state, SessionState::Recording);
-        EXPECT_EQ(session->segmentNumber, 3);
+        EXPECT_EQ(session->state(), SessionState::Recording);
+        EXPECT_EQ(session->segmentNumber(), 3);
         EXPECT_EQ(logCount("按时长切分视频文件"), 2);
         EXPECT_EQ(trayCount("达到了指定时长自动结束录制"), 0);
         EXPECT_EQ(logCount("阻塞"), 0);
@@ -126,48 +129,49 @@ TEST_F(Splits, AnHourIntoTheFileSplitsOrStopsByMode) {
 }
 
 TEST_F(Splits, PausedTimeNeverCountsTowardsTheLimit) {
-    session->settings.splitByTime = true;
-    session->settings.maxSingleFileTime = 1;
-    session->settings.reachTimeStop = true;
+    changeSettings(*session, [&](SessionSettings& s) {
+        s.splitByTime = true;
+        s.maxSingleFileTime = 1;
+        s.reachTimeStop = true;
+    });
     startInto("paused.mkv");
-    ASSERT_EQ(session->state, SessionState::Recording);
+    ASSERT_EQ(session->state(), SessionState::Recording);
     spin(500);
     session->pauseRecording();
     clock.shiftMs += 2 * 3600 * 1000;
     session->resumeRecording();
     spin(600);
-    EXPECT_EQ(session->state, SessionState::Recording);
-    EXPECT_EQ(session->segmentNumber, 1);
+    EXPECT_EQ(session->state(), SessionState::Recording);
+    EXPECT_EQ(session->segmentNumber(), 1);
     // Half a second recorded before the pause: the hour is reached once the
     // run after the resume has lasted the rest of it.
-    session->segmentRunStart -= 3598 * kNsPerSecond;
+    session->backdateSegmentStart(3598 * kNsPerSecond);
     spin(400);
-    EXPECT_EQ(session->state, SessionState::Recording);
-    session->segmentRunStart -= 2 * kNsPerSecond;
+    EXPECT_EQ(session->state(), SessionState::Recording);
+    session->backdateSegmentStart(2 * kNsPerSecond);
     spin(400);
-    EXPECT_EQ(session->state, SessionState::Stopped);
+    EXPECT_EQ(session->state(), SessionState::Stopped);
     EXPECT_EQ(logCount("阻塞"), 0);
 }
 
 TEST_F(Splits, ScheduledEndPassedWhilePausedStopsAtTheFirstTickAfterTheResume) {
-    session->endTimeEnabled = true;
-    session->endTime = clock.wallNow().addDays(1);
+    session->setScheduledEnd(true, clock.wallNow().addDays(1));
     startInto("scheduled.mkv");
-    ASSERT_EQ(session->state, SessionState::Recording);
-    session->endTime = clock.wallNow().addSecs(2);
+    ASSERT_EQ(session->state(), SessionState::Recording);
+    session->setScheduledEnd(true, clock.wallNow().addSecs(2));
     spin(600);
-    EXPECT_EQ(session->state, SessionState::Recording);
+    EXPECT_EQ(session->state(), SessionState::Recording);
     session->pauseRecording();
     spin(2600);  // the end time passes meanwhile
-    EXPECT_EQ(session->state, SessionState::Paused);
+    EXPECT_EQ(session->state(), SessionState::Paused);
     EXPECT_EQ(logCount("定时任务达到了结束时间"), 0);
 
     session->resumeRecording();
     spin(300);  // one tick is 200 ms
-    EXPECT_EQ(session->state, SessionState::Stopped);
+    EXPECT_EQ(session->state(), SessionState::Stopped);
     EXPECT_EQ(logCount("[done] 定时任务达到了结束时间，自动结束录制"), 1);
     EXPECT_EQ(trayCount("定时任务达到了结束时间，自动结束录制"), 1);
-    EXPECT_FALSE(session->endTimeEnabled);
+    EXPECT_FALSE(session->endTimeEnabled());
 }
 
 }  // namespace

@@ -12,6 +12,15 @@
 
 namespace tavrisk::test {
 
+// Changes some settings of the session's next start (or of the running one,
+// for the checks that read them every tick).
+template <class Edit>
+void changeSettings(RecordingSession& session, Edit edit) {
+    SessionSettings settings = session.settings();
+    edit(settings);
+    session.setSettings(settings);
+}
+
 class FakeSessionView : public SessionView {
 public:
     QVector<QPair<QString, QString>> boxes;

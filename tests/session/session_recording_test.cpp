@@ -28,6 +28,8 @@
 namespace tavrisk {
 namespace {
 
+using test::changeSettings;
+
 using test::FakeSessionView;
 
 using test::ShiftedClock;
@@ -46,19 +48,21 @@ protected:
         dir = test::makeScratchDir("session");
         session = std::make_unique<RecordingSession>(view);
         view.session = session.get();
-        session->settings.outDir = dir + "/";
-        session->settings.fileType = FileType::Mkv;
-        session->settings.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
-        session->settings.videoFrameRate = 15;
+        changeSettings(*session, [&](SessionSettings& s) {
+            s.outDir = dir + "/";
+            s.fileType = FileType::Mkv;
+            s.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
+            s.videoFrameRate = 15;
+        });
         // Notes what each report is written from, then writes it for real.
-        session->reportWriter = [this, write = session->reportWriter](RecordingSession& s,
+        session->setReportWriter([this, write = session->reportWriter()](RecordingSession& s,
                                                                        const FinishedRecording& done) {
             {
                 std::lock_guard<std::mutex> guard(reportsLock);
                 reports.push_back(done);
             }
             write(s, done);
-        };
+        });
     }
     void TearDown() override {
         session->joinFinishingThreads();
@@ -67,7 +71,7 @@ protected:
 
     // Starts screen 0 into `path` and checks that the recording runs.
     void startInto(const QString& path) {
-        session->outputPath = path;
+        session->setOutputPath(path);
         session->recordScreen(0);
     }
     void stopAndFinish() {
@@ -90,17 +94,17 @@ protected:
 
 TEST_F(SessionRecording, PausesNeverCountAndAreLoggedForTheReport) {
     startInto(dir + "/paused.mkv");
-    ASSERT_EQ(session->state, SessionState::Recording) << view.boxes.value(0).second.toStdString();
+    ASSERT_EQ(session->state(), SessionState::Recording) << view.boxes.value(0).second.toStdString();
     EXPECT_TRUE(view.stopEnabled);
     EXPECT_EQ(view.startToolTip, QString::fromUtf8("暂停录制"));
     spin(1500);
 
     const QDateTime pauseAt = clock.wallNow();
     session->pauseRecording();
-    EXPECT_EQ(session->state, SessionState::Paused);
+    EXPECT_EQ(session->state(), SessionState::Paused);
     EXPECT_EQ(view.startToolTip, QString::fromUtf8("继续录制"));
     EXPECT_EQ(view.trayToolTip, QString::fromUtf8("录制已经暂停..."));
-    const std::int64_t firstRun = session->totalRecordedMs;
+    const std::int64_t firstRun = session->recordedMsAtPause();
     EXPECT_GE(firstRun, 1500);
     EXPECT_LT(firstRun, 2500);
 
@@ -117,18 +121,18 @@ TEST_F(SessionRecording, PausesNeverCountAndAreLoggedForTheReport) {
     session->pauseRecording();  // and stopped while paused
     const QString line = reportTimeText(pauseAt) + QString::fromUtf8("暂停录制") + ",\t" +
                          reportTimeText(resumeAt) + QString::fromUtf8("继续录制\n");
-    ASSERT_TRUE(session->pauseLog.startsWith(line)) << session->pauseLog.toStdString();
-    EXPECT_TRUE(session->pauseLog.endsWith(QString::fromUtf8("暂停录制")));
-    EXPECT_EQ(session->pauseLog.count('\n'), 1);
-    const std::int64_t total = session->totalRecordedMs;
-    const QString pauseText = session->pauseLog;
-    const QString startText = session->startText;
+    ASSERT_TRUE(session->pauseLog().startsWith(line)) << session->pauseLog().toStdString();
+    EXPECT_TRUE(session->pauseLog().endsWith(QString::fromUtf8("暂停录制")));
+    EXPECT_EQ(session->pauseLog().count('\n'), 1);
+    const std::int64_t total = session->recordedMsAtPause();
+    const QString pauseText = session->pauseLog();
+    const QString startText = session->startText();
 
-    const QString video = session->outputPath;
+    const QString video = session->outputPath();
     stopAndFinish();
-    EXPECT_EQ(session->state, SessionState::Stopped);
-    EXPECT_EQ(session->totalRecordedMs, 0);
-    EXPECT_TRUE(session->pauseLog.isEmpty());
+    EXPECT_EQ(session->state(), SessionState::Stopped);
+    EXPECT_EQ(session->recordedMsAtPause(), 0);
+    EXPECT_TRUE(session->pauseLog().isEmpty());
     EXPECT_EQ(view.startToolTip, QString::fromUtf8("开始录制"));
     EXPECT_FALSE(view.stopEnabled);
 
@@ -170,17 +174,17 @@ TEST_F(SessionRecording, MissingSaveDirectoryShowsOnlyItsBox) {
     EXPECT_EQ(view.boxes[0].first, QString::fromUtf8("目录不存在"));
     EXPECT_EQ(view.boxes[0].second,
               QString::fromUtf8("保存视频文件的目录不存在，请先更改保存目录然后再开始录制  "));
-    EXPECT_EQ(session->state, SessionState::Idle);
+    EXPECT_EQ(session->state(), SessionState::Idle);
     EXPECT_EQ(view.compactCalls, 0);
     EXPECT_FALSE(view.stopEnabled);
-    EXPECT_FALSE(session->encoder);
+    EXPECT_FALSE(session->currentEncoder());
     EXPECT_TRUE(view.trayMessages.isEmpty());
 
     // A later start with a directory that exists records normally.
     startInto(dir + "/later.mkv");
-    EXPECT_EQ(session->state, SessionState::Recording);
+    EXPECT_EQ(session->state(), SessionState::Recording);
     spin(800);
-    const QString video = session->outputPath;
+    const QString video = session->outputPath();
     stopAndFinish();
     EXPECT_TRUE(test::probeMedia(video).ok);
     EXPECT_EQ(view.boxes.size(), 1);
@@ -202,29 +206,33 @@ TEST_F(SessionRecording, EncoderThatCannotOpenFailsWithoutReport) {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
         view.boxes.clear();
-        session->outputMode = c.outputMode;
-        session->settings.rtmpServer = "rtmp://127.0.0.1:1/live/none";
+        session->setOutputMode(c.outputMode);
+        changeSettings(*session, [&](SessionSettings& s) {
+            s.rtmpServer = "rtmp://127.0.0.1:1/live/none";
+        });
         startInto(QString::fromLatin1(c.path));
-        EXPECT_EQ(session->state, SessionState::Stopped);
+        EXPECT_EQ(session->state(), SessionState::Stopped);
         ASSERT_EQ(view.boxes.size(), 1);
         EXPECT_EQ(view.boxes[0].first, QString::fromUtf8(c.title));
         EXPECT_EQ(view.boxes[0].second, QString::fromUtf8(c.text));
         EXPECT_FALSE(view.stopEnabled);
-        EXPECT_FALSE(session->encoder);
-        EXPECT_FALSE(session->videoInput);
-        EXPECT_TRUE(session->finishingThreads.empty());
+        EXPECT_FALSE(session->currentEncoder());
+        EXPECT_FALSE(session->currentVideoInput());
+        EXPECT_TRUE(!session->hasFinishingThreads());
     }
     EXPECT_TRUE(finished().empty());
 }
 
 TEST_F(SessionRecording, WatermarkTextIsDrawnLiterally) {
-    session->settings.waterMarkType = WaterMarkType::Text;
-    session->settings.textWaterMark = QString::fromUtf8("it's 10:30 \\ [in] [out];drawbox %{pts} 水印");
-    session->settings.fileType = FileType::Mp4;
+    changeSettings(*session, [&](SessionSettings& s) {
+        s.waterMarkType = WaterMarkType::Text;
+        s.textWaterMark = QString::fromUtf8("it's 10:30 \\ [in] [out];drawbox %{pts} 水印");
+        s.fileType = FileType::Mp4;
+    });
     startInto(dir + "/water mark 'q' \"d\" 录像.mp4");
-    ASSERT_EQ(session->state, SessionState::Recording) << view.boxes.value(0).second.toStdString();
+    ASSERT_EQ(session->state(), SessionState::Recording) << view.boxes.value(0).second.toStdString();
     spin(1000);
-    const QString video = session->outputPath;
+    const QString video = session->outputPath();
     stopAndFinish();
     EXPECT_TRUE(view.boxes.isEmpty());
     const test::MediaInfo info = test::probeMedia(video);
@@ -240,7 +248,7 @@ TEST_F(SessionRecording, WatermarkTextIsDrawnLiterally) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray logged = log.readAll();
     const QString description =
-        textWatermarkFilter(session->settings.textWaterMark, QRect(0, 0, 640, 480));
+        textWatermarkFilter(session->settings().textWaterMark, QRect(0, 0, 640, 480));
     EXPECT_TRUE(description.endsWith(":x=100:y=380")) << description.toStdString();
     // The whole line in UTF-8, label included: the text may hold any character.
     const QByteArray line = QByteArray("[info] ") + QByteArray("水印: ") + description.toUtf8() + "\n";
@@ -249,10 +257,12 @@ TEST_F(SessionRecording, WatermarkTextIsDrawnLiterally) {
 }
 
 TEST_F(SessionRecording, MissingWatermarkPictureStopsTheStart) {
-    session->settings.waterMarkType = WaterMarkType::Picture;
-    session->settings.picWaterMark = dir + "/missing.png";
+    changeSettings(*session, [&](SessionSettings& s) {
+        s.waterMarkType = WaterMarkType::Picture;
+        s.picWaterMark = dir + "/missing.png";
+    });
     startInto(dir + "/nopic.mkv");
-    EXPECT_EQ(session->state, SessionState::Stopped);
+    EXPECT_EQ(session->state(), SessionState::Stopped);
     ASSERT_EQ(view.boxes.size(), 1);
     EXPECT_EQ(view.boxes[0].first, QString::fromUtf8("出错"));
     EXPECT_EQ(view.boxes[0].second, QString::fromUtf8("添加图片水印失败,请检查图片路径是否正确  "));
@@ -265,8 +275,8 @@ TEST_F(SessionRecording, BadScreenIndexStartsNothing) {
     ASSERT_EQ(view.boxes.size(), 1);
     EXPECT_EQ(view.boxes[0].first, QString::fromUtf8("错误"));
     EXPECT_EQ(view.boxes[0].second, QString::fromUtf8("屏幕index参数错误"));
-    EXPECT_EQ(session->state, SessionState::Idle);
-    EXPECT_EQ(session->recordingSerial, 0);
+    EXPECT_EQ(session->state(), SessionState::Idle);
+    EXPECT_EQ(session->recordingSerial(), 0);
 }
 
 }  // namespace

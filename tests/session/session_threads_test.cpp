@@ -78,13 +78,13 @@ TEST_F(SessionThreads, QuitWhileTheLastReportIsWrittenWaitsForAWholeReport) {
     Gate writeReport;
     std::atomic<bool> writerWaiting{false};
     std::atomic<bool> writerDone{false};
-    const auto defaultWriter = session->reportWriter;
-    session->reportWriter = [&](RecordingSession& s, const FinishedRecording& done) {
+    const auto defaultWriter = session->reportWriter();
+    session->setReportWriter([&](RecordingSession& s, const FinishedRecording& done) {
         writerWaiting = true;
         writeReport.wait();
         defaultWriter(s, done);
         writerDone = true;
-    };
+    });
     // A failed check must not leave the writer waiting for a quit that never
     // comes, nor running after what it refers to is gone.
     struct ReleaseOnExit {
@@ -96,16 +96,16 @@ TEST_F(SessionThreads, QuitWhileTheLastReportIsWrittenWaitsForAWholeReport) {
     }};
 
     startInto("first.mkv");
-    ASSERT_EQ(session->state, SessionState::Recording);
-    const QString first = session->outputPath;
+    ASSERT_EQ(session->state(), SessionState::Recording);
+    const QString first = session->outputPath();
     spin(3000);
     session->stopRecording();
     // The first file is closed and its report is next; a new recording
     // starts before it is written, as a user may do at once.
     ASSERT_TRUE(spinUntil([&] { return writerWaiting.load(); }, 20000));
     startInto("second.mkv");
-    ASSERT_EQ(session->state, SessionState::Recording);
-    const QString second = session->outputPath;
+    ASSERT_EQ(session->state(), SessionState::Recording);
+    const QString second = session->outputPath();
     spin(1000);
 
     // Quit: the report is let go just as the quit starts waiting for it.
@@ -130,23 +130,23 @@ TEST_F(SessionThreads, QuitWhileTheLastReportIsWrittenWaitsForAWholeReport) {
 // loop never waits 100 ms.
 TEST_F(SessionThreads, StallRestartLeavesTheWindowResponsive) {
     startInto("responsive.mkv");
-    ASSERT_EQ(session->state, SessionState::Recording);
+    ASSERT_EQ(session->state(), SessionState::Recording);
     spin(1000);
-    const std::shared_ptr<Encoder> stalled = session->encoder;
+    const std::shared_ptr<Encoder> stalled = session->currentEncoder();
     TickGapMeter meter;
 
     stalled->paused = true;
     spin(100);
     meter.restart();
     clock.shiftMs += 21 * 1000;
-    ASSERT_TRUE(spinUntil([&] { return session->encoder != stalled && session->encoder; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return session->currentEncoder() != stalled && session->currentEncoder(); }, 20000));
     // The gap that spans the swap itself ends at the next tick.
     const int swappedAt = meter.ticks();
     ASSERT_TRUE(spinUntil([&] { return meter.ticks() > swappedAt; }, 5000));
     const double longest = meter.longestMs();
 
-    EXPECT_EQ(session->state, SessionState::Recording);
-    EXPECT_EQ(session->segmentNumber, 2);
+    EXPECT_EQ(session->state(), SessionState::Recording);
+    EXPECT_EQ(session->segmentNumber(), 2);
     EXPECT_LT(longest, 100.0) << "the GUI thread was held " << longest << " ms during the restart";
     std::printf("longest GUI-thread gap during the stall restart: %.1f ms\n", longest);
     RecordProperty("longest_gap_ms", QString::number(longest, 'f', 1).toStdString());

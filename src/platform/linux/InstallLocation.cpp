@@ -16,4 +16,11 @@ bool isInstalledLocation(const QString& programDirectory) {
     return isInside(path, QStringLiteral("/usr")) || isInside(path, QStringLiteral("/opt"));
 }
 
+QString programFilesDirectory(const QString& programDirectory) {
+    const QDir program(programDirectory);
+    if (!isInstalledLocation(programDirectory) || program.dirName() != QLatin1String("bin"))
+        return programDirectory;
+    return QDir::cleanPath(program.absoluteFilePath(QStringLiteral("../share/tavrisk")));
+}
+
 }  // namespace tavrisk
