@@ -108,6 +108,8 @@ public:
     bool recordLayered() const { return recordLayered_; }
     void setRecordLayered(bool on) { recordLayered_ = on; }
     bool regionRecording() const { return regionRecording_; }
+    // Set by whoever starts a region recording; a stop clears it.
+    void setRegionRecording(bool on) { regionRecording_ = on; }
     // Scheduled start and end (set by the scheduler).
     bool beginTimeEnabled() const { return beginTimeEnabled_; }
     void setScheduledBegin(bool enabled) { beginTimeEnabled_ = enabled; }

@@ -24,7 +24,7 @@ void MainWindow::createRegionFrame() {
 void MainWindow::openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll) {
     if (regionOverlayOpen)
         return;
-    if (isBusy(session->state))
+    if (isBusy(session->state()))
         allowRecord = allowScroll = false;
     if (isScrolling())
         allowScroll = false;
@@ -32,7 +32,7 @@ void MainWindow::openRegionOverlay(bool screenshotMode, bool allowRecord, bool a
 
     AreaWindowInputs inputs;
     inputs.screens = screenAreas(screens);
-    inputs.tools.saveDirectory = withSlash(session->settings.outDir);
+    inputs.tools.saveDirectory = withSlash(session->settings().outDir);
     inputs.tools.waterMarkKind = config.waterMarkType;
     if (config.picUseWater)
         inputs.tools.waterMarkContent = config.waterMarkType == 1 ? config.textWaterMark : config.picWaterMark;
@@ -53,12 +53,12 @@ void MainWindow::openRegionOverlay(bool screenshotMode, bool allowRecord, bool a
 }
 
 void MainWindow::recordSelectedRegion(const QRect& region) {
-    session->regionRecording = true;
+    session->setRegionRecording(true);
     selectedRec->showAround(region);
     session->recordRegion(region);
     // A start that failed has told why; no frame stays around nothing.
-    if (!isRunning(session->state)) {
-        session->regionRecording = false;
+    if (!isRunning(session->state())) {
+        session->setRegionRecording(false);
         selectedRec->stopBlinking();
         selectedRec->hide();
     }
@@ -70,7 +70,7 @@ void MainWindow::hideRegionBorderForPicker() {
 }
 
 void MainWindow::showRegionBorderAfterPicker() {
-    if (session->regionRecording && !selectedRec->isVisible())
+    if (session->regionRecording() && !selectedRec->isVisible())
         selectedRec->show();
 }
 

@@ -95,7 +95,7 @@ TEST_F(RegionRecordingTest, BorderFramesTheRecordedRegion) {
     EXPECT_FALSE(window.isRegionOverlayOpen());
 
     RecordingSession& session = window.recordingSession();
-    ASSERT_EQ(session.state, SessionState::Recording);
+    ASSERT_EQ(session.state(), SessionState::Recording);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(frame->border()->geometry(), region);
     EXPECT_TRUE(frame->isBlinking());
