@@ -108,7 +108,7 @@ public:
     bool recordLayered() const { return recordLayered_; }
     void setRecordLayered(bool on) { recordLayered_ = on; }
     bool regionRecording() const { return regionRecording_; }
-    // The next (or running) recording is of a region framed on the screen.
+    // Set by whoever starts a region recording; a stop clears it.
     void setRegionRecording(bool on) { regionRecording_ = on; }
     // Scheduled start and end: set by the settings dialog, armed by the
     // scheduler, cleared by every stop.

@@ -59,6 +59,9 @@ void AreaTools::makeButtons() {
         b->setIconSize(kIconSize);
         b->setToolTip(QString::fromUtf8(kLooks[i].toolTip));
         b->installEventFilter(this);
+        // The overlay keeps the keyboard: Esc and Return are its keys, and
+        // a focused button would take them.
+        b->setFocusPolicy(Qt::NoFocus);
         b->hide();  // only the buttons of the row are ever shown
         buttons_[size_t(i)] = b;
     }

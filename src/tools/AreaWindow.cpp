@@ -144,9 +144,9 @@ void AreaWindow::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(kSelectionBlue, 1, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
     painter.drawPixmap(0, 0, frozenImage_);
     painter.fillRect(frozenImage_.rect(), kVeil);
-    if (state_ != SelectIdle)
+    if (state_ != SelectIdle) {
         updateSelection();
-    else {
+    } else {
         painter.setPen(QPen(kSelectionBlue, 3, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
         selectionImage_ = frozenImage_.copy(selection_);
     }

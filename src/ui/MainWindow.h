@@ -154,6 +154,10 @@ public:
     // Frames the region and records it.
     void recordSelectedRegion(const QRect& region);
     SelectedRec* regionFrame() const { return selectedRec.get(); }
+    // The border steps aside while the scroll window picker is open and
+    // comes back after the pick when a region is still being recorded.
+    void hideRegionBorderForPicker();
+    void showRegionBorderAfterPicker();
 
 signals:
     // Command-line mode is over; the application exits with code 0.

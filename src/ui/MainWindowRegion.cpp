@@ -64,4 +64,14 @@ void MainWindow::recordSelectedRegion(const QRect& region) {
     }
 }
 
+void MainWindow::hideRegionBorderForPicker() {
+    if (selectedRec->isVisible())
+        selectedRec->hide();
+}
+
+void MainWindow::showRegionBorderAfterPicker() {
+    if (session->regionRecording() && !selectedRec->isVisible())
+        selectedRec->show();
+}
+
 }  // namespace tavrisk

@@ -110,7 +110,7 @@ TEST_F(Scene, AFinderKeepsAnsweringAsWindowsComeAndGo) {
 }
 
 TEST(WindowUnderCursor, NoDisplayGivesNone) {
-    EXPECT_FALSE(windowUnderCursor({}, ":4093").has_value());
+    EXPECT_FALSE(windowUnderCursor({}, ":not-a-display").has_value());  // no display number is taken
 }
 
 }  // namespace

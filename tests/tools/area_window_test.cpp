@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 namespace tavrisk {
@@ -82,6 +83,9 @@ protected:
 
     AreaWindow* open(bool screenshotMode, bool allowRecord, bool allowScroll, int waterMarkKind = 1,
                      const QString& waterMark = "WM") {
+        // The windows under the last overlay repaint once it is gone; the
+        // frozen picture must not catch them before that.
+        spinEventsFor(300);
         ScreenTable table;
         refreshScreens(table);
         AreaWindowInputs inputs;
@@ -228,6 +232,19 @@ TEST_F(AreaWindowTest, HoveringHighlightsAWindowAndAClickSelectsIt) {
     const QImage saved(saveDir + screenshots().first());
     EXPECT_EQ(saved.size(), kTargetRect.size());
     EXPECT_EQ(saved.pixel(10, 10), qRgb(255, 0, 0));
+}
+
+TEST_F(AreaWindowTest, AClickOnTheBareDesktopTakesTheScreensAvailableArea) {
+    QPointer<AreaWindow> overlay = open(true, false, false);
+    ASSERT_TRUE(moveTo({30, 560}));
+    ASSERT_TRUE(spinEventsUntil([&] { return overlay->lastDetectedWindow() != 0; }));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(overlay->currentSelection(), available);
+    ASSERT_TRUE(input({"click", "1"}));
+    ASSERT_TRUE(spinEventsUntil([&] { return overlay->state() == AreaWindow::SelectDrawn; }));
+    EXPECT_EQ(overlay->currentSelection(), available);
+    ASSERT_TRUE(input({"key", "Escape"}));
+    ASSERT_TRUE(spinEventsUntil([&] { return closed(overlay); }));
 }
 
 TEST_F(AreaWindowTest, ToolbarRowsFollowTheConfiguration) {

@@ -108,6 +108,13 @@ TEST_F(RegionRecordingTest, BorderFramesTheRecordedRegion) {
     ASSERT_TRUE(input({"key", "Escape"}));
     ASSERT_TRUE(spinEventsUntil([&] { return busy.isNull(); }));
 
+    // The window picker of a scroll takes the border away for a moment.
+    window.hideRegionBorderForPicker();
+    EXPECT_FALSE(frame->isVisible());
+    window.showRegionBorderAfterPicker();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->border()->geometry(), region);
+
     spinEventsFor(1500);
     session.pauseRecording();
     EXPECT_TRUE(frame->isVisible());
@@ -117,6 +124,8 @@ TEST_F(RegionRecordingTest, BorderFramesTheRecordedRegion) {
     EXPECT_TRUE(frame->isBlinking());
     spinEventsFor(1500);
     session.stopRecording();
+    EXPECT_FALSE(frame->isVisible());
+    window.showRegionBorderAfterPicker();  // nothing is recorded any more
     EXPECT_FALSE(frame->isVisible());
     spinEventsUntil([&] { return !QDir(outDir).entryList({"*.mkv"}, QDir::Files).isEmpty(); });
     session.joinFinishingThreads();
