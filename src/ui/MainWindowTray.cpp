@@ -2,6 +2,7 @@
 // the "more" popup, the way out of the program and the updater at start-up.
 #include "ui/MainWindow.h"
 #include "ui/HotkeyRegistry.h"
+#include "tools/ChooseSubWin.h"
 
 #include "app/RunLog.h"
 #include "platform/FileManager.h"
@@ -40,9 +41,20 @@ void MainWindow::setUpTrayMenu() {
     connect(trayMenu, &TrayMenu::quitApp, this, &MainWindow::requestQuit);
     connect(trayMenu, &TrayMenu::setting, this, &MainWindow::openSettingDialog);
     connect(trayMenu, &TrayMenu::showSaveDir, this, &MainWindow::openSaveDirectory);
-    connect(trayMenu, &TrayMenu::mainWinHideBorder, this, [this] {
-        if (isRegionFrameVisible())
-            hideRegionFrame();
+    connect(trayMenu, &TrayMenu::xscreen, this, [this] {
+        if (!isRegionOverlayOpen())
+            openRegionOverlay(true, true, true);
+    });
+    connect(trayMenu, &TrayMenu::mainWinHideBorder, this, &MainWindow::hideRegionBorderForPicker);
+    connect(trayMenu, &TrayMenu::mainWinShowBorder, this, &MainWindow::showRegionBorderAfterPicker);
+    connect(trayMenu, &TrayMenu::onlyScrollWin, this,
+            [this](WId window, QRect rect) { startWindowScroll(NativeWindow(window), rect); });
+    trayMenu->setWindowPicker([this](std::function<void(WId, QRect)> chosen) {
+        auto* picker = new ChooseSubWin();  // deletes itself after a pick or Esc
+        connect(picker, &ChooseSubWin::onlyScrollWin, this,
+                [chosen](NativeWindow window, QRect rect) { chosen(WId(window), rect); });
+        // Given up with Esc: the border of a region recording comes back all the same.
+        connect(picker, &QObject::destroyed, this, &MainWindow::showRegionBorderAfterPicker);
     });
 }
 
@@ -80,7 +92,7 @@ void MainWindow::blockBusyTrayEntries() {
 
 // Automatic scrolling joins the window with scroll recording; until then it
 // never runs.
-bool MainWindow::scrollAutomationRunning() const { return false; }
+bool MainWindow::scrollAutomationRunning() const { return isScrolling(); }
 
 void MainWindow::requestQuit() {
     const SessionState state = session->state();

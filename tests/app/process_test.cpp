@@ -262,7 +262,13 @@ TEST_F(ProgramRuns, OutputNamesAreCreatedNewAndNeverReadAsUrls) {
         if (c.plant) c.plant(dir);
         ProgramCopy recorder(QString("names-") + c.name, sockets);
         ProgramCopy stopper(QString("names-stop-") + c.name, sockets);
+        // A relative name counts from where the caller stands: here, a
+        // folder of the test's own.
+        const QString callerDir = makeScratchDir(QString("names-caller-") + c.name);
+        const QString testDir = QDir::currentPath();
+        QDir::setCurrent(callerDir);
         recorder.start(QStringList{"-filePath", c.filePath, "-instanceId", c.name} + c.extra);
+        QDir::setCurrent(testDir);
         ASSERT_TRUE(recorder.waitForLog(commandLineLine(c.name)));
         QThread::msleep(c.extra.isEmpty() ? 2500 : 8000);
         EXPECT_EQ(stopper.run({"-stop", "-instanceId", c.name}), 0);
@@ -286,7 +292,7 @@ TEST_F(ProgramRuns, OutputNamesAreCreatedNewAndNeverReadAsUrls) {
         }
         if (QString(c.name) == "pipe-url") {
             EXPECT_FALSE(recorder.standardOutput().contains("matroska")) << "video went to standard output";
-            EXPECT_TRUE(probeMedia(recorder.directory() + "/pipe:1.mkv").ok);
+            EXPECT_TRUE(probeMedia(callerDir + "/pipe:1.mkv").ok);
         }
         if (QString(c.name) == "dated-folder") {
             EXPECT_TRUE(probeMedia(folder + "/rec.mkv").ok);
@@ -295,6 +301,7 @@ TEST_F(ProgramRuns, OutputNamesAreCreatedNewAndNeverReadAsUrls) {
         if (*c.stderrText)
             EXPECT_TRUE(recorder.standardError().contains(c.stderrText)) << recorder.standardError().toStdString();
         EXPECT_TRUE(QDir(dir).entryList({".*part*"}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(callerDir).entryList({".*part*"}, QDir::Files | QDir::Hidden).isEmpty());
     }
 }
 
