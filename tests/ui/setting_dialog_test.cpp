@@ -778,11 +778,13 @@ TEST_F(SettingDialogTest, KeyTextsBecomeKeyListsOnConfirmation) {
     EXPECT_EQ(d->values().keys.hotKey, QList<int>({16777249, 16777251, 88}));
 }
 
-// Pictures of the four pages, for the eye.
+// Pictures of the four pages, for the eye: into the build tree, or where
+// TAVRISK_SCREENSHOT_DIR says (docs/screenshots, when they are to be renewed).
 TEST_F(SettingDialogTest, PagesAsTheyLook) {
-    const QString dir = QString::fromLocal8Bit(qgetenv("TAVRISK_SOURCE_DIR")) + "/docs/screenshots";
-    if (!QDir(dir).exists())
-        GTEST_SKIP() << "no docs/screenshots folder";
+    QString dir = QString::fromLocal8Bit(qgetenv("TAVRISK_SCREENSHOT_DIR"));
+    if (dir.isEmpty())
+        dir = QString::fromLocal8Bit(qgetenv("TAVRISK_BUILD_DIR")) + "/screenshots";
+    ASSERT_TRUE(QDir().mkpath(dir));
     auto d = makeDialog();
     values.fileType = FileType::Mp4;
     values.waterMarkType = 1;

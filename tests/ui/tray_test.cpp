@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -287,8 +288,19 @@ TEST_F(TrayTest, ClosingHidesTheBarAndClickingTheTrayIconBringsItBack) {
 
     test::clickAt(display->name(), icon);
     EXPECT_TRUE(processUntil([&] { return window.isVisible(); })) << "a click on the icon shows the bar";
+    // Clicks closer together than the double-click time make a double click,
+    // which is not a second click.
+    const int apart = QApplication::doubleClickInterval() + 200;
+    auto waitApart = [apart] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < apart)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    waitApart();
     test::clickAt(display->name(), icon);
     EXPECT_TRUE(processUntil([&] { return !window.isVisible(); })) << "a second click hides it";
+    waitApart();
     test::clickAt(display->name(), icon);
     EXPECT_TRUE(processUntil([&] { return window.isVisible(); }));
 }
