@@ -9,6 +9,8 @@
 #include "engine/Encoder.h"
 #include "session/RecordingSession.h"
 #include "session/SessionExit.h"
+#include "ui/HotkeyEventFilter.h"
+#include "ui/HotkeyRegistry.h"
 #include "ui/InformationBox.h"
 
 #include <QCloseEvent>
@@ -32,6 +34,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
         listenForStopRequests(commandLineMode ? config.instanceId : QString());
     setUpWindow();
     setUpSession();
+    setUpHotkeys();
     finishRecordingAtExit(session.get());
     // Lists the capture devices for the run and checks the screen and
     // sound-loopback inputs beside the start of a recording, not before it.

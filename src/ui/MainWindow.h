@@ -17,6 +17,8 @@ class QSystemTrayIcon;
 namespace tavrisk {
 
 class BackgroundDeviceCheck;
+class HotkeyEventFilter;
+class HotkeyRegistry;
 class InformationBox;
 class RecordingSession;
 class Server;
@@ -82,6 +84,16 @@ public:
     // Settings confirmed with a scheduled start: the screen row asks which
     // screen the schedule records.
     void promptForScreen();
+    // Global hotkeys (MainWindowHotkeys.cpp).  The registry lives as long as
+    // the window; in command-line mode it holds nothing.
+    HotkeyRegistry& hotkeyRegistry() { return *hotkeys; }
+    // Escape ends an automatic scroll while one runs.
+    void registerEscapeHotkey();
+    void releaseEscapeHotkey();
+
+    // The region overlay, opened by its button, the tray and the hotkeys.
+    void openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll);
+    bool isRegionOverlayOpen() const;
 
 signals:
     // Command-line mode is over; the application exits with code 0.
@@ -110,6 +122,10 @@ private:
     bool firstFrameWritten() const;
     SettingValues currentSettingValues() const;
     void applySettingValues(const SettingValues& values);
+    void setUpHotkeys();
+    bool onHotkey(int slot);
+    void askToStopRecording();
+    void recordScreenByHotkey(unsigned index);
 
     RecordConfig config;
     const bool commandLineMode;
@@ -128,6 +144,9 @@ private:
     std::int64_t writeTimeAtOpen = 0;
     int deferredStopTicks = 0;
     SettingDialog* settingDialog = nullptr;  // while one is open
+    std::unique_ptr<HotkeyRegistry> hotkeys;
+    std::unique_ptr<HotkeyEventFilter> hotkeyFilter;  // uses `hotkeys`, so goes first
+    bool askingToStop = false;  // the stop hotkey's question is open
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;

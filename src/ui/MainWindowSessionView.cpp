@@ -5,6 +5,7 @@
 #include "app/RunOutcome.h"
 #include "session/CaptureRequest.h"
 #include "session/RecordingSession.h"
+#include "ui/HotkeyRegistry.h"
 #include "ui/InformationBox.h"
 
 #include <QIcon>
@@ -90,7 +91,7 @@ void MainWindow::stopRegionBlinking() {}
 void MainWindow::resumeRegionBlinking() {}
 void MainWindow::hideRegionFrame() {}
 void MainWindow::closeCamera() {}
-void MainWindow::endScrollAutomation() {}
+void MainWindow::endScrollAutomation() { releaseEscapeHotkey(); }
 
 bool MainWindow::screenRectangle(unsigned index, bool withTaskbar, QRect& rect) {
     refreshScreens(screens);
@@ -115,6 +116,7 @@ void MainWindow::quitApplication() {
     if (isVisible())
         hide();
     tray->hide();
+    hotkeys->releaseAll();
     session->joinFinishingThreads();
     emit cmlExit();
 }

@@ -112,9 +112,12 @@ void MainWindow::applySettingValues(const SettingValues& v) {
     r.outputMode = v.outputMode;
     r.outputPath = v.outputPath;
     r.recordLayered = v.recordLayered;
-    r.beginTimeEnabled = v.beginTimeEnabled;
+    // A schedule records into a file; a stream has none, even one set
+    // before the place was switched.
+    const bool file = v.outputMode == OutputMode::File;
+    r.beginTimeEnabled = file && v.beginTimeEnabled;
     r.beginTime = QDateTime::fromSecsSinceEpoch(v.beginTime);
-    r.endTimeEnabled = v.endTimeEnabled;
+    r.endTimeEnabled = file && v.endTimeEnabled;
     r.endTime = QDateTime::fromSecsSinceEpoch(v.endTime);
 }
 
@@ -123,7 +126,7 @@ void MainWindow::openSettingDialog() {
         return;
     showCompact();
     refreshScreens(screens);
-    SettingDialog dialog(screens.screenCount, nullptr, nullptr, this);
+    SettingDialog dialog(screens.screenCount, hotkeys.get(), nullptr, this);
     settingDialog = &dialog;
     if (session->state == SessionState::Idle)
         session->makeDefaultFileName();

@@ -2,12 +2,12 @@
 // displays, the CRTC's position is the display's place on the root window.
 #include "platform/DisplayLayout.h"
 
+#include "platform/linux/XErrorTrap.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 
 namespace tavrisk {
 namespace {
@@ -28,41 +28,6 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 using ResourcesPtr = std::unique_ptr<XRRScreenResources, ResourcesFree>;
 using OutputInfoPtr = std::unique_ptr<XRROutputInfo, OutputInfoFree>;
 using CrtcInfoPtr = std::unique_ptr<XRRCrtcInfo, CrtcInfoFree>;
-
-// Xlib reports protocol errors through one process-wide handler; while a
-// layout change is sent, a refusal is noted here instead of ending the
-// process.
-std::atomic<bool> requestRefused{false};
-int noteRefusal(Display*, XErrorEvent*) {
-    requestRefused = true;
-    return 0;
-}
-
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) : display_(display), lock_(trapMutex()) {
-        XSync(display_, False);
-        requestRefused = false;
-        previous_ = XSetErrorHandler(noteRefusal);
-    }
-    ~ErrorTrap() {
-        XSync(display_, False);
-        XSetErrorHandler(previous_);
-    }
-    bool refused() {
-        XSync(display_, False);
-        return requestRefused;
-    }
-
-private:
-    static std::mutex& trapMutex() {
-        static std::mutex m;
-        return m;
-    }
-    Display* display_;
-    std::lock_guard<std::mutex> lock_;
-    XErrorHandler previous_ = nullptr;
-};
 
 // Nobody else may change the screen while it is rearranged.
 class ServerGrab {
@@ -109,7 +74,7 @@ public:
 
     bool apply(int primaryIndex, const std::map<int, QPoint>& positions) override {
         Display* dpy = display_.get();
-        ErrorTrap trap(dpy);
+        XErrorTrap trap(dpy);
         bool done = true;
         {
             ServerGrab grab(dpy);
@@ -121,7 +86,8 @@ public:
             if (done && primaryIndex >= 0 && primaryIndex < resources->noutput)
                 XRRSetOutputPrimary(dpy, root_, resources->outputs[primaryIndex]);
         }
-        return done && !trap.refused();
+        // A refused change shows only as an error once the server has read it.
+        return done && trap.takeError() == Success;
     }
 
 private:
