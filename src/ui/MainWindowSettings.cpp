@@ -8,7 +8,6 @@
 #include "ui/SettingDialog.h"
 
 #include <QFileInfo>
-#include <QSystemTrayIcon>
 
 namespace tavrisk {
 namespace {

@@ -49,8 +49,8 @@ protected:
 
     // A dialog loaded with the defaults of a first run, writing into scratch.
     std::unique_ptr<SettingDialog> makeDialog(int screens = 2, QList<QByteArray> cameras = {},
-                                              CameraPreview* camera = nullptr) {
-        auto dialog = std::make_unique<SettingDialog>(screens, nullptr, camera, nullptr,
+                                              CameraPreview* camera = nullptr, HotkeyRegistry* registry = nullptr) {
+        auto dialog = std::make_unique<SettingDialog>(screens, registry, camera, nullptr,
                                                       DeviceChoices{kSound, cameras});
         values.outputPath = scratch + "/rec.mkv";
         values.audioDev = u("声卡(电脑播放的声音)");
@@ -792,11 +792,7 @@ protected:
         ASSERT_TRUE(registry->registerSlot(HotkeyRegistry::Screenshot, screenshot));
     }
     void TearDown() override { registry->releaseAll(); }
-    std::unique_ptr<SettingDialog> makeRegistered(int screens) {
-        auto d = makeDialog(screens);
-        d = std::make_unique<SettingDialog>(screens, registry.get(), nullptr, nullptr, DeviceChoices{kSound, {}});
-        return d;
-    }
+    std::unique_ptr<SettingDialog> makeRegistered(int screens) { return makeDialog(screens, {}, nullptr, registry.get()); }
     QString display() const { return gui->display().name(); }
     std::unique_ptr<HotkeyRegistry> registry;
 };
