@@ -38,6 +38,9 @@ public:
     // Claims Escape; on failure logs it and leaves the slot unregistered.
     bool registerEscape();
     void release(Slot slot);
+    // False where the display offers no global hotkeys (offscreen, Wayland,
+    // command-line runs): nothing can be registered, and nothing conflicts.
+    bool available() const { return hotkeys_ != nullptr; }
     void releaseAll();
 
     // The slot's id, -1 while unregistered.

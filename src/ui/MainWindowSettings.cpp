@@ -5,13 +5,31 @@
 
 #include "engine/CaptureDeviceList.h"
 #include "session/RecordingSession.h"
+#include "tools/ShowCamera.h"
+#include "ui/CameraPreview.h"
 #include "ui/SettingDialog.h"
 
 #include <QFileInfo>
-#include <QSystemTrayIcon>
 
 namespace tavrisk {
 namespace {
+
+// The dialog's "添加摄像头" shows the window's own camera overlay.
+class CameraWindowPreview : public CameraPreview {
+public:
+    explicit CameraWindowPreview(ShowCamera* window) : window_(window) {}
+    void openCamera(const QByteArray& name) override {
+        if (window_)
+            window_->openCamera(name);
+    }
+    void closeCamera() override {
+        if (window_)
+            window_->closeCamera();
+    }
+
+private:
+    ShowCamera* window_;
+};
 
 QString outputDirectoryOf(const QString& path) {
     QString dir = QFileInfo(path).absolutePath();
@@ -113,8 +131,11 @@ void MainWindow::applySettingValues(const SettingValues& v) {
     r.setOutputMode(v.outputMode);
     r.setOutputPath(v.outputPath);
     r.setRecordLayered(v.recordLayered);
-    r.setScheduledBegin(v.beginTimeEnabled, QDateTime::fromSecsSinceEpoch(v.beginTime));
-    r.setScheduledEnd(v.endTimeEnabled, QDateTime::fromSecsSinceEpoch(v.endTime));
+    // A schedule records into a file; a stream has none, even one set
+    // before the place was switched.
+    const bool file = v.outputMode == OutputMode::File;
+    r.setScheduledBegin(file && v.beginTimeEnabled, QDateTime::fromSecsSinceEpoch(v.beginTime));
+    r.setScheduledEnd(file && v.endTimeEnabled, QDateTime::fromSecsSinceEpoch(v.endTime));
 }
 
 void MainWindow::openSettingDialog() {
@@ -122,7 +143,8 @@ void MainWindow::openSettingDialog() {
         return;
     showCompact();
     refreshScreens(screens);
-    SettingDialog dialog(screens.screenCount, nullptr, nullptr, this);
+    CameraWindowPreview camera(cameraWindow.get());
+    SettingDialog dialog(screens.screenCount, hotkeys.get(), &camera, this);
     settingDialog = &dialog;
     if (session->state() == SessionState::Idle)
         session->makeDefaultFileName();

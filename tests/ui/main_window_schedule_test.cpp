@@ -139,15 +139,19 @@ TEST_F(MainWindowSchedule, PromptAsksForTheScreenOfTheTask) {
 TEST_F(MainWindowSchedule, SettingsConfirmedWithATaskLetTheScreenRowArmIt) {
     const std::int64_t begin = wallNow().toSecsSinceEpoch() + 7200;
     QString filled;
-    QTimer::singleShot(100, [&] {
+    // Fills the dialog once it is up (which may take a while on a busy machine).
+    QTimer filler;
+    filler.setInterval(50);
+    QObject::connect(&filler, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
+        if (!dialog || !filled.isEmpty())
             return;
         dialog->findChild<QCheckBox*>("beginTimeCKBox")->click();
         dialog->findChild<QDateTimeEdit*>("beginDateTimeEdit")->setDateTime(QDateTime::fromSecsSinceEpoch(begin));
         filled = dialog->objectName();
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
+    filler.start();
     window->openSettingDialog();
     ASSERT_FALSE(filled.isEmpty()) << "no settings dialog came up";
     EXPECT_EQ(timelabel->text(), utf8("请选择需定时录制的屏幕"));

@@ -1,9 +1,12 @@
 // The settings dialog as a user meets it on a real X display: its controls,
 // how they steer each other, hotkey capture, and the checks behind "确定".
+#include "KeyboardInput.h"
 #include "TestServices.h"
 #include "WidgetTests.h"
 #include "app/DataDirectory.h"
+#include "platform/GlobalHotkeys.h"
 #include "ui/CameraPreview.h"
+#include "ui/HotkeyRegistry.h"
 #include "ui/SettingDialog.h"
 
 #include <QApplication>
@@ -46,8 +49,8 @@ protected:
 
     // A dialog loaded with the defaults of a first run, writing into scratch.
     std::unique_ptr<SettingDialog> makeDialog(int screens = 2, QList<QByteArray> cameras = {},
-                                              CameraPreview* camera = nullptr) {
-        auto dialog = std::make_unique<SettingDialog>(screens, nullptr, camera, nullptr,
+                                              CameraPreview* camera = nullptr, HotkeyRegistry* registry = nullptr) {
+        auto dialog = std::make_unique<SettingDialog>(screens, registry, camera, nullptr,
                                                       DeviceChoices{kSound, cameras});
         values.outputPath = scratch + "/rec.mkv";
         values.audioDev = u("声卡(电脑播放的声音)");
@@ -777,6 +780,72 @@ TEST_F(SettingDialogTest, KeyTextsBecomeKeyListsOnConfirmation) {
     EXPECT_EQ(d->values().keys.regKey, QList<int>({16777248, int(Qt::Key_F5)}));
     EXPECT_EQ(d->values().keys.hotKey, QList<int>({16777249, 16777251, 88}));
 }
+
+// Confirmation with a real registry on the display, while another X client
+// holds some combinations.
+class SettingHotkeyTest : public SettingDialogTest {
+protected:
+    void SetUp() override {
+        registry = std::make_unique<HotkeyRegistry>(openGlobalHotkeys());
+        // As at start-up: the screenshot combination is ours before the dialog opens.
+        QList<int> screenshot = {16777249, 16777251, 88};
+        ASSERT_TRUE(registry->registerSlot(HotkeyRegistry::Screenshot, screenshot));
+    }
+    void TearDown() override { registry->releaseAll(); }
+    std::unique_ptr<SettingDialog> makeRegistered(int screens) { return makeDialog(screens, {}, nullptr, registry.get()); }
+    QString display() const { return gui->display().name(); }
+    std::unique_ptr<HotkeyRegistry> registry;
+};
+
+TEST_F(SettingHotkeyTest, TakenCombinationsAreReportedInOrderBeforeTheOtherChecks) {
+    // Released by the confirmation, then taken by another program before
+    // it is registered again.
+    registry->release(HotkeyRegistry::Screenshot);
+    test::ForeignKeyGrab screenshot(display(), "x", test::kXControl | test::kXMod1);
+    test::ForeignKeyGrab region(display(), "q", test::kXControl | test::kXMod1);
+    ASSERT_TRUE(screenshot.held() && region.held());
+    auto d = makeRegistered(2);
+    values.outputPath = "/no/such/dir/a.mkv";
+    d->load(values);
+    showActive(*d);
+    EXPECT_EQ(pressOk(*d), QStringList({u("快捷键冲突|截图快捷键冲突，请先重新设置  "),
+                                        u("快捷键冲突|区域录制快捷键冲突，请重新设置 "),
+                                        u("目录不存在|保存视频文件的目录不存在，请重新选择  ")}));
+    EXPECT_EQ(child<QTabWidget>(*d, "tabWidget")->currentIndex(), 0);
+    EXPECT_TRUE(d->isVisible());
+    // The free ones are registered again; the taken ones stay released.
+    EXPECT_EQ(registry->id(HotkeyRegistry::Screenshot), -1);
+    EXPECT_EQ(registry->id(HotkeyRegistry::RegionRecording), -1);
+    for (auto slot : {HotkeyRegistry::StopRecording, HotkeyRegistry::RecordScreen1, HotkeyRegistry::RecordScreen2})
+        EXPECT_NE(registry->id(slot), -1) << slot;
+
+    // Corrected: other keys and an existing folder pass, with no box again.
+    child<QLineEdit>(*d, "keyLineEdit")->setText("Ctrl + Alt + F9");
+    child<QLineEdit>(*d, "regionEdit")->setText("Ctrl + Shift + Q");
+    child<QLineEdit>(*d, "fileLineEdit")->setText(scratch + "/a.mkv");
+    EXPECT_EQ(pressOk(*d), QStringList());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_NE(registry->id(HotkeyRegistry::Screenshot), -1);
+    EXPECT_NE(registry->id(HotkeyRegistry::RegionRecording), -1);
+    EXPECT_EQ(d->values().keys.regKey, QList<int>({16777249, 16777248, int(Qt::Key_Q)}));
+}
+
+TEST_F(SettingHotkeyTest, OneScreenNamesTheWholeScreenAndLeavesScreenTwoAlone) {
+    test::ForeignKeyGrab screen1(display(), "1", test::kXControl | test::kXMod1);
+    ASSERT_TRUE(screen1.held());
+    QList<int> screen2 = {16777249, 16777251, 50};
+    ASSERT_TRUE(registry->registerSlot(HotkeyRegistry::RecordScreen2, screen2));
+    auto d = makeRegistered(1);
+    d->load(values);
+    showActive(*d);
+    EXPECT_EQ(pressOk(*d), QStringList({u("快捷键冲突|录制整块屏幕快捷键冲突，请重新设置  ")}));
+    EXPECT_EQ(child<QTabWidget>(*d, "tabWidget")->currentIndex(), 2);
+    EXPECT_EQ(d->focusWidget(), child<QLineEdit>(*d, "screen1Edit"));
+    // Released by the confirmation and, with one screen, not claimed again.
+    EXPECT_EQ(registry->id(HotkeyRegistry::RecordScreen2), -1);
+}
+
+// Pictures of the four pages, for the eye.
 
 // Pictures of the four pages, for the eye: into the build tree, or where
 // TAVRISK_SCREENSHOT_DIR says (docs/screenshots, when they are to be renewed).
