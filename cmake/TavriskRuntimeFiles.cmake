@@ -44,7 +44,10 @@ add_executable(make_manual ${CMAKE_SOURCE_DIR}/doc/manual/make_manual.cpp)
 target_link_libraries(make_manual PRIVATE Qt5::Gui)
 set_target_properties(make_manual PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 add_custom_command(OUTPUT ${TAVRISK_RUNTIME_DIR}/manual.pdf
-  COMMAND make_manual ${CMAKE_SOURCE_DIR}/doc/manual/manual.md ${TAVRISK_RUNTIME_DIR}/manual.pdf
+  # (Leak checks off: an AddressSanitizer build would fail on the screen Qt's
+  # offscreen platform leaves behind at exit.)
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:make_manual> ${CMAKE_SOURCE_DIR}/doc/manual/manual.md ${TAVRISK_RUNTIME_DIR}/manual.pdf
   DEPENDS make_manual ${CMAKE_SOURCE_DIR}/doc/manual/manual.md VERBATIM)
 list(APPEND runtime_files ${TAVRISK_RUNTIME_DIR}/manual.pdf)
 add_custom_target(tavrisk_runtime_files ALL DEPENDS ${runtime_files})
