@@ -39,7 +39,7 @@ inline void spin(int ms) {
 }
 
 // Spins until `done` holds or `ms` pass; true when it held.
-inline bool spinUntil(const std::function<bool()>& done, int ms) {
+inline bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

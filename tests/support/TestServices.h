@@ -60,6 +60,9 @@ private:
     mutable bool hadDisplay_ = false;
 };
 
+// Runs "xrandr --display DISPLAY ARGS..." and returns what it printed.
+QString xrandr(const QString& display, const QStringList& args);
+
 class SoundServer {  // private pulseaudio -n with a null sink
 public:
     // Without the quiet low-latency listener the null sink renders in blocks

@@ -1,5 +1,7 @@
 #include "TestServices.h"
 
+#include <QProcess>
+
 #include <stdexcept>
 
 namespace tavrisk::test {
@@ -33,5 +35,12 @@ void XDisplay::startMovingContent(int w, int h, int fps) {
 }
 
 void XDisplay::crash() { script_.run("crash"); }
+
+QString xrandr(const QString& display, const QStringList& args) {
+    QProcess process;
+    process.start("xrandr", QStringList{"--display", display} + args);
+    process.waitForFinished(20000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
 
 }  // namespace tavrisk::test

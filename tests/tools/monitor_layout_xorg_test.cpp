@@ -16,18 +16,11 @@
 namespace tavrisk {
 namespace {
 
-QString xrandr(const QString& display, const QStringList& args) {
-    QProcess process;
-    process.start("xrandr", QStringList{"--display", display} + args);
-    process.waitForFinished(20000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
 // The server may still be settling the layout when xrandr returns.
 bool waitForMonitors(const QString& display, const QString& expected) {
     QElapsedTimer waited;
     waited.start();
-    while (!xrandr(display, {"--listmonitors"}).contains(expected)) {
+    while (!test::xrandr(display, {"--listmonitors"}).contains(expected)) {
         if (waited.elapsed() > 10000)
             return false;
         QThread::msleep(100);
@@ -47,7 +40,7 @@ TEST(MonitorLayoutXorg, LeftmostScreenBecomesPrimary) {
     test::ServiceScript server("xorg-dummy.sh", "xorg-dummy");
     const QString display = server.run("start").at("DISPLAY");
     // DUMMY0 left of and 200 px lower than the primary DUMMY1.
-    xrandr(display, {"--output", "DUMMY0", "--pos", "0x200", "--output", "DUMMY1", "--pos", "1920x0",
+    test::xrandr(display, {"--output", "DUMMY0", "--pos", "0x200", "--output", "DUMMY1", "--pos", "1920x0",
                      "--primary"});
     ASSERT_TRUE(waitForMonitors(display, "+*DUMMY1 1920/508x1080/286+1920+0"));
 
@@ -73,7 +66,7 @@ TEST(MonitorLayoutXorg, LeftmostScreenBecomesPrimary) {
 
     ASSERT_TRUE(resetPrimaryScreen(*layout));
     EXPECT_EQ(positionsOf(*layout), (std::map<int, QPoint>{{0, {0, 0}}, {1, {1920, 0}}}));
-    const QString state = xrandr(display, {"--query"});
+    const QString state = test::xrandr(display, {"--query"});
     EXPECT_TRUE(state.contains("DUMMY0 connected primary 1920x1080+0+0")) << state.toStdString();
     EXPECT_TRUE(state.contains("DUMMY1 connected 1920x1080+1920+0")) << state.toStdString();
     EXPECT_TRUE(state.contains("current 3840 x 1080")) << state.toStdString();

@@ -1,6 +1,7 @@
 // The bar on a real X display, under real pointer input (XTEST through
 // xdotool): unfolding the screen row, hover colours, icons and previews,
 // dragging, and the close request a window manager sends for Alt+F4.
+#include "ShiftedClock.h"
 #include "TestServices.h"
 #include "XInput.h"
 #include "app/DataDirectory.h"
@@ -20,22 +21,6 @@
 
 namespace tavrisk {
 namespace {
-
-// Lets the toolkit handle what the server sent until `condition` holds.
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void pumpFor(int ms) {
-    pumpUntil([] { return false; }, ms);
-}
 
 QImage iconImage(const QPushButton* button) { return button->icon().pixmap(20, 20).toImage(); }
 QImage resourceImage(const char* name) {
@@ -70,16 +55,16 @@ protected:
     void SetUp() override {
         window = std::make_unique<MainWindow>(RecordConfig{}, false);
         window->show();
-        ASSERT_TRUE(pumpUntil([this] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(test::spinUntil([this] { return window->isVisible() && window->windowHandle()->isExposed(); }));
         test::movePointer(display(), {5, 1000});  // away from the bar
-        pumpFor(200);
+        test::spin(200);
     }
     QString display() const { return display_->name(); }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
     QPoint centreOf(const QWidget* widget) const { return widget->mapToGlobal(widget->rect().center()); }
     void hover(const QWidget* widget) {
         test::movePointer(display(), centreOf(widget));
-        pumpFor(300);
+        test::spin(300);
     }
     void click(const QWidget* widget) {
         test::clickAt(display(), centreOf(widget));
@@ -94,7 +79,7 @@ TEST_F(BarOnDisplay, StartsCentredAtTheTopAndUnfoldsTheRowOnStart) {
     EXPECT_EQ(window->pos(), QPoint(1920 / 2 - 320 / 2, 0));
     auto* row = window->findChild<QWidget*>("screenwidget");
     click(button("startBtn"));
-    ASSERT_TRUE(pumpUntil([&] { return row->isVisible(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return row->isVisible(); }));
     EXPECT_EQ(window->size(), QSize(320, 88));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     // One screen: the whole screen, nothing to choose between.
@@ -113,18 +98,18 @@ TEST_F(BarOnDisplay, HoverLightsEnabledButtonsAndLeavesDisabledOnesAlone) {
 
     QPushButton* shoot = button("shootBtn");
     hover(shoot);
-    EXPECT_TRUE(pumpUntil([&] { return iconImage(shoot) == resourceImage("icon_shootmousein"); }));
+    EXPECT_TRUE(test::spinUntil([&] { return iconImage(shoot) == resourceImage("icon_shootmousein"); }));
     hover(button("startBtn"));
-    EXPECT_TRUE(pumpUntil([&] { return iconImage(shoot) == resourceImage("icon_shoot"); }));
-    EXPECT_TRUE(pumpUntil([&] { return iconImage(button("startBtn")) == resourceImage("icon_startmousein"); }));
+    EXPECT_TRUE(test::spinUntil([&] { return iconImage(shoot) == resourceImage("icon_shoot"); }));
+    EXPECT_TRUE(test::spinUntil([&] { return iconImage(button("startBtn")) == resourceImage("icon_startmousein"); }));
 
     click(button("startBtn"));
     QPushButton* select = button("selScreenBtn");
-    ASSERT_TRUE(pumpUntil([&] { return select->isVisible(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return select->isVisible(); }));
     hover(select);
-    EXPECT_TRUE(pumpUntil([&] { return select->styleSheet() == "color:red;font-size:12px;"; }));
+    EXPECT_TRUE(test::spinUntil([&] { return select->styleSheet() == "color:red;font-size:12px;"; }));
     hover(button("moreBtn"));
-    EXPECT_TRUE(pumpUntil([&] { return select->styleSheet() == "color:black;font-size:12px;"; }));
+    EXPECT_TRUE(test::spinUntil([&] { return select->styleSheet() == "color:black;font-size:12px;"; }));
 
     // A disabled row button keeps its colour and opens no preview.
     QPushButton* whole = button("screen1Btn");
@@ -137,9 +122,9 @@ TEST_F(BarOnDisplay, HoverLightsEnabledButtonsAndLeavesDisabledOnesAlone) {
 TEST_F(BarOnDisplay, ScreenButtonShowsAPreviewBelowTheBarOrAboveItNearTheBottom) {
     click(button("startBtn"));
     QPushButton* whole = button("screen1Btn");
-    ASSERT_TRUE(pumpUntil([&] { return whole->isVisible(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return whole->isVisible(); }));
     hover(whole);
-    ASSERT_TRUE(pumpUntil([] { return visiblePreview() != nullptr; }));
+    ASSERT_TRUE(test::spinUntil([] { return visiblePreview() != nullptr; }));
     EXPECT_EQ(whole->styleSheet(), "color:red;font-size:12px;");
     showScreen* preview = visiblePreview();
     EXPECT_EQ(preview->size(), QSize(480, 270));
@@ -147,13 +132,13 @@ TEST_F(BarOnDisplay, ScreenButtonShowsAPreviewBelowTheBarOrAboveItNearTheBottom)
     EXPECT_FALSE(preview->findChild<QLabel*>("label")->pixmap(Qt::ReturnByValue).isNull());
 
     hover(button("moreBtn"));
-    EXPECT_TRUE(pumpUntil([] { return visiblePreview() == nullptr; }));
+    EXPECT_TRUE(test::spinUntil([] { return visiblePreview() == nullptr; }));
     EXPECT_EQ(whole->styleSheet(), "color:black;font-size:12px;");
 
     window->move(800, 900);
-    ASSERT_TRUE(pumpUntil([&] { return window->pos() == QPoint(800, 900); }));
+    ASSERT_TRUE(test::spinUntil([&] { return window->pos() == QPoint(800, 900); }));
     hover(whole);
-    ASSERT_TRUE(pumpUntil([] { return visiblePreview() != nullptr; }));
+    ASSERT_TRUE(test::spinUntil([] { return visiblePreview() != nullptr; }));
     EXPECT_EQ(visiblePreview()->pos(), QPoint(800, 900 - 270));
 }
 
@@ -162,26 +147,26 @@ TEST_F(BarOnDisplay, DraggingTheBarMovesIt) {
     const QPoint grip = centreOf(window->findChild<QLabel*>("timelabel"));
     test::movePointer(display(), grip);
     test::xdotool(display(), {"mousedown", "1"});
-    pumpFor(100);
+    test::spin(100);
     for (int step = 1; step <= 4; ++step) {
         test::movePointer(display(), grip + QPoint(25 * step, 50 * step));
-        pumpFor(100);
+        test::spin(100);
     }
     test::xdotool(display(), {"mouseup", "1"});
-    EXPECT_TRUE(pumpUntil([&] { return window->pos() == before + QPoint(100, 200); }))
+    EXPECT_TRUE(test::spinUntil([&] { return window->pos() == before + QPoint(100, 200); }))
         << window->pos().x() << "," << window->pos().y();
     // Released: moving on leaves it where it is.
     test::movePointer(display(), {5, 1000});
-    pumpFor(300);
+    test::spin(300);
     EXPECT_EQ(window->pos(), before + QPoint(100, 200));
 }
 
 TEST_F(BarOnDisplay, CloseRequestOnlyHidesTheBar) {
     ASSERT_TRUE(test::requestClose(display(), window->winId()));
-    EXPECT_TRUE(pumpUntil([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(test::spinUntil([&] { return !window->isVisible(); }));
     // Still there to be shown again, as the tray does.
     window->show();
-    EXPECT_TRUE(pumpUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(test::spinUntil([&] { return window->isVisible(); }));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // dummy driver): only the primary screen can be chosen until the user lets
 // the reset make the left monitor primary, answering its question with a
 // real key press.
+#include "ShiftedClock.h"
 #include "TestServices.h"
 #include "XInput.h"
 #include "app/DataDirectory.h"
@@ -21,31 +22,13 @@
 namespace tavrisk {
 namespace {
 
-QString xrandr(const QString& display, const QStringList& args) {
-    QProcess process;
-    process.start("xrandr", QStringList{"--display", display} + args);
-    process.waitForFinished(20000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 TEST(BarOnTwoMonitors, ResetMakesTheLeftMonitorPrimaryAndOpensTheRow) {
     test::ServiceScript server("xorg-dummy.sh", "xorg-dummy");
     const QString display = server.run("start").at("DISPLAY");
-    xrandr(display, {"--output", "DUMMY0", "--pos", "0x0", "--output", "DUMMY1", "--pos", "1920x0", "--primary"});
+    test::xrandr(display, {"--output", "DUMMY0", "--pos", "0x0", "--output", "DUMMY1", "--pos", "1920x0", "--primary"});
     QElapsedTimer settled;
     settled.start();
-    while (!xrandr(display, {"--listmonitors"}).contains("+*DUMMY1 1920/508x1080/286+1920+0") &&
+    while (!test::xrandr(display, {"--listmonitors"}).contains("+*DUMMY1 1920/508x1080/286+1920+0") &&
            settled.elapsed() < 10000)
         QThread::msleep(100);
 
@@ -59,7 +42,7 @@ TEST(BarOnTwoMonitors, ResetMakesTheLeftMonitorPrimaryAndOpensTheRow) {
 
     MainWindow window(RecordConfig{}, false);
     window.show();
-    ASSERT_TRUE(pumpUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000));
+    ASSERT_TRUE(test::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000));
     auto button = [&window](const char* objectName) { return window.findChild<QPushButton*>(objectName); };
     auto* row = window.findChild<QWidget*>("screenwidget");
     auto centreOf = [](const QWidget* w) { return w->mapToGlobal(w->rect().center()); };
@@ -70,7 +53,7 @@ TEST(BarOnTwoMonitors, ResetMakesTheLeftMonitorPrimaryAndOpensTheRow) {
     EXPECT_TRUE(button("resetScreenBtn")->isVisibleTo(row));
 
     test::clickAt(display, centreOf(button("startBtn")));
-    ASSERT_TRUE(pumpUntil([&] { return row->isVisible(); }, 10000));
+    ASSERT_TRUE(test::spinUntil([&] { return row->isVisible(); }, 10000));
     EXPECT_EQ(button("screen1Btn")->text(), QString::fromUtf8("主屏幕"));
     EXPECT_TRUE(button("screen2Btn")->isVisible());
     EXPECT_FALSE(button("screen2Btn")->isEnabled());
@@ -84,12 +67,12 @@ TEST(BarOnTwoMonitors, ResetMakesTheLeftMonitorPrimaryAndOpensTheRow) {
     answer.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", QString::fromUtf8("^重置主屏幕$"),
                              "windowfocus", "--sync", "%1", "key", "Return"});
     test::clickAt(display, centreOf(button("resetScreenBtn")));
-    ASSERT_TRUE(pumpUntil([&] { return !button("resetScreenBtn")->isVisible(); }, 30000));
+    ASSERT_TRUE(test::spinUntil([&] { return !button("resetScreenBtn")->isVisible(); }, 30000));
     answer.waitForFinished(10000);
 
     for (const char* opened : {"screen2Btn", "allScreenBtn", "selScreenBtn"})
         EXPECT_TRUE(button(opened)->isEnabled()) << opened;
-    const QString state = xrandr(display, {"--query"});
+    const QString state = test::xrandr(display, {"--query"});
     EXPECT_TRUE(state.contains("DUMMY0 connected primary 1920x1080+0+0")) << state.toStdString();
     EXPECT_TRUE(state.contains("DUMMY1 connected 1920x1080+1920+0")) << state.toStdString();
 }
