@@ -4,7 +4,7 @@
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/FramePool.h"
-#include "engine/InputDevice.h"
+#include "engine/ScreenSource.h"
 #include "engine/RegionClamp.h"
 #include "engine/ThreadMessageHook.h"
 #include "engine/VideoFrameQueue.h"
@@ -30,9 +30,8 @@ constexpr int kEioReadsBeforeWarning = 6;
 }  // namespace
 
 struct RawVideoCapture::Impl {
-    InputContextPtr input;
-    CodecContextPtr decoder;
-    int streamIndex = -1;
+    std::unique_ptr<ScreenSource> source;
+    ScreenPictureFormat sourceFormat;
     int inputWidth = 0;
     int inputHeight = 0;
     VideoFrameQueue queue;
@@ -52,57 +51,18 @@ struct RawVideoCapture::Impl {
         filterGraph.reset();
         filterIn = filterOut = nullptr;
         filterActive = false;
-        decoder.reset();
-        input.reset();
-        streamIndex = -1;
+        source.reset();
     }
-    int openDecoder();
     int buildFilter(const QString& description);
     std::int64_t nextTimestamp();
 };
 
-int RawVideoCapture::Impl::openDecoder() {
-    const int found = avformat_find_stream_info(input.get(), nullptr);
-    if (found < 0) {
-        logLine(kErr, "couldn't find video stream information", ffmpegError(found));
-        return -1;
-    }
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            streamIndex = static_cast<int>(i);
-            break;
-        }
-    }
-    if (streamIndex < 0) {
-        logLine(kErr, "couldn't find a video stream");
-        return -1;
-    }
-    const AVCodecParameters* parameters = input->streams[streamIndex]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-    if (!codec) {
-        logLine(kErr, "couldn't find codec when init video dev");
-        return -1;
-    }
-    decoder.reset(avcodec_alloc_context3(codec));
-    int opened = decoder ? avcodec_parameters_to_context(decoder.get(), parameters) : AVERROR(ENOMEM);
-    if (opened >= 0)
-        opened = avcodec_open2(decoder.get(), codec, nullptr);
-    if (opened < 0) {
-        logLine(kErr, "couldn't open codec when init video dev", ffmpegError(opened));
-        return -1;
-    }
-    decoder->pkt_timebase = input->streams[streamIndex]->time_base;
-    return 0;
-}
-
 int RawVideoCapture::Impl::buildFilter(const QString& description) {
     FilterGraphPtr graph(avfilter_graph_alloc());
-    const AVRational timeBase = input->streams[streamIndex]->time_base;
-    AVRational aspect = decoder->sample_aspect_ratio;
-    if (aspect.num == 0)
-        aspect = AVRational{1, 1};
+    const AVRational timeBase = sourceFormat.timeBase;
+    const AVRational aspect = sourceFormat.aspect;
     const QByteArray sourceArgs = QString("video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=%6/%7")
-                                      .arg(inputWidth).arg(inputHeight).arg(int(decoder->pix_fmt))
+                                      .arg(inputWidth).arg(inputHeight).arg(int(sourceFormat.pixelFormat))
                                       .arg(timeBase.num).arg(timeBase.den).arg(aspect.num).arg(aspect.den)
                                       .toUtf8();
     const int source = graph ? avfilter_graph_create_filter(&filterIn, avfilter_get_by_name("buffer"), "in",
@@ -183,24 +143,22 @@ int RawVideoCapture::open(const QByteArray& formatName, const QByteArray& device
                           int x, int y, int frameRate) {
     Impl& d = *impl_;
     d.close();
-    AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "framerate", QByteArray::number(frameRate).constData(), 0);
-    const int opened = openCaptureInput(d.input, formatName, deviceName, &rawOptions);
-    DictionaryPtr options(rawOptions);
-    if (opened < 0) {
-        logLine(kErr, "couldn't open input video stream", ffmpegError(opened));
+    d.source = openScreenSource(formatName, deviceName, {width, height, x, y}, frameRate);
+    if (!d.source)
         return -1;
-    }
-    if (d.openDecoder() < 0)
-        return -1;
-    d.inputWidth = d.decoder->width & ~1;
-    d.inputHeight = d.decoder->height & ~1;
-    d.region = clampRegion({width, height, x, y}, d.inputWidth, d.inputHeight);
+    d.sourceFormat = d.source->format();
+    d.inputWidth = d.sourceFormat.width & ~1;
+    d.inputHeight = d.sourceFormat.height & ~1;
+    // A source that grabs the region alone hands over pictures of the
+    // region's size; the region's place on screen is still what was asked.
+    const CaptureRegion wanted = d.source->coversRegionOnly() ? CaptureRegion{d.inputWidth, d.inputHeight, 0, 0}
+                                                              : CaptureRegion{width, height, x, y};
+    d.region = clampRegion(wanted, d.inputWidth, d.inputHeight);
     d.frameRate = frameRate;
     d.wholeFrame = d.region.width == d.inputWidth && d.region.height == d.inputHeight;
     logLine(kInfo, "设备类型: ", formatName, " 设备名: ", deviceName);
     logLine(kInfoUpper, "AVCodecContext的宽: ", d.inputWidth, " 高: ", d.inputHeight, " 格式: ",
-            int(d.decoder->pix_fmt));
+            int(d.sourceFormat.pixelFormat));
     logLine(kInfo, "录屏的宽: ", d.region.width, " 高: ", d.region.height, " x的坐标: ", d.region.x,
             " y的坐标: ", d.region.y);
     lastFrameTime = steadyNowNs();
@@ -208,7 +166,7 @@ int RawVideoCapture::open(const QByteArray& formatName, const QByteArray& device
 }
 
 int RawVideoCapture::initFilter(const QString& description) {
-    if (description.isEmpty() || !impl_->decoder)
+    if (description.isEmpty() || !impl_->source)
         return -1;
     return impl_->buildFilter(description);
 }
@@ -244,17 +202,15 @@ namespace {
 // The capture loop's working state: scalers and frames of one run.
 class VideoCaptureLoop {
 public:
-    VideoCaptureLoop(AVCodecContext* decoder, int width, int height)
-        : decoder_(decoder), width_(width), height_(height),
+    VideoCaptureLoop(int width, int height)
+        : width_(width), height_(height),
           wholePool_(std::size_t(width) * height * 3 / 2) {}
 
     bool prepare() {
-        packet_.reset(av_packet_alloc());
         decoded_.reset(av_frame_alloc());
         filtered_.reset(av_frame_alloc());
-        return packet_ && decoded_ && filtered_;
+        return decoded_ && filtered_;
     }
-    AVPacket* packet() { return packet_.get(); }
     AVFrame* decoded() { return decoded_.get(); }
     AVFrame* filtered() { return filtered_.get(); }
 
@@ -278,10 +234,8 @@ public:
     }
 
 private:
-    AVCodecContext* decoder_;
     int width_;
     int height_;
-    PacketPtr packet_;
     FramePtr decoded_;
     FramePtr filtered_;
     SwsPtr decoderScaler_;
@@ -310,11 +264,11 @@ void cutRegion(const std::uint8_t* whole, int wholeWidth, int wholeHeight, const
 void RawVideoCapture::run() {
     Impl& d = *impl_;
     d.ran = true;
-    if (!d.input || !d.decoder) {
+    if (!d.source) {
         d.close();
         return;
     }
-    VideoCaptureLoop loop(d.decoder.get(), d.inputWidth, d.inputHeight);
+    VideoCaptureLoop loop(d.inputWidth, d.inputHeight);
     if (!loop.prepare()) {
         d.close();
         return;
@@ -326,13 +280,26 @@ void RawVideoCapture::run() {
     const std::size_t regionSize = std::size_t(d.region.width) * d.region.height * 3 / 2;
 
     FramePool regionPool(regionSize);
+    // Queued pictures are never written again, so an unchanged screen queues
+    // the last one once more instead of a copy.
+    QueuedFrame lastQueued;
+    auto queue = [&](std::int64_t timestamp, QueuedFrame frame) {
+        lastFrameTime = steadyNowNs();
+        lastQueued = frame;
+        d.queue.push(timestamp, std::move(frame));
+    };
+    auto repeatLast = [&](std::int64_t timestamp) {
+        if (lastQueued.data)
+            queue(timestamp, lastQueued);
+        else
+            lastFrameTime = steadyNowNs();
+    };
     auto queueFrame = [&](std::int64_t timestamp, const AVFrame* picture, bool fromFilter) {
         std::shared_ptr<std::uint8_t> whole = loop.toContiguous(picture, fromFilter);
         if (!whole)
             return;
         if (d.wholeFrame) {
-            lastFrameTime = steadyNowNs();
-            d.queue.push(timestamp, {std::move(whole), int(wholeSize)});
+            queue(timestamp, {std::move(whole), int(wholeSize)});
             return;
         }
         std::shared_ptr<std::uint8_t> cut = regionPool.get();
@@ -341,8 +308,7 @@ void RawVideoCapture::run() {
             return;
         }
         cutRegion(whole.get(), d.inputWidth, d.inputHeight, d.region, cut.get());
-        lastFrameTime = steadyNowNs();
-        d.queue.push(timestamp, {std::move(cut), int(regionSize)});
+        queue(timestamp, {std::move(cut), int(regionSize)});
     };
 
     auto handlePicture = [&](std::int64_t timestamp) {
@@ -370,23 +336,16 @@ void RawVideoCapture::run() {
         flagsChanged->waitUntil([this] { return !paused || stopRequested; });
         if (stopRequested)
             break;
-        AVPacket* packet = loop.packet();
-        const int read = av_read_frame(d.input.get(), packet);
-        if (read >= 0) {
+        const int read = d.source->read(loop.decoded());
+        if (read == 0 || read == ScreenSource::kUnchanged) {
             eioCount = 0;
-            if (packet->stream_index == d.streamIndex) {
-                const std::int64_t timestamp = d.nextTimestamp();
-                const int sent = avcodec_send_packet(d.decoder.get(), packet);
-                if (sent < 0) {
-                    logLine(kErr, "decode err when read video", ffmpegError(sent));
-                } else {
-                    while (avcodec_receive_frame(d.decoder.get(), loop.decoded()) >= 0) {
-                        handlePicture(timestamp);
-                        av_frame_unref(loop.decoded());
-                    }
-                }
+            const std::int64_t timestamp = d.nextTimestamp();
+            if (read == 0) {
+                handlePicture(timestamp);
+                av_frame_unref(loop.decoded());
+            } else {
+                repeatLast(timestamp);
             }
-            av_packet_unref(packet);
             continue;
         }
         if (read == AVERROR(EIO)) {

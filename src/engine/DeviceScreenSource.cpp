@@ -1,0 +1,97 @@
+#include "engine/DeviceScreenSource.h"
+
+#include "app/RunLog.h"
+#include "engine/FfmpegError.h"
+#include "engine/InputDevice.h"
+
+namespace tavrisk {
+
+std::unique_ptr<DeviceScreenSource> DeviceScreenSource::open(const QByteArray& format, const QByteArray& device,
+                                                             int frameRate) {
+    std::unique_ptr<DeviceScreenSource> source(new DeviceScreenSource);
+    AVDictionary* rawOptions = nullptr;
+    av_dict_set(&rawOptions, "framerate", QByteArray::number(frameRate).constData(), 0);
+    const int opened = openCaptureInput(source->input_, format, device, &rawOptions);
+    DictionaryPtr options(rawOptions);
+    if (opened < 0) {
+        logLine(kErr, "couldn't open input video stream", ffmpegError(opened));
+        return nullptr;
+    }
+    source->kind_ = source->input_->iformat->name;
+    source->packet_.reset(av_packet_alloc());
+    if (!source->packet_ || source->openDecoder() < 0)
+        return nullptr;
+    return source;
+}
+
+int DeviceScreenSource::openDecoder() {
+    const int found = avformat_find_stream_info(input_.get(), nullptr);
+    if (found < 0) {
+        logLine(kErr, "couldn't find video stream information", ffmpegError(found));
+        return -1;
+    }
+    for (unsigned i = 0; i < input_->nb_streams; ++i) {
+        if (input_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            streamIndex_ = static_cast<int>(i);
+            break;
+        }
+    }
+    if (streamIndex_ < 0) {
+        logLine(kErr, "couldn't find a video stream");
+        return -1;
+    }
+    const AVCodecParameters* parameters = input_->streams[streamIndex_]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (!codec) {
+        logLine(kErr, "couldn't find codec when init video dev");
+        return -1;
+    }
+    decoder_.reset(avcodec_alloc_context3(codec));
+    int opened = decoder_ ? avcodec_parameters_to_context(decoder_.get(), parameters) : AVERROR(ENOMEM);
+    if (opened >= 0)
+        opened = avcodec_open2(decoder_.get(), codec, nullptr);
+    if (opened < 0) {
+        logLine(kErr, "couldn't open codec when init video dev", ffmpegError(opened));
+        return -1;
+    }
+    decoder_->pkt_timebase = input_->streams[streamIndex_]->time_base;
+    return 0;
+}
+
+QByteArray DeviceScreenSource::kind() const { return kind_; }
+
+ScreenPictureFormat DeviceScreenSource::format() const {
+    ScreenPictureFormat f;
+    f.width = decoder_->width;
+    f.height = decoder_->height;
+    f.pixelFormat = decoder_->pix_fmt;
+    f.timeBase = input_->streams[streamIndex_]->time_base;
+    if (decoder_->sample_aspect_ratio.num != 0)
+        f.aspect = decoder_->sample_aspect_ratio;
+    return f;
+}
+
+// A raw device gives one picture a packet; a decoder that holds pictures back
+// hands them out on the following reads.
+int DeviceScreenSource::read(AVFrame* picture) {
+    int received = avcodec_receive_frame(decoder_.get(), picture);
+    if (received != AVERROR(EAGAIN))
+        return received;
+    int read = av_read_frame(input_.get(), packet_.get());
+    while (read >= 0 && packet_->stream_index != streamIndex_) {
+        av_packet_unref(packet_.get());
+        read = av_read_frame(input_.get(), packet_.get());
+    }
+    if (read < 0)
+        return read;
+    const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+    av_packet_unref(packet_.get());
+    if (sent < 0) {
+        logLine(kErr, "decode err when read video", ffmpegError(sent));
+        return AVERROR(EAGAIN);
+    }
+    received = avcodec_receive_frame(decoder_.get(), picture);
+    return received;
+}
+
+}  // namespace tavrisk
