@@ -6,22 +6,32 @@
 #include "ui/InformationBox.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QMessageBox>
-#include <QPointer>
+#include <QThread>
 #include <QWidget>
 
-#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
-#include <set>
 
 namespace tavrisk {
 namespace {
 
-// Boxes shown or about to be shown; touched by callers and the GUI thread.
-std::mutex openBoxesLock;
-std::set<ThreadMessageBox*> openBoxes;
-std::atomic<bool> releasedForGood{false};
+struct WaitingMessage {
+    QString title;
+    QString text;
+    bool answered = false;
+};
+
+// The hand-over between the raising threads and the GUI thread goes through
+// this lock and condition variable, never through the toolkit's event queue
+// alone: the queue only wakes the GUI thread up.
+std::mutex handOverLock;
+std::condition_variable answeredWake;
+std::deque<std::shared_ptr<WaitingMessage>> waiting;
+ThreadMessagePoster* poster = nullptr;  // GUI thread's; null when none
+bool releasedForGood = false;
 
 // The window the user is looking at: the active one, else the first shown.
 // (The list of top-level widgets has no stable order and holds hidden helper
@@ -35,64 +45,92 @@ QWidget* boxParent() {
     return nullptr;
 }
 
+void showBox(ThreadMessagePoster* owner, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, boxParent());
+    box.setObjectName("ThreadMessageBox");
+    QObject::connect(owner, &ThreadMessagePoster::released, &box, &QMessageBox::reject);
+    box.exec();
+}
+
+std::shared_ptr<WaitingMessage> takeNext() {
+    std::lock_guard<std::mutex> guard(handOverLock);
+    if (waiting.empty())
+        return nullptr;
+    std::shared_ptr<WaitingMessage> next = waiting.front();
+    waiting.pop_front();
+    return next;
+}
+
+void answer(WaitingMessage& message) {
+    {
+        std::lock_guard<std::mutex> guard(handOverLock);
+        message.answered = true;
+    }
+    answeredWake.notify_all();
+}
+
 }  // namespace
 
-ThreadMessageBox::ThreadMessageBox(QString boxTitle, QString boxText)
-    : title(std::move(boxTitle)), text(std::move(boxText)) {
-    std::lock_guard<std::mutex> guard(openBoxesLock);
-    openBoxes.insert(this);
+ThreadMessagePoster::~ThreadMessagePoster() {
+    std::lock_guard<std::mutex> guard(handOverLock);
+    if (poster == this)
+        poster = nullptr;
 }
 
-ThreadMessageBox::~ThreadMessageBox() {
-    std::lock_guard<std::mutex> guard(openBoxesLock);
-    openBoxes.erase(this);
-}
-
-void ThreadMessageBox::onShow() {
-    {
-        // Pairs with the caller's registration: what the caller's thread
-        // wrote before posting is seen here through a lock of our own, not
-        // only through the toolkit's event queue.
-        std::lock_guard<std::mutex> guard(openBoxesLock);
+void ThreadMessagePoster::showWaiting() {
+    while (std::shared_ptr<WaitingMessage> next = takeNext()) {
+        bool released = false;
+        {
+            std::lock_guard<std::mutex> guard(handOverLock);
+            released = releasedForGood;
+        }
+        if (!released)
+            showBox(this, next->title, next->text);
+        answer(*next);
     }
-    if (!releasedForGood) {
-        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, boxParent());
-        box.setObjectName("ThreadMessageBox");
-        connect(this, &ThreadMessageBox::released, &box, &QMessageBox::reject);
-        box.exec();
-    }
-    emit released();
-    deleteLater();
 }
 
 void showThreadMessage(const QString& title, const QString& text) {
-    if (releasedForGood || !QCoreApplication::instance())
+    auto message = std::make_shared<WaitingMessage>(WaitingMessage{title, text});
+    std::unique_lock<std::mutex> guard(handOverLock);
+    if (releasedForGood || !poster)
         return;
-    QEventLoop loop;
-    auto* box = new ThreadMessageBox(title, text);
-    // Either ends the wait; whichever comes first, the loop is still there.
-    QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QObject::connect(box, &ThreadMessageBox::released, &loop, &QEventLoop::quit);
-    box->moveToThread(QCoreApplication::instance()->thread());
-    // Posted by name: the toolkit allocates and runs the call event itself.
-    QMetaObject::invokeMethod(box, "onShow", Qt::QueuedConnection);
-    loop.exec();
+    if (QThread::currentThread() == poster->thread()) {
+        ThreadMessagePoster* owner = poster;
+        guard.unlock();
+        showBox(owner, title, text);
+        return;
+    }
+    waiting.push_back(message);
+    // Posted by name under the lock, so the poster cannot go meanwhile.
+    QMetaObject::invokeMethod(poster, "showWaiting", Qt::QueuedConnection);
+    answeredWake.wait(guard, [&] { return message->answered || releasedForGood; });
 }
 
 void releaseThreadMessages() {
-    releasedForGood = true;
-    std::set<ThreadMessageBox*> boxes;
+    ThreadMessagePoster* owner = nullptr;
     {
-        std::lock_guard<std::mutex> guard(openBoxesLock);
-        boxes = openBoxes;
+        std::lock_guard<std::mutex> guard(handOverLock);
+        releasedForGood = true;
+        waiting.clear();
+        owner = poster;
     }
-    // GUI thread: the boxes live here and are deleted only here.
-    for (ThreadMessageBox* box : boxes)
-        emit box->released();
+    answeredWake.notify_all();
+    // GUI thread: the open boxes live here.
+    if (owner)
+        emit owner->released();
 }
 
 void installThreadMessageHandler(bool commandLineMode) {
-    releasedForGood = false;
+    {
+        std::lock_guard<std::mutex> guard(handOverLock);
+        releasedForGood = false;
+        if (!poster && QCoreApplication::instance()) {
+            // Goes with the application object, on the GUI thread.
+            poster = new ThreadMessagePoster;
+            poster->setParent(QCoreApplication::instance());
+        }
+    }
     if (commandLineMode) {
         setThreadMessageHandler([](const QString& title, const QString& text) {
             const QString line = informationLine(title, text);

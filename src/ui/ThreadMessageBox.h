@@ -1,6 +1,6 @@
 // A message box that any thread may raise and wait for.  The box itself is
-// always shown by the GUI thread; the caller waits in a local event loop of
-// its own until the user has closed it.
+// always shown by the GUI thread; the caller waits on a condition variable
+// until the user has closed it or the program quits.
 #pragma once
 
 #include <QObject>
@@ -8,37 +8,35 @@
 
 namespace tavrisk {
 
-class ThreadMessageBox : public QObject {
+// Lives on the GUI thread and shows the boxes that other threads posted.
+class ThreadMessagePoster : public QObject {
     Q_OBJECT
 public:
-    ThreadMessageBox(QString title, QString text);
-    ~ThreadMessageBox() override;
-
-    const QString title;
-    const QString text;
+    ~ThreadMessagePoster() override;
 
 public slots:
-    // GUI thread: shows a modal information box over the window in front
-    // (none when no window is shown), then deletes this object.
-    void onShow();
+    // GUI thread: shows every waiting message as a modal information box over
+    // the window in front (none when no window is shown), one after another.
+    void showWaiting();
 
 signals:
-    // The caller may go on: the box was closed, or the program is quitting.
+    // The program is quitting: every open box closes.
     void released();
 };
 
 // Returns when the user has closed the box.  Callable from any thread but a
-// finishing thread (the GUI thread joins those).
+// finishing thread (the GUI thread joins those); on the GUI thread the box
+// is shown at once.
 void showThreadMessage(const QString& title, const QString& text);
 
 // GUI thread, on the way out: lets every thread still waiting on a box go on,
-// so that the threads the program joins can end.  Boxes shown later (none
-// should be) do not wait.
+// so that the threads the program joins can end.  Boxes raised later do not
+// wait.
 void releaseThreadMessages();
 
-// The engine's thread messages as this run shows them: a box in the window, or
-// in a command-line run a line on standard error and in the run log, which
-// never waits for anybody.
+// The engine's thread messages as this run shows them (GUI thread): a box in
+// the window, or in a command-line run a line on standard error and in the
+// run log, which never waits for anybody.
 void installThreadMessageHandler(bool commandLineMode);
 
 }  // namespace tavrisk

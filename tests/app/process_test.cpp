@@ -3,6 +3,8 @@
 #include "ProgramRuns.h"
 #include "SmallDisk.h"
 
+#include "Instrumented.h"
+
 #include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
@@ -404,7 +406,7 @@ protected:
         const MediaInfo info = probeMedia(video);
         ASSERT_TRUE(info.ok) << video.toStdString();
         EXPECT_EQ(info.videoCodec, "h264");
-        EXPECT_GE(info.durationSec, atLeastSeconds);
+        EXPECT_GE(info.durationSec, atLeastSeconds / test::kSlowdown);
         EXPECT_TRUE(QFileInfo(video + ".log.txt").isFile()) << "no report";
     }
 };

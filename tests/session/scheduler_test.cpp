@@ -4,6 +4,7 @@
 // ffprobe checks what was written.
 #include "session_fake_view.h"
 
+#include "Instrumented.h"
 #include "RunLogText.h"
 #include "SessionEnvironment.h"
 #include "ShiftedClock.h"
@@ -241,7 +242,7 @@ TEST_F(SchedulerTest, BeginTimeStartsARealRecordingThatTheEndTimeStops) {
     ASSERT_TRUE(info.ok);
     EXPECT_EQ(info.videoCodec, "h264");
     EXPECT_EQ(info.audioCodec, "aac");
-    EXPECT_GT(info.durationSec, 1.5);
+    EXPECT_GT(info.durationSec, 1.5 / test::kSlowdown);
     EXPECT_LT(info.durationSec, 6.0);
     EXPECT_EQ(starts, 1);
 }

@@ -3,6 +3,8 @@
 // stall restart that must not hold up the GUI thread.
 #include "segments_fixture.h"
 
+#include "Instrumented.h"
+
 #include "engine/Encoder.h"
 
 #include <QFile>
@@ -147,7 +149,7 @@ TEST_F(SessionThreads, StallRestartLeavesTheWindowResponsive) {
 
     EXPECT_EQ(session->state(), SessionState::Recording);
     EXPECT_EQ(session->segmentNumber(), 2);
-    EXPECT_LT(longest, 100.0) << "the GUI thread was held " << longest << " ms during the restart";
+    EXPECT_LT(longest, 100.0 * test::kSlowdown) << "the GUI thread was held " << longest << " ms during the restart";
     std::printf("longest GUI-thread gap during the stall restart: %.1f ms\n", longest);
     RecordProperty("longest_gap_ms", QString::number(longest, 'f', 1).toStdString());
 }

@@ -3,6 +3,7 @@
 // and a whole scheduled run from the screen button to the file, on a real X
 // display and sound server with a driven clock.  Also lays a picture of the
 // armed bar in the scratch directory.
+#include "Instrumented.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
 #include "app/DataDirectory.h"
@@ -241,7 +242,7 @@ TEST_F(MainWindowSchedule, TaskArmedFromTheBarRecordsFromItsBeginToItsEnd) {
     EXPECT_EQ(info.videoCodec, "h264");
     EXPECT_EQ(info.width, 800);
     EXPECT_EQ(info.height, 600);
-    EXPECT_GT(info.durationSec, 1.5);
+    EXPECT_GT(info.durationSec, 1.5 / test::kSlowdown);
     EXPECT_LT(info.durationSec, 6.0);
 }
 

@@ -375,6 +375,7 @@ TEST_F(TrayTest, PopupHideButtonHidesTheBar) {
 // A worker thread raising a box waits until the user closes it; the box is
 // shown by the GUI thread.
 TEST_F(TrayTest, ThreadMessageFromAWorkerWaitsForTheUser) {
+    installThreadMessageHandler(false);
     for (const bool withWindow : {true, false}) {
         SCOPED_TRACE(withWindow);
         std::unique_ptr<QWidget> window;
@@ -403,6 +404,7 @@ TEST_F(TrayTest, ThreadMessageFromAWorkerWaitsForTheUser) {
         EXPECT_TRUE(waitedWhileOpen) << "the worker goes on only once the box is closed";
         worker.join();
     }
+    setThreadMessageHandler(nullptr);
 }
 
 TEST_F(TrayTest, QuittingReleasesAWorkerWaitingOnABox) {
