@@ -1,0 +1,176 @@
+// Recording a Wayland desktop through the screen-cast portal, with the built
+// program as a process on a headless sway: the picture, the user's consent
+// and its restore token, a still screen, and a portal backend that dies.
+#include "ProgramRuns.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace tavrisk::test {
+namespace {
+
+double meanOf(const QByteArray& grey) {
+    const long sum = std::accumulate(grey.begin(), grey.end(), 0L,
+                                     [](long total, char byte) { return total + static_cast<unsigned char>(byte); });
+    return grey.isEmpty() ? 0.0 : double(sum) / grey.size();
+}
+
+int differingBytes(const QByteArray& a, const QByteArray& b) {
+    int count = 0;
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i)
+        count += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]))) > 16;
+    return count;
+}
+
+QString storedToken(const ProgramCopy& program) {
+    QFile config(program.dataDirectory() + "SRConfig.json");
+    if (!config.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(config.readAll()).object().value("screenCastToken").toString();
+}
+
+class WaylandRecording : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        desktop_ = new WaylandDesktop(1280, 720);
+        desktop_->startMovingContent();
+    }
+    static void TearDownTestSuite() {
+        delete desktop_;
+        desktop_ = nullptr;
+    }
+    void SetUp() override {
+        sockets = makeScratchDir("sockets");
+        videos = makeScratchDir("videos");
+    }
+    std::unique_ptr<ProgramCopy> program(const QString& label, const WaylandDesktop& desktop) const {
+        auto copy = std::make_unique<ProgramCopy>(label, sockets);
+        copy->setWaylandSession(desktop.environment());
+        return copy;
+    }
+    // Records for `seconds` after the recording has started, then stops.
+    void record(ProgramCopy& recorder, const QString& id, const QStringList& extra, int seconds) {
+        recorder.start(QStringList{"-filePath", videos + "/" + id + ".mkv", "-instanceId", id} + extra);
+        ASSERT_TRUE(recorder.waitForLog(commandLineLine(id), 30000)) << recorder.standardError().toStdString();
+        ASSERT_TRUE(recorder.waitForLog(gbk("录屏的宽: "), 30000)) << recorder.standardError().toStdString();
+        QThread::sleep(seconds);
+        ProgramCopy stopper("stopper-" + id, sockets);
+        EXPECT_EQ(stopper.run({"-stop", "-instanceId", id}), 0);
+        ASSERT_TRUE(recorder.waitForExit(60000)) << "the recording did not end";
+    }
+    QString sockets;
+    QString videos;
+    static inline WaylandDesktop* desktop_ = nullptr;
+};
+
+TEST_F(WaylandRecording, MovingContentIsRecordedAtTheFrameRateWithSound) {
+    SoundServer sound;
+    sound.startTone();
+    auto recorder = program("recorder-moving", *desktop_);
+    recorder->setVariable("PULSE_SERVER", sound.serverString());
+    record(*recorder, "moving", {"-videoFrameRate", "15", "-audioDev", QString::fromUtf8("声卡(电脑播放的声音)")}, 6);
+    EXPECT_EQ(recorder->exitCode(), 0) << recorder->standardError().toStdString();
+    const QString video = videos + "/moving.mkv";
+    const MediaInfo info = probeMedia(video);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_EQ(info.width, 1280);
+    EXPECT_EQ(info.height, 720);
+    EXPECT_NEAR(info.videoFps, 15.0, 0.5);
+    EXPECT_GE(info.durationSec, 5.0);
+    // Frames at the frame rate over the whole file.
+    EXPECT_GE(double(info.videoFrames), info.durationSec * 15 * 0.85) << info.videoFrames;
+    EXPECT_EQ(info.audioCodec, "aac");
+    EXPECT_GT(meanVolumeDb(video), -40.0);
+    EXPECT_TRUE(QFileInfo(video + ".log.txt").isFile()) << "no report";
+
+    const QList<QByteArray> frames = greyThumbnails(video, {1.0, 2.0, 3.0, 4.0});
+    ASSERT_EQ(frames.size(), 4);
+    for (const QByteArray& frame : frames)
+        EXPECT_GT(meanOf(frame), 20.0) << "a black picture";
+    // The test picture moves: consecutive pictures differ.
+    for (int i = 1; i < frames.size(); ++i)
+        EXPECT_GT(differingBytes(frames[i - 1], frames[i]), 20) << "frame " << i << " did not change";
+    const QByteArray log = recorder->log();
+    EXPECT_TRUE(log.contains("screen input: ScreenCast portal version ")) << log.toStdString();
+    EXPECT_EQ(log.count("screen input: "), 1);
+}
+
+TEST_F(WaylandRecording, SecondCommandLineRunReusesTheTokenAndAsksNobody) {
+    auto recorder = program("recorder-token", *desktop_);
+    const int asked = desktop_->chooserCalls();
+    record(*recorder, "first", {"-videoFrameRate", "10"}, 2);
+    EXPECT_EQ(desktop_->chooserCalls(), asked + 1);
+    const QString token = storedToken(*recorder);
+    EXPECT_FALSE(token.isEmpty()) << "no token kept";
+
+    record(*recorder, "second", {"-videoFrameRate", "10"}, 2);
+    EXPECT_EQ(desktop_->chooserCalls(), asked + 1) << "the second run asked again";
+    EXPECT_TRUE(probeMedia(videos + "/second.mkv").ok);
+    // The token the second session handed out is kept for the third.
+    EXPECT_FALSE(storedToken(*recorder).isEmpty());
+}
+
+TEST_F(WaylandRecording, RefusedRequestTellsTheUserAndWritesNoFile) {
+    desktop_->setChooserRefuses(true);
+    auto recorder = program("recorder-refused", *desktop_);
+    const int asked = desktop_->chooserCalls();
+    QByteArray err;
+    const int code = recorder->run({"-filePath", videos + "/refused.mkv", "-instanceId", "refused"}, nullptr, &err);
+    desktop_->setChooserRefuses(false);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1) << "the run did not end";
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("视频设备注册失败"))) << err.toStdString();
+    // One question, not one per screen input tried.
+    EXPECT_EQ(desktop_->chooserCalls(), asked + 1);
+    EXPECT_TRUE(QDir(videos).entryList(QDir::Files).isEmpty()) << "a file was written";
+}
+
+// Nothing on this desktop moves but the program's own bar, whose time text
+// changes a few times a second: the file still has every frame.
+TEST_F(WaylandRecording, StillScreenStillGivesFramesAtTheFrameRate) {
+    WaylandDesktop still(1280, 720);
+    auto recorder = program("recorder-still", still);
+    record(*recorder, "still", {"-videoFrameRate", "30"}, 4);
+    const MediaInfo info = probeMedia(videos + "/still.mkv");
+    ASSERT_TRUE(info.ok);
+    EXPECT_GE(info.durationSec, 3.5);
+    EXPECT_NEAR(info.videoFps, 30.0, 1.0);
+    EXPECT_GE(double(info.videoFrames), info.durationSec * 30 * 0.85) << info.videoFrames;
+}
+
+TEST_F(WaylandRecording, DeadPortalBackendRestartsIntoANewFile) {
+    WaylandDesktop desktop(1280, 720);
+    desktop.startMovingContent();
+    auto recorder = program("recorder-backend", desktop);
+    recorder->start({"-filePath", videos + "/cast.mkv", "-instanceId", "cast", "-videoFrameRate", "10"});
+    ASSERT_TRUE(recorder->waitForLog(gbk("录屏的宽: "), 30000)) << recorder->standardError().toStdString();
+    QThread::sleep(3);
+    desktop.crashPortalBackend();
+    // The stream ends; the watchdog notices after 20 s and starts anew.
+    ASSERT_TRUE(recorder->waitForLog(gbk("视频捕获线程阻塞"), 40000));
+    ASSERT_TRUE(recorder->waitForLog("screen cast stream ended"));
+    EXPECT_TRUE(recorder->waitForLog(gbk("录屏的宽: ") + "1280", 30000));
+    QThread::sleep(3);
+    ProgramCopy stopper("stopper-backend", sockets);
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "cast"}), 0);
+    ASSERT_TRUE(recorder->waitForExit(60000)) << "the recording hung";
+    const MediaInfo first = probeMedia(videos + "/cast.mkv");
+    const MediaInfo second = probeMedia(videos + "/cast_1.mkv");
+    ASSERT_TRUE(first.ok);
+    ASSERT_TRUE(second.ok) << "no new file after the restart";
+    EXPECT_GE(second.durationSec, 2.0);
+    const QList<QByteArray> frames = greyThumbnails(videos + "/cast_1.mkv", {1.0});
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_GT(meanOf(frames[0]), 20.0) << "the new file is black";
+}
+
+}  // namespace
+}  // namespace tavrisk::test

@@ -1,0 +1,39 @@
+#include "TestServices.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+namespace tavrisk::test {
+
+WaylandDesktop::WaylandDesktop(int width, int height) : script_("wayland-desktop.sh", "wayland") {
+    auto values = script_.run("start", {QString("%1x%2").arg(width).arg(height)});
+    const QString runtime = values["XDG_RUNTIME_DIR"];
+    if (runtime.isEmpty() || values["WAYLAND_DISPLAY"].isEmpty())
+        throw std::runtime_error("wayland-desktop.sh gave no display");
+    // Absolute, so that the program may keep a runtime directory of its own.
+    environment_["WAYLAND_DISPLAY"] = runtime + "/" + values["WAYLAND_DISPLAY"];
+    environment_["DBUS_SESSION_BUS_ADDRESS"] = values["DBUS_SESSION_BUS_ADDRESS"];
+    environment_["XDG_SESSION_TYPE"] = values["XDG_SESSION_TYPE"];
+    environment_["XDG_CURRENT_DESKTOP"] = values["XDG_CURRENT_DESKTOP"];
+    chooserCalls_ = values["CHOOSER_CALLS"];
+    chooserAnswer_ = values["CHOOSER_ANSWER"];
+}
+
+void WaylandDesktop::startMovingContent() { script_.run("content"); }
+
+void WaylandDesktop::crashPortalBackend() { script_.run("crash-backend"); }
+
+int WaylandDesktop::chooserCalls() const {
+    QFile calls(chooserCalls_);
+    return calls.open(QIODevice::ReadOnly) ? calls.readAll().count('\n') : 0;
+}
+
+void WaylandDesktop::setChooserRefuses(bool refuses) {
+    QFile answer(chooserAnswer_);
+    if (!answer.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the chooser's answer");
+    answer.write(refuses ? "refuse\n" : "HEADLESS-1\n");
+}
+
+}  // namespace tavrisk::test
