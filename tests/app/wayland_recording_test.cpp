@@ -151,13 +151,19 @@ TEST_F(WaylandRecording, DeadPortalBackendRestartsIntoANewFile) {
     desktop.startMovingContent();
     auto recorder = program("recorder-backend", desktop);
     recorder->start({"-filePath", videos + "/cast.mkv", "-instanceId", "cast", "-videoFrameRate", "10"});
-    ASSERT_TRUE(recorder->waitForLog(gbk("录屏的宽: "), 30000)) << recorder->standardError().toStdString();
+    const QByteArray opened = gbk("录屏的宽: ");
+    ASSERT_TRUE(recorder->waitForLog(opened, 30000)) << recorder->standardError().toStdString();
+    const int asked = desktop.chooserCalls();
     QThread::sleep(3);
     desktop.crashPortalBackend();
-    // The stream ends; the watchdog notices after 20 s and starts anew.
-    ASSERT_TRUE(recorder->waitForLog(gbk("视频捕获线程阻塞"), 40000));
     ASSERT_TRUE(recorder->waitForLog("screen cast stream ended"));
-    EXPECT_TRUE(recorder->waitForLog(gbk("录屏的宽: ") + "1280", 30000));
+    // Without pictures the encoder idles as well; whichever the watchdog
+    // names first, it restarts all three after 20 s.
+    ASSERT_TRUE(waitUntil([&] { return recorder->log().count(opened) >= 2; }, 45000)) << "no restart";
+    const QByteArray log = recorder->log();
+    EXPECT_TRUE(log.contains(gbk("视频捕获线程阻塞")) || log.contains(gbk("编码线程阻塞")));
+    // The bus started the backend afresh and the token spared the question.
+    EXPECT_EQ(desktop.chooserCalls(), asked);
     QThread::sleep(3);
     ProgramCopy stopper("stopper-backend", sockets);
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "cast"}), 0);
