@@ -103,6 +103,8 @@ bool ProgramCopy::waitForExit(int timeoutMs) {
 
 bool ProgramCopy::isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
 
+qint64 ProgramCopy::processId() const { return isRunning() ? process_->processId() : 0; }
+
 int ProgramCopy::exitCode() const {
     if (!process_ || process_->exitStatus() != QProcess::NormalExit)
         return -1;

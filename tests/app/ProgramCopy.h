@@ -51,6 +51,7 @@ public:
     QByteArray standardOutput() const;
     QByteArray standardError() const;
     bool isRunning() const;
+    qint64 processId() const;  // of the process started with start(), 0 when none
     int exitCode() const;
     void kill();
 

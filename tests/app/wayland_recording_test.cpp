@@ -178,5 +178,49 @@ TEST_F(WaylandRecording, DeadPortalBackendRestartsIntoANewFile) {
     EXPECT_GT(meanOf(frames[0]), 20.0) << "the new file is black";
 }
 
+TEST_F(WaylandRecording, WindowModeDrawsThroughTheWaylandPlatform) {
+    auto window = program("window", *desktop_);
+    window->start({});
+    ASSERT_TRUE(window->waitForLog(kStarted, 20000)) << window->standardError().toStdString();
+    QThread::sleep(2);
+    ASSERT_TRUE(window->isRunning()) << window->standardError().toStdString();
+    QFile maps(QString("/proc/%1/maps").arg(window->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libqwayland")) << "not on the Wayland platform";
+    EXPECT_FALSE(mapped.contains("libqxcb")) << "on the X11 platform";
+    window->kill();
+}
+
+// A session that names a display nobody serves: the command line still
+// answers, and a recording fails with its message instead of an abort.
+TEST(WaylandStart, CommandLineRunsNeverAbortForWantOfADisplay) {
+    const QString sockets = makeScratchDir("sockets");
+    const QString videos = makeScratchDir("videos");
+    const std::map<QString, QString> sessions[] = {
+        {{"WAYLAND_DISPLAY", "/nonexistent/wayland-9"}, {"XDG_SESSION_TYPE", "wayland"}},
+        {{"XDG_SESSION_TYPE", "wayland"}},
+        {{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":987"}},
+    };
+    int n = 0;
+    for (const auto& session : sessions) {
+        SCOPED_TRACE(n);
+        ProgramCopy program(QString("nodisplay%1").arg(n), sockets);
+        program.setWaylandSession(session);
+        if (session.count("DISPLAY"))
+            program.setVariable("DISPLAY", session.at("DISPLAY"));
+        QByteArray out, err;
+        EXPECT_EQ(program.run({"-h"}, &out, &err), 0) << err.toStdString();
+        EXPECT_TRUE(out.contains("instanceId"));
+        EXPECT_EQ(program.run({"-stop", "-instanceId", "nobody"}, nullptr, &err), 0) << err.toStdString();
+        const QString video = QString("%1/none%2.mkv").arg(videos).arg(n);
+        const int code = program.run({"-filePath", video, "-instanceId", QString("none%1").arg(n)}, nullptr, &err);
+        EXPECT_GT(code, 0) << "ended by a signal or hung: " << err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("视频设备注册失败"))) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(video));
+        ++n;
+    }
+}
+
 }  // namespace
 }  // namespace tavrisk::test
