@@ -42,24 +42,22 @@ AVPixelFormat pixelFormatOf(CastPixelLayout layout) {
     return AV_PIX_FMT_BGR0;
 }
 
-// The desktop rectangle in the pixels of the monitor's stream, which may be
-// scaled against the desktop's coordinates.
-CaptureRegion regionInStream(const CaptureRegion& region, const QRect& monitor, int streamWidth, int streamHeight) {
-    const double scaleX = monitor.width() > 0 ? double(streamWidth) / monitor.width() : 1.0;
-    const double scaleY = monitor.height() > 0 ? double(streamHeight) / monitor.height() : 1.0;
-    CaptureRegion local{int(region.width * scaleX), int(region.height * scaleY),
-                        int((region.x - monitor.x()) * scaleX), int((region.y - monitor.y()) * scaleY)};
-    if (region.width <= 0 || region.height <= 0)
-        local = {streamWidth, streamHeight, 0, 0};
-    return clampRegion(local, streamWidth & ~1, streamHeight & ~1);
-}
-
 // The frame's buffer keeps the cast's picture alive until the frame goes.
 void releasePixels(void* opaque, std::uint8_t*) {
     delete static_cast<std::shared_ptr<const std::uint8_t>*>(opaque);
 }
 
 }  // namespace
+
+CaptureRegion castRegion(const CaptureRegion& region, const QRect& monitor, int streamWidth, int streamHeight) {
+    if (region.width <= 0 || region.height <= 0)
+        return clampRegion({streamWidth & ~1, streamHeight & ~1, 0, 0}, streamWidth & ~1, streamHeight & ~1);
+    const double scaleX = monitor.width() > 0 ? double(streamWidth) / monitor.width() : 1.0;
+    const double scaleY = monitor.height() > 0 ? double(streamHeight) / monitor.height() : 1.0;
+    const CaptureRegion local{int(region.width * scaleX), int(region.height * scaleY),
+                              int((region.x - monitor.x()) * scaleX), int((region.y - monitor.y()) * scaleY)};
+    return clampRegion(local, streamWidth & ~1, streamHeight & ~1);
+}
 
 void logScreenInputChoice() {
     static std::once_flag once;
@@ -104,7 +102,7 @@ std::unique_ptr<CastScreenSource> CastScreenSource::open(const CaptureRegion& re
     source->streamWidth_ = source->cast_->width();
     source->streamHeight_ = source->cast_->height();
     source->pixelFormat_ = pixelFormatOf(source->cast_->layout());
-    source->cut_ = regionInStream(region, source->cast_->monitor(), source->streamWidth_, source->streamHeight_);
+    source->cut_ = castRegion(region, source->cast_->monitor(), source->streamWidth_, source->streamHeight_);
     source->frameInterval_ = std::chrono::milliseconds(1000 / std::max(1, frameRate));
     source->openedAt_ = std::chrono::steady_clock::now();
     const QRect monitor = source->cast_->monitor();

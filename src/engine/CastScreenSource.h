@@ -4,6 +4,8 @@
 
 #include "engine/ScreenSource.h"
 
+#include <QRect>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -43,6 +45,12 @@ private:
     bool delivered_ = false;
     bool lossLogged_ = false;
 };
+
+// The desktop rectangle `region` in the pixels of a monitor's stream: the
+// monitor's place on the desktop taken off, scaled where the stream's
+// pixels are not the desktop's, then fitted as any capture region is.  An
+// empty region stands for the whole monitor.
+CaptureRegion castRegion(const CaptureRegion& region, const QRect& monitor, int streamWidth, int streamHeight);
 
 // Logs once which screen input this session uses, and the portal's version.
 void logScreenInputChoice();
