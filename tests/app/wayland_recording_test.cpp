@@ -178,6 +178,45 @@ TEST_F(WaylandRecording, DeadPortalBackendRestartsIntoANewFile) {
     EXPECT_GT(meanOf(frames[0]), 20.0) << "the new file is black";
 }
 
+// The mean colour of a corner of the frame at one second, as R, G, B.
+QList<int> cornerColour(const QString& video) {
+    QByteArray rgb;
+    runProgram("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-ss", "1", "-i", video, "-frames:v", "1",
+                          "-vf", "crop=64:36:0:0", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+               &rgb);
+    QList<int> sums{0, 0, 0};
+    for (int i = 0; i + 2 < rgb.size(); i += 3)
+        for (int c = 0; c < 3; ++c)
+            sums[c] += static_cast<unsigned char>(rgb[i + c]);
+    const int pixels = std::max(1, int(rgb.size() / 3));
+    return {sums[0] / pixels, sums[1] / pixels, sums[2] / pixels};
+}
+
+// The second screen, the one the user granted: the portal's backend places
+// it at the desktop's origin, the toolkit right of the first screen.
+TEST_F(WaylandRecording, SecondScreenRecordsTheGrantedMonitor) {
+    WaylandDesktop desktop(1280, 720, 1280, 720);
+    desktop.startMovingContent();
+    desktop.setChooserOutput("HEADLESS-2");
+    auto recorder = program("recorder-second", desktop);
+    record(*recorder, "second-screen", {"-screenIndex", "1", "-videoFrameRate", "10"}, 3);
+    EXPECT_EQ(recorder->exitCode(), 0) << recorder->standardError().toStdString();
+    const QByteArray log = recorder->log();
+    EXPECT_TRUE(log.contains(gbk("第2块屏幕的宽: 1280 高: 720 x: 1280 y: 0")));
+    EXPECT_TRUE(log.contains("this one 1280x720 at 1280,0")) << log.toStdString();
+    const QString video = videos + "/second-screen.mkv";
+    const MediaInfo info = probeMedia(video);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.width, 1280);
+    EXPECT_EQ(info.height, 720);
+    // The second screen's yellow, not the first one's blue.
+    const QList<int> corner = cornerColour(video);
+    EXPECT_GT(corner[0], corner[2] + 60) << corner[0] << "," << corner[1] << "," << corner[2];
+    const QList<QByteArray> frames = greyThumbnails(video, {1.0, 2.0});
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_GT(differingBytes(frames[0], frames[1]), 20) << "the moving picture is not on it";
+}
+
 TEST_F(WaylandRecording, WindowModeDrawsThroughTheWaylandPlatform) {
     auto window = program("window", *desktop_);
     window->start({});

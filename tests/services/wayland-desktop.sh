@@ -4,7 +4,10 @@
 # WirePlumber, sway on its headless backend with software rendering, and
 # xdg-desktop-portal with the wlroots backend.
 #
-#   wayland-desktop.sh start STATE_DIR [WIDTHxHEIGHT]
+#   wayland-desktop.sh start STATE_DIR [WIDTHxHEIGHT [WIDTHxHEIGHT]]
+#        one output HEADLESS-1 at 0,0; a second size adds HEADLESS-2 right of
+#        it, with a background of another colour, where the moving picture
+#        goes
 #        prints WAYLAND_DISPLAY=, XDG_RUNTIME_DIR=, DBUS_SESSION_BUS_ADDRESS=,
 #        XDG_SESSION_TYPE=, XDG_CURRENT_DESKTOP=, CHOOSER_CALLS=, CHOOSER_ANSWER=
 #   wayland-desktop.sh content STATE_DIR    a moving test picture in a window
@@ -44,12 +47,18 @@ wayland_socket() {
 }
 
 write_sway_config() {
-    local state=$1 size=$2
+    local state=$1 size=$2 second=$3
     cat >"$state/sway.conf" <<EOF
 xwayland disable
 output $output_name mode $size position 0,0 bg #203040 solid_color
 default_border none
 for_window [title=".*"] floating enable
+EOF
+    [ -n "$second" ] || return 0
+    # The moving picture goes to the second output, the other windows stay.
+    cat >>"$state/sway.conf" <<EOF
+output HEADLESS-2 mode $second position ${size%x*},0 bg #a08020 solid_color
+for_window [title="^testsrc2"] move container to output HEADLESS-2
 EOF
 }
 
@@ -91,7 +100,7 @@ EOF
 }
 
 start() {
-    local state=$1 size=${2:-1920x1080}
+    local state=$1 size=${2:-1920x1080} second=${3:-}
     need_state_dir "$state"
     stop "$state"
     need_state_dir "$state"
@@ -100,7 +109,7 @@ start() {
     echo "$runtime" >"$state/runtime"
     home="$state/home"
     mkdir -p "$home/.config" "$home/.local/share" "$home/.local/state"
-    write_sway_config "$state" "$size"
+    write_sway_config "$state" "$size" "$second"
     write_backend_files "$state" "$home"
 
     local base=(env -u DISPLAY -u XAUTHORITY -u WAYLAND_DISPLAY -u PULSE_SERVER
@@ -109,6 +118,7 @@ start() {
         XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland)
     spawn "$state" sway "$state/sway.log" \
         "${base[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        WLR_HEADLESS_OUTPUTS="$([ -n "$second" ] && echo 2 || echo 1)" \
         unshare --user sway -c "$state/sway.conf"
     wait_until 20 wayland_socket "$runtime" || { stop "$state"; die "sway did not start (see $state/sway.log)"; }
     local display

@@ -65,11 +65,14 @@ private:
 // session bus and runtime directory; see tests/services/wayland-desktop.sh.
 class WaylandDesktop {
 public:
-    explicit WaylandDesktop(int width = 1920, int height = 1080);
+    // A second size adds a second output right of the first, with a yellow
+    // background where the first has a dark blue one.
+    explicit WaylandDesktop(int width = 1920, int height = 1080, int secondWidth = 0, int secondHeight = 0);
     // What a program on this desktop needs in its environment: the display
     // (an absolute socket path), the session bus, the session type.
     std::map<QString, QString> environment() const { return environment_; }
-    // A moving test picture (640x360) floating in the middle of the screen.
+    // A moving test picture (640x360) floating in the middle of the screen
+    // (of the second one, when there are two).
     void startMovingContent();
     // Kills the portal's backend at once; the bus starts a new one when the
     // next request comes.
@@ -78,6 +81,8 @@ public:
     int chooserCalls() const;
     // From now on the stand-in chooser refuses (or grants again).
     void setChooserRefuses(bool refuses);
+    // From now on the stand-in chooser grants this output ("HEADLESS-2").
+    void setChooserOutput(const QString& output);
 
 private:
     ServiceScript script_;

@@ -6,8 +6,12 @@
 
 namespace tavrisk::test {
 
-WaylandDesktop::WaylandDesktop(int width, int height) : script_("wayland-desktop.sh", "wayland") {
-    auto values = script_.run("start", {QString("%1x%2").arg(width).arg(height)});
+WaylandDesktop::WaylandDesktop(int width, int height, int secondWidth, int secondHeight)
+    : script_("wayland-desktop.sh", "wayland") {
+    QStringList sizes{QString("%1x%2").arg(width).arg(height)};
+    if (secondWidth > 0 && secondHeight > 0)
+        sizes.append(QString("%1x%2").arg(secondWidth).arg(secondHeight));
+    auto values = script_.run("start", sizes);
     const QString runtime = values["XDG_RUNTIME_DIR"];
     if (runtime.isEmpty() || values["WAYLAND_DISPLAY"].isEmpty())
         throw std::runtime_error("wayland-desktop.sh gave no display");
@@ -29,11 +33,13 @@ int WaylandDesktop::chooserCalls() const {
     return calls.open(QIODevice::ReadOnly) ? calls.readAll().count('\n') : 0;
 }
 
-void WaylandDesktop::setChooserRefuses(bool refuses) {
+void WaylandDesktop::setChooserRefuses(bool refuses) { setChooserOutput(refuses ? "refuse" : "HEADLESS-1"); }
+
+void WaylandDesktop::setChooserOutput(const QString& output) {
     QFile answer(chooserAnswer_);
     if (!answer.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the chooser's answer");
-    answer.write(refuses ? "refuse\n" : "HEADLESS-1\n");
+    answer.write(output.toUtf8() + "\n");
 }
 
 }  // namespace tavrisk::test

@@ -3,8 +3,10 @@
 #include "platform/linux/PipeWireStream.h"
 #include "platform/linux/PortalDialogue.h"
 
+#include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScreen>
 #include <QtGlobal>
 
 namespace tavrisk {
@@ -34,6 +36,19 @@ int monitorFor(const QList<portal::GrantedStream>& streams, const QPoint& point)
         if (streams[i].geometry.topLeft().manhattanLength() < streams[best].geometry.topLeft().manhattanLength())
             best = i;
     return best;
+}
+
+// Some portal backends place every monitor at the desktop's origin.  A
+// point the granted monitor does not hold is then on the screen the user
+// meant, as the toolkit places it; that screen's place stands for the
+// monitor's.
+QRect placeOf(const QRect& granted, const QPoint& point) {
+    if (granted.contains(point) || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return granted;
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().contains(point))
+            return QRect(screen->geometry().topLeft(), granted.size());
+    return granted;
 }
 
 }  // namespace
@@ -105,7 +120,7 @@ ScreenCast::Opening ScreenCast::open(const QPoint& point) {
     for (const portal::GrantedStream& stream : grant.streams)
         impl->monitors.append(stream.geometry);
     const portal::GrantedStream& chosen = grant.streams[monitorFor(grant.streams, point)];
-    impl->monitor = chosen.geometry;
+    impl->monitor = placeOf(chosen.geometry, point);
     QString error;
     impl->stream = PipeWireStream::connect(grant.pipewireFd, chosen.node, &error);
     if (!impl->stream || !impl->stream->waitForFormat(kFormatWait)) {
