@@ -125,7 +125,7 @@ ScreenPictureFormat CastScreenSource::format() const {
 }
 
 int CastScreenSource::deliver(AVFrame* picture, std::shared_ptr<const std::uint8_t> pixels, int width, int height,
-                              int stride) {
+                              int stride, AVPixelFormat pixelFormat) {
     auto* keeper = new std::shared_ptr<const std::uint8_t>(std::move(pixels));
     const std::uint8_t* base = keeper->get();
     picture->buf[0] = av_buffer_create(const_cast<std::uint8_t*>(base), std::size_t(stride) * height, releasePixels,
@@ -141,7 +141,8 @@ int CastScreenSource::deliver(AVFrame* picture, std::shared_ptr<const std::uint8
     picture->linesize[0] = stride;
     picture->width = r.width;
     picture->height = r.height;
-    picture->format = pixelFormat_;
+    // A stream renegotiated to another layout is converted from that one.
+    picture->format = pixelFormat;
     delivered_ = true;
     return 0;
 }
@@ -154,14 +155,15 @@ int CastScreenSource::deliverBlank(AVFrame* picture) {
         return AVERROR(ENOMEM);
     std::memset(blank.get(), 0, std::size_t(stride) * streamHeight_);
     logLine(kInfo, "screen cast: no picture yet, the screen is still");
-    return deliver(picture, std::move(blank), streamWidth_, streamHeight_, stride);
+    return deliver(picture, std::move(blank), streamWidth_, streamHeight_, stride, pixelFormat_);
 }
 
 int CastScreenSource::read(AVFrame* picture) {
     CastPicture cast;
     switch (cast_->nextPicture(frameInterval_, &cast)) {
     case ScreenCast::Wait::Picture:
-        return deliver(picture, std::move(cast.pixels), cast.width, cast.height, cast.stride);
+        return deliver(picture, std::move(cast.pixels), cast.width, cast.height, cast.stride,
+                       pixelFormatOf(cast.layout));
     case ScreenCast::Wait::Nothing:
         if (!delivered_ && std::chrono::steady_clock::now() - openedAt_ >= kFirstPictureGrace)
             return deliverBlank(picture);

@@ -32,7 +32,8 @@ public:
 
 private:
     CastScreenSource() = default;
-    int deliver(AVFrame* picture, std::shared_ptr<const std::uint8_t> pixels, int width, int height, int stride);
+    int deliver(AVFrame* picture, std::shared_ptr<const std::uint8_t> pixels, int width, int height, int stride,
+                AVPixelFormat pixelFormat);
     int deliverBlank(AVFrame* picture);
 
     std::unique_ptr<ScreenCast> cast_;
