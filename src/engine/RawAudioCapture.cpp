@@ -19,6 +19,17 @@
 namespace tavrisk {
 namespace {
 
+AudioFormat formatOf(const AVCodecContext& decoder) {
+    AudioFormat format;
+    format.sampleRate = decoder.sample_rate;
+    format.channels = decoder.ch_layout.nb_channels;
+    format.sampleFormat = av_get_packed_sample_fmt(decoder.sample_fmt);
+    if (decoder.ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+        format.channelMask = decoder.ch_layout.u.mask;
+    format.bitRate = decoder.bit_rate;
+    return format;
+}
+
 constexpr auto kProbeLimit = std::chrono::milliseconds(600);
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 // A device that fails for longer than this has its time filled with silence.
@@ -71,6 +82,9 @@ struct RawAudioCapture::Impl {
     SoundClock soundClock;
     std::uint64_t timeline = 0;
     int sampleRate = 0;
+    // Fixed at open, before any thread starts: encoders of later files read
+    // it while the capture thread may be closing the decoder.
+    AudioFormat format;
 
     void close() {
         decoder.reset();
@@ -177,6 +191,7 @@ int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& device
     joinProbe();
     Impl& d = *impl_;
     d.close();
+    d.format = {};
     const int opened = openCaptureInput(d.input, formatName, deviceName, nullptr, &d.sinkMonitor);
     if (opened < 0) {
         logLine(kErr, "couldn't open input audio stream", ffmpegError(opened));
@@ -210,6 +225,7 @@ int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& device
         std::lock_guard<std::mutex> guard(d.clockLock);
         d.sampleRate = d.decoder->sample_rate;
     }
+    d.format = formatOf(*d.decoder);
     lastDataTime = steadyNowNs();
     return 0;
 }
@@ -341,18 +357,6 @@ void RawAudioCapture::clearFrames() { impl_->queue.clear(); }
 std::size_t RawAudioCapture::queuedChunks() const { return impl_->queue.size(); }
 std::int64_t RawAudioCapture::droppedChunks() const { return impl_->queue.droppedChunks(); }
 
-AudioFormat RawAudioCapture::audioFormat() const {
-    const AVCodecContext* decoder = impl_->decoder.get();
-    if (!decoder)
-        return {};
-    AudioFormat format;
-    format.sampleRate = decoder->sample_rate;
-    format.channels = decoder->ch_layout.nb_channels;
-    format.sampleFormat = av_get_packed_sample_fmt(decoder->sample_fmt);
-    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
-        format.channelMask = decoder->ch_layout.u.mask;
-    format.bitRate = decoder->bit_rate;
-    return format;
-}
+AudioFormat RawAudioCapture::audioFormat() const { return impl_->format; }
 
 }  // namespace tavrisk

@@ -1,8 +1,6 @@
 #include "tools/ShotCamera.h"
 
 #include "engine/InputDevice.h"
-#include "platform/CrashHandler.h"
-#include "platform/ThreadName.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -24,6 +22,13 @@ ShotCamera::~ShotCamera() {
     stop();
     wait();
 }
+
+void ShotCamera::start() {
+    if (!thread_.running())
+        thread_ = WorkerThread("camera", [this] { run(); });
+}
+
+void ShotCamera::wait() { thread_.join(); }
 
 int ShotCamera::interruptRequested(void* self) {
     auto* camera = static_cast<ShotCamera*>(self);
@@ -107,8 +112,6 @@ void ShotCamera::deliver(const AVFrame& picture) {
 }
 
 void ShotCamera::run() {
-    prepareThreadForCrashReports();
-    nameCurrentThread("camera");
     if (!input_ || !codec_)
         return;
     PacketPtr packet(av_packet_alloc());

@@ -3,16 +3,19 @@
 // whoever listens.
 //
 // Life: the owner constructs it -> open() on the owner's thread -> start()
-// runs the loop -> stop() asks the loop (and any read blocked in the device)
-// to end -> wait() -> destruction frees the FFmpeg objects.  The destructor
-// stops and waits too, so the thread never outlives its owner.
+// runs the loop on the thread "camera" -> stop() asks the loop (and any read
+// blocked in the device) to end -> wait() joins it -> destruction frees the
+// FFmpeg objects.  The destructor stops and joins too, so the thread never
+// outlives its owner.  start, wait and the queries belong to the owner's
+// thread.
 #pragma once
 
 #include "engine/FfmpegPtr.h"
+#include "engine/WorkerThread.h"
 
 #include <QByteArray>
 #include <QImage>
-#include <QThread>
+#include <QObject>
 
 #include <atomic>
 #include <condition_variable>
@@ -20,7 +23,7 @@
 
 namespace tavrisk {
 
-class ShotCamera : public QThread {
+class ShotCamera : public QObject {
     Q_OBJECT
 public:
     ShotCamera();
@@ -29,8 +32,13 @@ public:
     // 0 on success, -1 when the camera does not open or has no decodable
     // picture, -2 when opening raised an exception.
     int open(const QByteArray& format, const QByteArray& device);
+    void start();
     // Asks the loop to end; a read waiting on the device gives up too.
     void stop();
+    // Joins the loop's thread.
+    void wait();
+    bool isRunning() const { return thread_.running() && !thread_.ended(); }
+    bool isFinished() const { return thread_.ended(); }
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -40,10 +48,8 @@ public:
 signals:
     void sigGetOneFrame(const QImage& image);
 
-protected:
-    void run() override;
-
 private:
+    void run();
     static int interruptRequested(void* self);
     int openStream();
     void deliver(const AVFrame& picture);
@@ -65,6 +71,7 @@ private:
     SwsPtr scaler_;
     AvBuffer pixels_;
     int pixelsSize_ = 0;
+    WorkerThread thread_;  // last: joined before the members it uses go
 };
 
 }  // namespace tavrisk

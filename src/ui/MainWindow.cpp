@@ -46,9 +46,12 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     finishRecordingAtExit(session.get());
     // Lists the capture devices for the run and checks the screen and
     // sound-loopback inputs beside the start of a recording, not before it.
-    deviceCheck = std::make_unique<BackgroundDeviceCheck>([](bool ok) {
+    deviceCheck = std::make_unique<BackgroundDeviceCheck>([this](bool ok) {
         if (!ok)
             logLine(kInfo, "尝试注册设备失败");
+        // Joined as soon as it is done: a run that the toolkit ends with
+        // exit() (its display gone) never reaches the destructor.
+        QMetaObject::invokeMethod(this, "joinDeviceCheck", Qt::QueuedConnection);
     });
     // Started from the event loop, so that a start failing at once can
     // already end the program through cmlExit.
@@ -56,6 +59,8 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
         QTimer::singleShot(0, this, &MainWindow::startCommandLineRun);
     setUpThreadMessagesAndUpdater();
 }
+
+void MainWindow::joinDeviceCheck() { deviceCheck.reset(); }
 
 MainWindow::~MainWindow() {
     delete preview.data();  // a top-level window of its own

@@ -172,6 +172,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
+private slots:
+    // Called by name from the device check's own thread once it is done.
+    void joinDeviceCheck();
+
 private:
     void setUpWindow();
     void buildWidgets();

@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -50,6 +49,12 @@ ThreadMessageBox::~ThreadMessageBox() {
 }
 
 void ThreadMessageBox::onShow() {
+    {
+        // Pairs with the caller's registration: what the caller's thread
+        // wrote before posting is seen here through a lock of our own, not
+        // only through the toolkit's event queue.
+        std::lock_guard<std::mutex> guard(openBoxesLock);
+    }
     if (!releasedForGood) {
         QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, boxParent());
         box.setObjectName("ThreadMessageBox");
@@ -69,7 +74,8 @@ void showThreadMessage(const QString& title, const QString& text) {
     QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
     QObject::connect(box, &ThreadMessageBox::released, &loop, &QEventLoop::quit);
     box->moveToThread(QCoreApplication::instance()->thread());
-    QTimer::singleShot(0, box, &ThreadMessageBox::onShow);
+    // Posted by name: the toolkit allocates and runs the call event itself.
+    QMetaObject::invokeMethod(box, "onShow", Qt::QueuedConnection);
     loop.exec();
 }
 
