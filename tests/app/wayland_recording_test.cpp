@@ -133,12 +133,14 @@ TEST_F(WaylandRecording, RefusedRequestTellsTheUserAndWritesNoFile) {
     EXPECT_TRUE(QDir(videos).entryList(QDir::Files).isEmpty()) << "a file was written";
 }
 
-// Nothing on this desktop moves but the program's own bar, whose time text
-// changes a few times a second: the file still has every frame.
+// Nothing moves on the second screen (the program's bar is on the first):
+// the cast sends no pictures, and the file still has every frame.
 TEST_F(WaylandRecording, StillScreenStillGivesFramesAtTheFrameRate) {
-    WaylandDesktop still(1280, 720);
+    WaylandDesktop still(1280, 720, 1280, 720);
+    still.setChooserOutput("HEADLESS-2");
     auto recorder = program("recorder-still", still);
-    record(*recorder, "still", {"-videoFrameRate", "30"}, 4);
+    record(*recorder, "still", {"-screenIndex", "1", "-videoFrameRate", "30"}, 4);
+    EXPECT_EQ(recorder->exitCode(), 0) << recorder->standardError().toStdString();
     const MediaInfo info = probeMedia(videos + "/still.mkv");
     ASSERT_TRUE(info.ok);
     EXPECT_GE(info.durationSec, 3.5);
