@@ -1,5 +1,7 @@
 #include "app/RecordConfig.h"
 
+#include "platform/ScreenCast.h"
+
 #include "app/DataDirectory.h"
 #include "app/RunLog.h"
 #include "platform/RegularFile.h"
@@ -94,6 +96,7 @@ RecordConfig configFromJson(const QByteArray& content) {
     readKeys(object, "regKey", config.regKey);
     readKeys(object, "screen1Key", config.screen1Key);
     readKeys(object, "screen2Key", config.screen2Key);
+    readString(object, "screenCastToken", config.screenCastToken);
     return config;
 }
 
@@ -142,6 +145,7 @@ QJsonObject configToJson(const RecordConfig& config) {
     object.insert("regKey", keysToJson(config.regKey));
     object.insert("screen1Key", keysToJson(config.screen1Key));
     object.insert("screen2Key", keysToJson(config.screen2Key));
+    object.insert("screenCastToken", config.screenCastToken);
     return object;
 }
 
@@ -156,7 +160,12 @@ void saveConfig(const RecordConfig& config) {
         logLine(kErr, "config文件写失败");
         return;
     }
-    file.write(QJsonDocument(configToJson(config)).toJson(QJsonDocument::Indented));
+    // The screen cast's token changes under the running program; the newest
+    // one is what the next run needs.
+    RecordConfig saved = config;
+    if (screenBackend() == ScreenBackend::ScreenCastPortal)
+        saved.screenCastToken = screenCastRestoreToken();
+    file.write(QJsonDocument(configToJson(saved)).toJson(QJsonDocument::Indented));
 }
 
 }  // namespace tavrisk

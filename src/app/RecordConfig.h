@@ -44,6 +44,8 @@ struct RecordConfig {
     QList<int> regKey = {16777249, 16777251, 81};      // Ctrl, Alt, Q
     QList<int> screen1Key = {16777249, 16777251, 49};  // Ctrl, Alt, 1
     QList<int> screen2Key = {16777249, 16777251, 50};  // Ctrl, Alt, 2
+    // Lets a Wayland session's screen cast start without asking again.
+    QString screenCastToken;
 };
 
 // dataDirectory() + "SRConfig.json".

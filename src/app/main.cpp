@@ -7,7 +7,9 @@
 #include "app/RecordConfig.h"
 #include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "app/ScreenCastToken.h"
 #include "app/Server.h"
+#include "engine/CastScreenSource.h"
 #include "platform/HeadlessStart.h"
 #include "platform/InstallLocation.h"
 #include "platform/PowerInhibit.h"
@@ -144,6 +146,8 @@ int main(int argc, char* argv[]) {
     if (translator.load("qt_zh_CN.qm", "translations"))
         QApplication::installTranslator(&translator);
     tavrisk::logLine(tavrisk::kInfo, "----程序启动----");
+    tavrisk::logScreenInputChoice();
+    tavrisk::keepScreenCastTokenInSettings();
 
     if (QCoreApplication::arguments().size() <= 1)
         return runGui(application, terminationSignals);

@@ -16,6 +16,11 @@ struct CaptureInput {
     bool sinkMonitor = false;
 };
 
+// The screen of a Wayland session: the portal's screen cast, which no FFmpeg
+// input reads.
+inline constexpr const char* kScreenCastFormat = "pipewire";
+inline constexpr const char* kScreenCastDevice = "portal";
+
 // The screen ("gdigrab"/"desktop", "dshow"/"video=UScreenCapture"), the sound
 // loopback ("dshow"/"audio=virtual-audio-capturer"), named sound sources
 // ("dshow"/"audio=NAME") and cameras ("dshow"/"video=NAME") become this

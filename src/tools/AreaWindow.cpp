@@ -2,6 +2,7 @@
 
 #include "tools/OEAmplifier.h"
 #include "tools/OERect.h"
+#include "platform/DesktopPicture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,8 +52,7 @@ AreaWindow::AreaWindow(const AreaWindowInputs& inputs)
     setUpWindow();
     handles_.fill(QRect());
     const QSize desktop = screens_.desktop;
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        frozenImage_ = primary->grabWindow(0, 0, 0, desktop.width(), desktop.height());
+    frozenImage_ = QPixmap::fromImage(grabDesktop(QRect(QPoint(0, 0), desktop)));
     imageWidth_ = frozenImage_.width();
     imageHeight_ = frozenImage_.height();
     setCursor(arrowCursor_);

@@ -1,5 +1,6 @@
 #include "tools/ChooseSubWin.h"
 
+#include "platform/DesktopPicture.h"
 #include "platform/WindowUnderCursor.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ ChooseSubWin::ChooseSubWin() : finder_(openWindowFinder()) {
     setMouseTracking(true);
     const QRect desktop = QApplication::desktop()->geometry();
     setGeometry(desktop);
-    desktop_ = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, desktop.width(), desktop.height());
+    desktop_ = QPixmap::fromImage(grabDesktop(QRect(QPoint(0, 0), desktop.size())));
     show();
     activateWindow();  // Esc must reach it
 }

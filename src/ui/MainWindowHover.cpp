@@ -3,6 +3,7 @@
 // picture of the screen they would record.
 #include "ui/MainWindow.h"
 
+#include "platform/ScreenCast.h"
 #include "session/RecordingSession.h"
 #include "ui/ShowScreen.h"
 
@@ -88,6 +89,10 @@ void MainWindow::openPreview(QPushButton* button) {
         grabbed = found->second;
         placementHeight = grabbed.height() / 4;
     }
+    // A grab in a Wayland session sees none of the other programs' windows,
+    // and a screen cast per hover would open a portal session each time.
+    if (screenBackend() == ScreenBackend::ScreenCastPortal)
+        return;
     QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return;

@@ -150,6 +150,10 @@ private:
     // Confirmation steps; each returns false when its check failed.
     bool registerHotkeys();
     bool registerRow(int slot, const HotkeyRow& row, KeyList& keys, const char* message);
+    // A Wayland session lets no program claim keys system-wide: every row
+    // fails there.  The user is told at the first confirmation; a second one
+    // goes through, since no other keys would do better.
+    bool hotkeysUnavailableTold = false;
     bool checkPicture();
     bool checkOutputFolder();
     bool checkRtmpAddress();

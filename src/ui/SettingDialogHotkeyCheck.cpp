@@ -5,6 +5,7 @@
 
 #include "ui/HotkeyRegistry.h"
 #include "ui/KeyTables.h"
+#include "platform/ScreenCast.h"
 
 #include <QLineEdit>
 
@@ -16,7 +17,17 @@ constexpr int kHotkeyPage = 2;
 }  // namespace
 
 bool SettingDialog::registerRow(int slot, const HotkeyRow& row, KeyList& keys, const char* message) {
-    if (!registry || !registry->available() || registry->registerSlot(HotkeyRegistry::Slot(slot), keys))
+    if (!registry)
+        return true;
+    if (!registry->available()) {
+        // Off screen there is no desktop to take keys from; a Wayland
+        // desktop has one, and its user expects the keys to work.
+        if (screenBackend() != ScreenBackend::ScreenCastPortal || hotkeysUnavailableTold)
+            return true;
+        tell(kHotkeyPage, row.field, "快捷键冲突", message);
+        return false;
+    }
+    if (registry->registerSlot(HotkeyRegistry::Slot(slot), keys))
         return true;
     tell(kHotkeyPage, row.field, "快捷键冲突", message);
     return false;
@@ -43,6 +54,8 @@ bool SettingDialog::registerHotkeys() {
     if (screens >= 2)
         passed = registerRow(HotkeyRegistry::RecordScreen2, rows[4], k.screen2Key, "录制屏幕2快捷键冲突，请重新设置  ") &&
                  passed;
+    if (!registry || !registry->available())
+        hotkeysUnavailableTold = true;
     return passed;
 }
 

@@ -35,7 +35,15 @@ QProcessEnvironment ProgramCopy::environment() const {
         QFile::setPermissions(socketDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert("XDG_RUNTIME_DIR", socketDir_);
     }
-    if (headless_) {
+    // Only a Wayland session of the test's own makes the program use one.
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("XDG_SESSION_TYPE");
+    if (!wayland_.empty()) {
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        for (const auto& [name, value] : wayland_)
+            env.insert(name, value);
+    } else if (headless_) {
         env.remove("QT_QPA_PLATFORM");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
@@ -94,6 +102,8 @@ bool ProgramCopy::waitForExit(int timeoutMs) {
 }
 
 bool ProgramCopy::isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
+
+qint64 ProgramCopy::processId() const { return isRunning() ? process_->processId() : 0; }
 
 int ProgramCopy::exitCode() const {
     if (!process_ || process_->exitStatus() != QProcess::NormalExit)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace tavrisk::test {
@@ -37,6 +38,9 @@ public:
     // Runs on this X display through the toolkit's own X11 connection, as on
     // a user's desktop (otherwise the toolkit draws off screen).
     void setDesktop(const QString& display) { desktop_ = display; }
+    // Runs in a Wayland session with these variables (WaylandDesktop's),
+    // on the toolkit's platform of the program's own choosing.
+    void setWaylandSession(const std::map<QString, QString>& variables) { wayland_ = variables; }
     // Extra variables for the program's environment.
     void setVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
     void start(const QStringList& arguments);
@@ -47,6 +51,7 @@ public:
     QByteArray standardOutput() const;
     QByteArray standardError() const;
     bool isRunning() const;
+    qint64 processId() const;  // of the process started with start(), 0 when none
     int exitCode() const;
     void kill();
 
@@ -64,6 +69,7 @@ private:
     bool headless_ = false;
     bool withoutRuntimeDir_ = false;
     QString desktop_;
+    std::map<QString, QString> wayland_;
     QProcessEnvironment variables_;
 };
 

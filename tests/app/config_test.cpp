@@ -1,6 +1,7 @@
 #include "app/DataDirectory.h"
 #include "platform/InstallLocation.h"
 #include "app/RecordConfig.h"
+#include "app/ScreenCastToken.h"
 #include "app/RecordRanges.h"
 #include "app/RunLog.h"
 #include "TestFiles.h"
@@ -194,7 +195,8 @@ TEST_F(ConfigFile, WrittenFileIsFlatIndentedAndTyped) {
     const QJsonObject object = QJsonDocument::fromJson(text).object();
     const QStringList keys = {"audioDev", "checkBeta", "checkUpdate", "fileType", "hotKey",
                               "maxSingleFileSize", "maxSingleFileTime", "outDir", "picUseWater", "picWaterMark",
-                              "reachTimeStop", "regKey", "rtmpServer", "screen1Key", "screen2Key", "showTask",
+                              "reachTimeStop", "regKey", "rtmpServer", "screen1Key", "screen2Key",
+                              "screenCastToken", "showTask",
                               "splitBySize", "splitByTime", "stopKey", "supportForumUrl", "textWaterMark",
                               "updaterClientSecret", "useCamera", "videoDev",
                               "videoFrameRate", "videoQuality", "waterMarkType"};
@@ -203,6 +205,32 @@ TEST_F(ConfigFile, WrittenFileIsFlatIndentedAndTyped) {
     EXPECT_TRUE(object.value("showTask").isBool());
     EXPECT_TRUE(object.value("outDir").isString());
     EXPECT_TRUE(object.value("hotKey").isArray());
+}
+
+TEST_F(ConfigFile, ScreenCastTokenIsWrittenAloneAndOlderFilesStayValid) {
+    // A file from before the token existed loads with an empty one.
+    RecordConfig older;
+    older.videoFrameRate = 25;
+    QJsonObject object = configToJson(older);
+    object.remove("screenCastToken");
+    QFile file(configFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(object).toJson());
+    file.close();
+    EXPECT_TRUE(loadConfig().screenCastToken.isEmpty());
+    EXPECT_EQ(loadConfig().videoFrameRate, 25);
+
+    // A new token goes into the file at once, every other value kept.
+    storeScreenCastToken("token-1");
+    EXPECT_EQ(loadConfig().screenCastToken, "token-1");
+    EXPECT_EQ(loadConfig().videoFrameRate, 25);
+
+    // Where there is no file yet, the defaults are written with it.
+    ASSERT_TRUE(QFile::remove(configFilePath()));
+    storeScreenCastToken("token-2");
+    RecordConfig expected;
+    expected.screenCastToken = "token-2";
+    EXPECT_EQ(persisted(loadConfig()), persisted(expected));
 }
 
 TEST_F(ConfigFile, SaveCreatesMissingDirectories) {

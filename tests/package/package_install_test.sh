@@ -34,7 +34,7 @@ echo "== package"
 deb=$(ls "$work"/deb/tavrisk_*_*.deb)
 echo "$deb"
 dpkg-deb --field "$deb" Depends | tee "$work/depends"
-for needed in libavcodec libqt5widgets5 fonts-wqy-microhei qttranslations5-l10n; do
+for needed in libavcodec libqt5widgets5 fonts-wqy-microhei qttranslations5-l10n qtwayland5 libpipewire-0.3-0; do
     grep -q "$needed" "$work/depends" || fail "Depends lacks $needed"
 done
 

@@ -74,3 +74,22 @@ double meanVolumeDb(const QString& path) {
 }
 
 }  // namespace tavrisk::test
+
+namespace tavrisk::test {
+
+QList<QByteArray> greyThumbnails(const QString& path, const QList<double>& seconds) {
+    constexpr int kThumbnailBytes = 64 * 36;
+    QList<QByteArray> frames;
+    for (double at : seconds) {
+        QByteArray out;
+        const int code = runProgram("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-ss",
+                                               QString::number(at), "-i", path, "-frames:v", "1", "-vf",
+                                               "scale=64:36,format=gray", "-f", "rawvideo", "-"},
+                                    &out, nullptr, 60000);
+        if (code == 0 && out.size() == kThumbnailBytes)
+            frames.append(out);
+    }
+    return frames;
+}
+
+}  // namespace tavrisk::test

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -58,6 +59,36 @@ private:
     mutable bool exported_ = false;
     mutable QByteArray previousDisplay_;
     mutable bool hadDisplay_ = false;
+};
+
+// A headless Wayland desktop (sway) with the screen-cast portal, its own
+// session bus and runtime directory; see tests/services/wayland-desktop.sh.
+class WaylandDesktop {
+public:
+    // A second size adds a second output right of the first, with a yellow
+    // background where the first has a dark blue one.
+    explicit WaylandDesktop(int width = 1920, int height = 1080, int secondWidth = 0, int secondHeight = 0);
+    // What a program on this desktop needs in its environment: the display
+    // (an absolute socket path), the session bus, the session type.
+    std::map<QString, QString> environment() const { return environment_; }
+    // A moving test picture (640x360) floating in the middle of the screen
+    // (of the second one, when there are two).
+    void startMovingContent();
+    // Kills the portal's backend at once; the bus starts a new one when the
+    // next request comes.
+    void crashPortalBackend();
+    // How many times somebody was asked to share the screen.
+    int chooserCalls() const;
+    // From now on the stand-in chooser refuses (or grants again).
+    void setChooserRefuses(bool refuses);
+    // From now on the stand-in chooser grants this output ("HEADLESS-2").
+    void setChooserOutput(const QString& output);
+
+private:
+    ServiceScript script_;
+    std::map<QString, QString> environment_;
+    QString chooserCalls_;
+    QString chooserAnswer_;
 };
 
 // Runs "xrandr --display DISPLAY ARGS..." and returns what it printed.
@@ -133,6 +164,9 @@ struct MediaInfo {  // from ffprobe -show_streams -show_format (JSON)
 };
 
 MediaInfo probeMedia(const QString& path);
+// The video's frames at the given times (seconds), each scaled to 64x36
+// grey bytes; a frame that cannot be decoded is left out.
+QList<QByteArray> greyThumbnails(const QString& path, const QList<double>& seconds);
 // ffmpeg volumedetect on the first audio track; -91 when silent or absent.
 double meanVolumeDb(const QString& path);
 // A fresh directory under $TAVRISK_BUILD_DIR/test-scratch/ (the system temp

@@ -235,6 +235,31 @@ TEST(ServicesSelfTest, ScratchDirsAreFreshAndSeparate) {
 }
 
 // A service whose owner process is gone stops by itself.
+TEST(ServicesSelfTest, WaylandDesktopHasThePortalOnItsOwnBusAndIsGoneAfterwards) {
+    QString socket;
+    QString bus;
+    {
+        WaylandDesktop desktop(800, 600);
+        const auto environment = desktop.environment();
+        socket = environment.at("WAYLAND_DISPLAY");
+        bus = environment.at("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_TRUE(QFileInfo(socket).exists()) << socket.toStdString();
+        EXPECT_TRUE(bus.startsWith("unix:path=/tmp/tavrisk-wayland.")) << "not a bus of its own";
+        QByteArray out;
+        ASSERT_EQ(runProgram("dbus-send", {"--bus=" + bus, "--print-reply", "--dest=org.freedesktop.DBus",
+                                           "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                           "string:org.freedesktop.portal.Desktop"},
+                             &out),
+                  0);
+        EXPECT_TRUE(out.contains("boolean true")) << out.constData();
+        EXPECT_EQ(desktop.chooserCalls(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_NE(runProgram("dbus-send", {"--bus=" + bus, "--print-reply", "--dest=org.freedesktop.DBus",
+                                       "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"}),
+              0);
+}
+
 TEST(ServicesSelfTest, ServiceEndsWithItsOwner) {
     QProcess owner;
     owner.start("sleep", {"2"});

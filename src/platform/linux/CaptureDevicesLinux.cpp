@@ -1,5 +1,7 @@
 #include "platform/CaptureDevices.h"
 
+#include "platform/ScreenCast.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -65,8 +67,11 @@ QByteArray cameraName(const QByteArray& devicePath) {
 }
 
 CaptureInput resolveCaptureInput(const QByteArray& format, const QByteArray& device) {
-    if ((format == "gdigrab" && device == "desktop") || (format == "dshow" && device == kScreenDevice))
+    if ((format == "gdigrab" && device == "desktop") || (format == "dshow" && device == kScreenDevice)) {
+        if (screenBackend() == ScreenBackend::ScreenCastPortal)
+            return {kScreenCastFormat, kScreenCastDevice};
         return {"x11grab", displayName()};
+    }
     if (format != "dshow")
         return {format, device};
     if (device == kLoopbackDevice)

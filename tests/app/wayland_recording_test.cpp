@@ -1,0 +1,267 @@
+// Recording a Wayland desktop through the screen-cast portal, with the built
+// program as a process on a headless sway: the picture, the user's consent
+// and its restore token, a still screen, and a portal backend that dies.
+#include "ProgramRuns.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace tavrisk::test {
+namespace {
+
+double meanOf(const QByteArray& grey) {
+    const long sum = std::accumulate(grey.begin(), grey.end(), 0L,
+                                     [](long total, char byte) { return total + static_cast<unsigned char>(byte); });
+    return grey.isEmpty() ? 0.0 : double(sum) / grey.size();
+}
+
+int differingBytes(const QByteArray& a, const QByteArray& b) {
+    int count = 0;
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i)
+        count += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]))) > 16;
+    return count;
+}
+
+QString storedToken(const ProgramCopy& program) {
+    QFile config(program.dataDirectory() + "SRConfig.json");
+    if (!config.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(config.readAll()).object().value("screenCastToken").toString();
+}
+
+class WaylandRecording : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        desktop_ = new WaylandDesktop(1280, 720);
+        desktop_->startMovingContent();
+    }
+    static void TearDownTestSuite() {
+        delete desktop_;
+        desktop_ = nullptr;
+    }
+    void SetUp() override {
+        sockets = makeScratchDir("sockets");
+        videos = makeScratchDir("videos");
+    }
+    std::unique_ptr<ProgramCopy> program(const QString& label, const WaylandDesktop& desktop) const {
+        auto copy = std::make_unique<ProgramCopy>(label, sockets);
+        copy->setWaylandSession(desktop.environment());
+        return copy;
+    }
+    // Records for `seconds` after the recording has started, then stops.
+    void record(ProgramCopy& recorder, const QString& id, const QStringList& extra, int seconds) {
+        recorder.start(QStringList{"-filePath", videos + "/" + id + ".mkv", "-instanceId", id} + extra);
+        ASSERT_TRUE(recorder.waitForLog(commandLineLine(id), 30000)) << recorder.standardError().toStdString();
+        ASSERT_TRUE(recorder.waitForLog(gbk("录屏的宽: "), 30000)) << recorder.standardError().toStdString();
+        QThread::sleep(seconds);
+        ProgramCopy stopper("stopper-" + id, sockets);
+        EXPECT_EQ(stopper.run({"-stop", "-instanceId", id}), 0);
+        ASSERT_TRUE(recorder.waitForExit(60000)) << "the recording did not end";
+    }
+    QString sockets;
+    QString videos;
+    static inline WaylandDesktop* desktop_ = nullptr;
+};
+
+TEST_F(WaylandRecording, MovingContentIsRecordedAtTheFrameRateWithSound) {
+    SoundServer sound;
+    sound.startTone();
+    auto recorder = program("recorder-moving", *desktop_);
+    recorder->setVariable("PULSE_SERVER", sound.serverString());
+    record(*recorder, "moving", {"-videoFrameRate", "15", "-audioDev", QString::fromUtf8("声卡(电脑播放的声音)")}, 6);
+    EXPECT_EQ(recorder->exitCode(), 0) << recorder->standardError().toStdString();
+    const QString video = videos + "/moving.mkv";
+    const MediaInfo info = probeMedia(video);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_EQ(info.width, 1280);
+    EXPECT_EQ(info.height, 720);
+    EXPECT_NEAR(info.videoFps, 15.0, 0.5);
+    EXPECT_GE(info.durationSec, 5.0);
+    // Frames at the frame rate over the whole file.
+    EXPECT_GE(double(info.videoFrames), info.durationSec * 15 * 0.85) << info.videoFrames;
+    EXPECT_EQ(info.audioCodec, "aac");
+    EXPECT_GT(meanVolumeDb(video), -40.0);
+    EXPECT_TRUE(QFileInfo(video + ".log.txt").isFile()) << "no report";
+
+    const QList<QByteArray> frames = greyThumbnails(video, {1.0, 2.0, 3.0, 4.0});
+    ASSERT_EQ(frames.size(), 4);
+    for (const QByteArray& frame : frames)
+        EXPECT_GT(meanOf(frame), 20.0) << "a black picture";
+    // The test picture moves: consecutive pictures differ.
+    for (int i = 1; i < frames.size(); ++i)
+        EXPECT_GT(differingBytes(frames[i - 1], frames[i]), 20) << "frame " << i << " did not change";
+    const QByteArray log = recorder->log();
+    EXPECT_TRUE(log.contains("screen input: ScreenCast portal version ")) << log.toStdString();
+    EXPECT_EQ(log.count("screen input: "), 1);
+}
+
+TEST_F(WaylandRecording, SecondCommandLineRunReusesTheTokenAndAsksNobody) {
+    auto recorder = program("recorder-token", *desktop_);
+    const int asked = desktop_->chooserCalls();
+    record(*recorder, "first", {"-videoFrameRate", "10"}, 2);
+    EXPECT_EQ(desktop_->chooserCalls(), asked + 1);
+    const QString token = storedToken(*recorder);
+    EXPECT_FALSE(token.isEmpty()) << "no token kept";
+
+    record(*recorder, "second", {"-videoFrameRate", "10"}, 2);
+    EXPECT_EQ(desktop_->chooserCalls(), asked + 1) << "the second run asked again";
+    EXPECT_TRUE(probeMedia(videos + "/second.mkv").ok);
+    // The token the second session handed out is kept for the third.
+    EXPECT_FALSE(storedToken(*recorder).isEmpty());
+}
+
+TEST_F(WaylandRecording, RefusedRequestTellsTheUserAndWritesNoFile) {
+    desktop_->setChooserRefuses(true);
+    auto recorder = program("recorder-refused", *desktop_);
+    const int asked = desktop_->chooserCalls();
+    QByteArray err;
+    const int code = recorder->run({"-filePath", videos + "/refused.mkv", "-instanceId", "refused"}, nullptr, &err);
+    desktop_->setChooserRefuses(false);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1) << "the run did not end";
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("视频设备注册失败"))) << err.toStdString();
+    // One question, not one per screen input tried.
+    EXPECT_EQ(desktop_->chooserCalls(), asked + 1);
+    EXPECT_TRUE(QDir(videos).entryList(QDir::Files).isEmpty()) << "a file was written";
+}
+
+// Nothing moves on the second screen (the program's bar is on the first):
+// the cast sends no pictures, and the file still has every frame.
+TEST_F(WaylandRecording, StillScreenStillGivesFramesAtTheFrameRate) {
+    WaylandDesktop still(1280, 720, 1280, 720);
+    still.setChooserOutput("HEADLESS-2");
+    auto recorder = program("recorder-still", still);
+    record(*recorder, "still", {"-screenIndex", "1", "-videoFrameRate", "30"}, 4);
+    EXPECT_EQ(recorder->exitCode(), 0) << recorder->standardError().toStdString();
+    const MediaInfo info = probeMedia(videos + "/still.mkv");
+    ASSERT_TRUE(info.ok);
+    EXPECT_GE(info.durationSec, 3.5);
+    EXPECT_NEAR(info.videoFps, 30.0, 1.0);
+    EXPECT_GE(double(info.videoFrames), info.durationSec * 30 * 0.85) << info.videoFrames;
+}
+
+TEST_F(WaylandRecording, DeadPortalBackendRestartsIntoANewFile) {
+    WaylandDesktop desktop(1280, 720);
+    desktop.startMovingContent();
+    auto recorder = program("recorder-backend", desktop);
+    recorder->start({"-filePath", videos + "/cast.mkv", "-instanceId", "cast", "-videoFrameRate", "10"});
+    const QByteArray opened = gbk("录屏的宽: ");
+    ASSERT_TRUE(recorder->waitForLog(opened, 30000)) << recorder->standardError().toStdString();
+    const int asked = desktop.chooserCalls();
+    QThread::sleep(3);
+    desktop.crashPortalBackend();
+    ASSERT_TRUE(recorder->waitForLog("screen cast stream ended"));
+    // Without pictures the encoder idles as well; whichever the watchdog
+    // names first, it restarts all three after 20 s.
+    ASSERT_TRUE(waitUntil([&] { return recorder->log().count(opened) >= 2; }, 45000)) << "no restart";
+    const QByteArray log = recorder->log();
+    EXPECT_TRUE(log.contains(gbk("视频捕获线程阻塞")) || log.contains(gbk("编码线程阻塞")));
+    // The bus started the backend afresh and the token spared the question.
+    EXPECT_EQ(desktop.chooserCalls(), asked);
+    QThread::sleep(3);
+    ProgramCopy stopper("stopper-backend", sockets);
+    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "cast"}), 0);
+    ASSERT_TRUE(recorder->waitForExit(60000)) << "the recording hung";
+    const MediaInfo first = probeMedia(videos + "/cast.mkv");
+    const MediaInfo second = probeMedia(videos + "/cast_1.mkv");
+    ASSERT_TRUE(first.ok);
+    ASSERT_TRUE(second.ok) << "no new file after the restart";
+    EXPECT_GE(second.durationSec, 2.0);
+    const QList<QByteArray> frames = greyThumbnails(videos + "/cast_1.mkv", {1.0});
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_GT(meanOf(frames[0]), 20.0) << "the new file is black";
+}
+
+// The mean colour of a corner of the frame at one second, as R, G, B.
+QList<int> cornerColour(const QString& video) {
+    QByteArray rgb;
+    runProgram("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-ss", "1", "-i", video, "-frames:v", "1",
+                          "-vf", "crop=64:36:0:0", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+               &rgb);
+    QList<int> sums{0, 0, 0};
+    for (int i = 0; i + 2 < rgb.size(); i += 3)
+        for (int c = 0; c < 3; ++c)
+            sums[c] += static_cast<unsigned char>(rgb[i + c]);
+    const int pixels = std::max(1, int(rgb.size() / 3));
+    return {sums[0] / pixels, sums[1] / pixels, sums[2] / pixels};
+}
+
+// The second screen, the one the user granted: the portal's backend places
+// it at the desktop's origin, the toolkit right of the first screen.
+TEST_F(WaylandRecording, SecondScreenRecordsTheGrantedMonitor) {
+    WaylandDesktop desktop(1280, 720, 1280, 720);
+    desktop.startMovingContent();
+    desktop.setChooserOutput("HEADLESS-2");
+    auto recorder = program("recorder-second", desktop);
+    record(*recorder, "second-screen", {"-screenIndex", "1", "-videoFrameRate", "10"}, 3);
+    EXPECT_EQ(recorder->exitCode(), 0) << recorder->standardError().toStdString();
+    const QByteArray log = recorder->log();
+    EXPECT_TRUE(log.contains(gbk("第2块屏幕的宽: 1280 高: 720 x: 1280 y: 0")));
+    EXPECT_TRUE(log.contains("this one 1280x720 at 1280,0")) << log.toStdString();
+    const QString video = videos + "/second-screen.mkv";
+    const MediaInfo info = probeMedia(video);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.width, 1280);
+    EXPECT_EQ(info.height, 720);
+    // The second screen's yellow, not the first one's blue.
+    const QList<int> corner = cornerColour(video);
+    EXPECT_GT(corner[0], corner[2] + 60) << corner[0] << "," << corner[1] << "," << corner[2];
+    const QList<QByteArray> frames = greyThumbnails(video, {1.0, 2.0});
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_GT(differingBytes(frames[0], frames[1]), 20) << "the moving picture is not on it";
+}
+
+TEST_F(WaylandRecording, WindowModeDrawsThroughTheWaylandPlatform) {
+    auto window = program("window", *desktop_);
+    window->start({});
+    ASSERT_TRUE(window->waitForLog(kStarted, 20000)) << window->standardError().toStdString();
+    QThread::sleep(2);
+    ASSERT_TRUE(window->isRunning()) << window->standardError().toStdString();
+    QFile maps(QString("/proc/%1/maps").arg(window->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libqwayland")) << "not on the Wayland platform";
+    EXPECT_FALSE(mapped.contains("libqxcb")) << "on the X11 platform";
+    window->kill();
+}
+
+// A session that names a display nobody serves: the command line still
+// answers, and a recording fails with its message instead of an abort.
+TEST(WaylandStart, CommandLineRunsNeverAbortForWantOfADisplay) {
+    const QString sockets = makeScratchDir("sockets");
+    const QString videos = makeScratchDir("videos");
+    const std::map<QString, QString> sessions[] = {
+        {{"WAYLAND_DISPLAY", "/nonexistent/wayland-9"}, {"XDG_SESSION_TYPE", "wayland"}},
+        {{"XDG_SESSION_TYPE", "wayland"}},
+        {{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":987"}},
+    };
+    int n = 0;
+    for (const auto& session : sessions) {
+        SCOPED_TRACE(n);
+        ProgramCopy program(QString("nodisplay%1").arg(n), sockets);
+        program.setWaylandSession(session);
+        if (session.count("DISPLAY"))
+            program.setVariable("DISPLAY", session.at("DISPLAY"));
+        QByteArray out, err;
+        EXPECT_EQ(program.run({"-h"}, &out, &err), 0) << err.toStdString();
+        EXPECT_TRUE(out.contains("instanceId"));
+        EXPECT_EQ(program.run({"-stop", "-instanceId", "nobody"}, nullptr, &err), 0) << err.toStdString();
+        const QString video = QString("%1/none%2.mkv").arg(videos).arg(n);
+        const int code = program.run({"-filePath", video, "-instanceId", QString("none%1").arg(n)}, nullptr, &err);
+        EXPECT_GT(code, 0) << "ended by a signal or hung: " << err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("视频设备注册失败"))) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(video));
+        ++n;
+    }
+}
+
+}  // namespace
+}  // namespace tavrisk::test

@@ -1,0 +1,45 @@
+#include "TestServices.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+namespace tavrisk::test {
+
+WaylandDesktop::WaylandDesktop(int width, int height, int secondWidth, int secondHeight)
+    : script_("wayland-desktop.sh", "wayland") {
+    QStringList sizes{QString("%1x%2").arg(width).arg(height)};
+    if (secondWidth > 0 && secondHeight > 0)
+        sizes.append(QString("%1x%2").arg(secondWidth).arg(secondHeight));
+    auto values = script_.run("start", sizes);
+    const QString runtime = values["XDG_RUNTIME_DIR"];
+    if (runtime.isEmpty() || values["WAYLAND_DISPLAY"].isEmpty())
+        throw std::runtime_error("wayland-desktop.sh gave no display");
+    // Absolute, so that the program may keep a runtime directory of its own.
+    environment_["WAYLAND_DISPLAY"] = runtime + "/" + values["WAYLAND_DISPLAY"];
+    environment_["DBUS_SESSION_BUS_ADDRESS"] = values["DBUS_SESSION_BUS_ADDRESS"];
+    environment_["XDG_SESSION_TYPE"] = values["XDG_SESSION_TYPE"];
+    environment_["XDG_CURRENT_DESKTOP"] = values["XDG_CURRENT_DESKTOP"];
+    chooserCalls_ = values["CHOOSER_CALLS"];
+    chooserAnswer_ = values["CHOOSER_ANSWER"];
+}
+
+void WaylandDesktop::startMovingContent() { script_.run("content"); }
+
+void WaylandDesktop::crashPortalBackend() { script_.run("crash-backend"); }
+
+int WaylandDesktop::chooserCalls() const {
+    QFile calls(chooserCalls_);
+    return calls.open(QIODevice::ReadOnly) ? calls.readAll().count('\n') : 0;
+}
+
+void WaylandDesktop::setChooserRefuses(bool refuses) { setChooserOutput(refuses ? "refuse" : "HEADLESS-1"); }
+
+void WaylandDesktop::setChooserOutput(const QString& output) {
+    QFile answer(chooserAnswer_);
+    if (!answer.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the chooser's answer");
+    answer.write(output.toUtf8() + "\n");
+}
+
+}  // namespace tavrisk::test
