@@ -102,7 +102,9 @@ Answer ask(const QString& method, QVariantList arguments, QVariantMap options, i
     }
     if (!waiter.answered) {
         QTimer::singleShot(timeoutMs, &waiter.loop, &QEventLoop::quit);
-        waiter.loop.exec();
+        // The question is the portal's window; clicks on ours wait until it
+        // is answered, so a start in progress is never entered twice.
+        waiter.loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &waiter, SLOT(onResponse(uint, QVariantMap)));
     answer.answered = waiter.answered;
