@@ -66,7 +66,7 @@ QByteArray cameraName(const QByteArray& devicePath) {
 
 CaptureInput resolveCaptureInput(const QByteArray& format, const QByteArray& device) {
     if ((format == "gdigrab" && device == "desktop") || (format == "dshow" && device == kScreenDevice))
-        return {"x11grab", displayName()};
+        return {"x11grab", displayName(), false, true};
     if (format != "dshow")
         return {format, device};
     if (device == kLoopbackDevice)

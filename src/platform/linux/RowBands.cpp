@@ -1,0 +1,30 @@
+#include "platform/linux/RowBands.h"
+
+#include <algorithm>
+
+namespace tavrisk {
+namespace {
+
+constexpr int kJoinGap = 8;  // rows
+
+}  // namespace
+
+std::vector<RowBand> mergeBands(std::vector<RowBand> bands, int height) {
+    std::vector<RowBand> merged;
+    for (RowBand& band : bands) {
+        band.top = std::max(band.top, 0);
+        band.bottom = std::min(band.bottom, height);
+    }
+    bands.erase(std::remove_if(bands.begin(), bands.end(), [](const RowBand& b) { return b.bottom <= b.top; }),
+                bands.end());
+    std::sort(bands.begin(), bands.end(), [](const RowBand& a, const RowBand& b) { return a.top < b.top; });
+    for (const RowBand& band : bands) {
+        if (!merged.empty() && band.top <= merged.back().bottom + kJoinGap)
+            merged.back().bottom = std::max(merged.back().bottom, band.bottom);
+        else
+            merged.push_back(band);
+    }
+    return merged;
+}
+
+}  // namespace tavrisk
