@@ -306,12 +306,14 @@ GrabResult XcbScreenGrabber::fetchRows(const std::vector<RowBand>& bands) {
 GrabResult XcbScreenGrabber::grab(GrabbedPicture* picture) {
     if (xcb_connection_has_error(connection_.get()))
         return GrabResult::Lost;
+    // Every notice is answered by emptying the damage, the first grab's
+    // included: a damage left non-empty would send no further notice.
     const bool damaged = takeDamageNotice() || firstGrab_;
     std::vector<RowBand> bands;
-    if (firstGrab_)
-        bands.push_back({0, area_.height});
-    else if (damaged)
+    if (damaged)
         bands = fetchDamage();
+    if (firstGrab_)
+        bands.assign(1, RowBand{0, area_.height});
     Cursor cursor;
     const bool cursorKnown = fetchCursor(&cursor);
     // A pointer outside the area, before and after, changes nothing here.
