@@ -6,6 +6,7 @@
 #include "TestServices.h"
 #include "XInput.h"
 #include "engine/DeviceScreenSource.h"
+#include "engine/Encoder.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/GrabberScreenSource.h"
 #include "engine/RawVideoCapture.h"
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QThread>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -193,6 +196,69 @@ TEST_F(ScreenGrabTest, TheCaptureLoopQueuesAPictureForEveryFrameOfAStillScreen) 
     EXPECT_GE(stats.captured, 2 * kFrameRate * 8 / 10);
     EXPECT_LE(stats.captured, 2 * kFrameRate + 2);
     EXPECT_GE(test::logCount("screen input: x11shm"), 1);
+}
+
+// The decoded pictures of `path` as 4:2:0 frames of width x height.
+std::vector<Picture> decodedFrames(const QString& path, int width, int height) {
+    QByteArray raw;
+    const int code = test::runProgram("ffmpeg", {"-nostdin", "-v", "error", "-i", path, "-f", "rawvideo",
+                                                 "-pix_fmt", "yuv420p", "-"},
+                                      &raw);
+    std::vector<Picture> frames;
+    const std::size_t size = std::size_t(width) * height * 3 / 2;
+    for (std::size_t at = 0; code == 0 && at + size <= std::size_t(raw.size()); at += size)
+        frames.emplace_back(raw.constData() + at, raw.constData() + at + size);
+    return frames;
+}
+
+// A whole recording through the encoder while the screen changes step by
+// step: every frame is in the file, and the frames of each step's still
+// middle show what FFmpeg's whole-screen grab shows then.
+TEST_F(ScreenGrabTest, ARecordingShowsEveryStepAsAWholeGrabDoes) {
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    const QString file = test::makeScratchDir("engine-screen-grab-recording") + "/steps.mkv";
+    test::PaintedWindows windows(display);
+    auto video = std::make_shared<RawVideoCapture>();
+    ASSERT_EQ(video->open("gdigrab", "desktop", kWidth, kHeight, 0, 0, kFrameRate), 0);
+    auto encoder = std::make_shared<Encoder>(video, nullptr, QFile::encodeName(file), "", OutputMode::File);
+    encoder->setQuality(20);
+    ASSERT_EQ(encoder->open(), 0);
+    const auto startedAt = std::chrono::steady_clock::now();
+    video->start();
+    std::thread encoding([encoder] { encoder->run(); });
+
+    constexpr double kHoldSeconds = 1.0;
+    struct Held {
+        double from;  // seconds after the start
+        Picture reference;
+    };
+    std::vector<Held> held;
+    for (const Step& step : steps()) {
+        step.act(windows, display);
+        const double from =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+        held.push_back({from, wholeGrab({kWidth, kHeight, 0, 0})});
+        std::this_thread::sleep_until(startedAt + std::chrono::duration<double>(from + kHoldSeconds));
+    }
+    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+    video->stopRequested = true;
+    encoder->stopRequested = true;
+    video->join();
+    encoding.join();
+
+    const std::vector<Picture> frames = decodedFrames(file, kWidth, kHeight);
+    const test::MediaInfo info = test::probeMedia(file);
+    EXPECT_EQ(qint64(frames.size()), info.videoFrames) << "every frame in the file decodes";
+    EXPECT_GE(double(frames.size()), recorded * kFrameRate * 0.97) << "no frame missing";
+    int compared = 0;
+    for (const Held& step : held) {
+        // The middle of the hold: well after the change, well before the next.
+        const int first = int((step.from + 0.35) * kFrameRate);
+        const int last = int((step.from + kHoldSeconds - 0.25) * kFrameRate);
+        for (int i = first; i <= last && i < int(frames.size()); ++i, ++compared)
+            EXPECT_GE(psnr(frames[std::size_t(i)], step.reference), 45.0) << "frame " << i;
+    }
+    EXPECT_GE(compared, int(held.size()) * 10);
 }
 
 // A display that does not track changes is recorded through FFmpeg's input,
