@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -259,6 +260,35 @@ TEST_F(ScreenGrabTest, ARecordingShowsEveryStepAsAWholeGrabDoes) {
             EXPECT_GE(psnr(frames[std::size_t(i)], step.reference), 45.0) << "frame " << i;
     }
     EXPECT_GE(compared, int(held.size()) * 10);
+}
+
+// The newest picture a capture with a watermark-like filter queued in a
+// second of a still screen.
+Picture filteredPicture(const QByteArray& format, const QByteArray& device) {
+    RawVideoCapture capture;
+    if (capture.open(format, device, kWidth, kHeight, 0, 0, kFrameRate) != 0 ||
+        capture.initFilter("drawbox=x=30:y=40:w=300:h=80:color=red@0.5:t=fill") != 0) {
+        ADD_FAILURE() << format.constData() << " does not open with the filter";
+        return {};
+    }
+    capture.start();
+    QThread::msleep(1200);
+    capture.stopRequested = true;
+    capture.join();
+    const VideoFrameView view = capture.pop(std::numeric_limits<std::int64_t>::max());
+    return view ? Picture(view.data, view.data + view.size) : Picture{};
+}
+
+// With a filter, the graph gets the grabbed picture as FFmpeg's input gives
+// it, so the pictures are those of FFmpeg's input through the same graph.
+TEST_F(ScreenGrabTest, AFilteredCaptureShowsWhatFfmpegsInputShowsThroughTheSameFilter) {
+    test::PaintedWindows windows(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    windows.show(7, 0x3060a0, QRect(100, 60, 400, 300));
+    const Picture ours = filteredPicture("gdigrab", "desktop");
+    const Picture theirs = filteredPicture("x11grab", qgetenv("DISPLAY"));
+    ASSERT_FALSE(ours.empty());
+    EXPECT_GE(test::logCount("screen input: x11shm"), 1);
+    EXPECT_GE(psnr(ours, theirs), 45.0);
 }
 
 // A display that does not track changes is recorded through FFmpeg's input,
