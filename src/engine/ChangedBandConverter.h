@@ -1,5 +1,5 @@
 // Converts a screen picture (blue, green, red, unused) to planar YUV 4:2:0,
-// doing only the rows that changed.  Each result is a fresh buffer: rows that
+// doing only the rows and columns that changed.  Each result is a fresh buffer: rows that
 // did not change are copied from the previous result, which the encoder may
 // still be reading and is therefore never written again.
 #pragma once
@@ -27,23 +27,29 @@ public:
     std::size_t pictureSize() const { return std::size_t(width_) * height_ * 3 / 2; }
 
     // Rows are converted in tiles of this height, each with this many rows
-    // of its neighbours above and below, so that the chroma filter sees the
-    // same rows as it would for the whole picture.
+    // of its neighbours above and below and this many columns left and
+    // right of its changed columns, so that the chroma filter sees the same
+    // pixels as it would for the whole picture.
     static constexpr int kTileRows = 64;
     static constexpr int kContextRows = 8;
+    static constexpr int kContextColumns = 16;
 
 private:
-    std::vector<bool> changedTiles(const std::vector<RowBand>& changed) const;
-    bool convertTile(int tile, const std::uint8_t* pixels, int stride, std::uint8_t* target);
+    struct Span {
+        int left = 0;
+        int right = 0;  // empty: the tile did not change
+    };
+    std::vector<Span> changedTiles(const std::vector<RowBand>& changed) const;
+    bool convertTile(int tile, const Span& span, const std::uint8_t* pixels, int stride, std::uint8_t* target);
     void copyTile(int tile, const std::uint8_t* from, std::uint8_t* to) const;
-    SwsContext* scalerFor(int rows);
+    SwsContext* scalerFor(int columns, int rows);
 
     int width_;
     int height_;
     int tiles_;
     FramePool pool_;
     std::shared_ptr<std::uint8_t> previous_;
-    std::map<int, SwsPtr> scalers_;      // by the rows they convert
+    std::map<std::pair<int, int>, SwsPtr> scalers_;  // by the columns and rows they convert
     std::vector<std::uint8_t> scratch_;  // one tile and its context rows
 };
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,10 +21,13 @@ struct ScreenArea {
     int height = 0;
 };
 
-// Rows top to bottom - 1 of the grabbed area.
+// Rows top to bottom - 1 of the grabbed area, in which only the columns
+// left to right - 1 changed.
 struct RowBand {
     int top = 0;
     int bottom = 0;
+    int left = 0;
+    int right = INT_MAX;  // to the end of the row
 };
 
 // The picture as the last grab left it: 4 bytes a pixel in memory order

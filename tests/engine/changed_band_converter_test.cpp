@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -26,7 +27,7 @@ std::vector<std::uint8_t> wholeConversion(const std::vector<std::uint8_t>& pixel
 
 void scribble(std::vector<std::uint8_t>& pixels, int width, const RowBand& band, std::mt19937& random) {
     for (int row = band.top; row < band.bottom; ++row)
-        for (int x = 0; x < width * 4; ++x)
+        for (int x = std::max(band.left, 0) * 4; x < std::min(band.right, width) * 4; ++x)
             pixels[std::size_t(row) * width * 4 + x] = std::uint8_t(random());
 }
 
@@ -67,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{1920, 1080, {{1079, 1080}}},         // the bottom row, in a short last tile
                       BandCase{640, 360, {{63, 65}, {127, 129}}},   // across tile edges
                       BandCase{322, 202, {{10, 20}, {150, 202}}},   // a small odd-sized region
-                      BandCase{640, 360, {}}));                     // nothing: a copy of the last
+                      BandCase{640, 360, {}},                       // nothing: a copy of the last
+                      BandCase{1920, 1080, {{200, 560, 200, 840}}}, // the video window's columns only
+                      BandCase{1920, 1080, {{500, 532, 1901, 1913}}},  // odd columns near the right edge
+                      BandCase{1920, 1080, {{0, 40, 0, 3}, {30, 90, 999, 1001}}},  // left edge; joined spans
+                      BandCase{322, 202, {{100, 110, 300, 322}}})); // the right edge of an odd width
 
 }  // namespace
 }  // namespace tavrisk

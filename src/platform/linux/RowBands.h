@@ -7,9 +7,10 @@
 
 namespace tavrisk {
 
-// The bands cut to rows 0 .. height - 1, sorted, and joined where they
-// overlap or lie closer than a few rows (one request for both costs less
-// than two).  Empty bands are dropped.
-std::vector<RowBand> mergeBands(std::vector<RowBand> bands, int height);
+// The bands cut to rows 0 .. height - 1 and columns 0 .. width - 1, sorted,
+// and joined where they overlap or lie closer than a few rows (one request
+// for both costs less than two; the joined band spans the columns of both).
+// Empty bands are dropped.
+std::vector<RowBand> mergeBands(std::vector<RowBand> bands, int width, int height);
 
 }  // namespace tavrisk

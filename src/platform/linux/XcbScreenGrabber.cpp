@@ -255,7 +255,7 @@ std::vector<RowBand> XcbScreenGrabber::fetchDamage() {
         const xcb_rectangle_t& r = rects[i];
         if (r.x >= area_.x + area_.width || r.x + r.width <= area_.x)
             continue;
-        bands.push_back({r.y - area_.y, r.y + r.height - area_.y});
+        bands.push_back({r.y - area_.y, r.y + r.height - area_.y, r.x - area_.x, r.x + r.width - area_.x});
     }
     return bands;
 }
@@ -275,7 +275,8 @@ bool XcbScreenGrabber::fetchCursor(Cursor* cursor) {
 
 void XcbScreenGrabber::addCursorRows(const Cursor& cursor, std::vector<RowBand>* bands) const {
     if (overlaps(cursor.area, area_))
-        bands->push_back({cursor.area.y - area_.y, cursor.area.y + cursor.area.height - area_.y});
+        bands->push_back({cursor.area.y - area_.y, cursor.area.y + cursor.area.height - area_.y,
+                          cursor.area.x - area_.x, cursor.area.x + cursor.area.width - area_.x});
 }
 
 // One request a band, all sent before the first answer is awaited.
@@ -313,13 +314,13 @@ GrabResult XcbScreenGrabber::grab(GrabbedPicture* picture) {
     if (damaged)
         bands = fetchDamage();
     if (firstGrab_)
-        bands.assign(1, RowBand{0, area_.height});
+        bands.assign(1, RowBand{0, area_.height, 0, area_.width});
     Cursor cursor;
     const bool cursorKnown = fetchCursor(&cursor);
     // A pointer outside the area, before and after, changes nothing here.
     const bool cursorMoved = (cursor.serial != drawn_.serial || !sameArea(cursor.area, drawn_.area)) &&
                              (overlaps(cursor.area, area_) || overlaps(drawn_.area, area_));
-    bands = mergeBands(std::move(bands), area_.height);
+    bands = mergeBands(std::move(bands), area_.width, area_.height);
     if (bands.empty() && !cursorMoved)
         return xcb_connection_has_error(connection_.get()) ? GrabResult::Lost : GrabResult::Unchanged;
     // The pointer was drawn into the picture: its rows come fresh from the
@@ -327,7 +328,7 @@ GrabResult XcbScreenGrabber::grab(GrabbedPicture* picture) {
     addCursorRows(drawn_, &bands);
     if (cursorKnown)
         addCursorRows(cursor, &bands);
-    bands = mergeBands(std::move(bands), area_.height);
+    bands = mergeBands(std::move(bands), area_.width, area_.height);
     if (bands.empty())
         return GrabResult::Unchanged;
     const GrabResult fetched = fetchRows(bands);
