@@ -332,8 +332,11 @@ GrabResult XcbScreenGrabber::grab(GrabbedPicture* picture) {
     if (bands.empty())
         return GrabResult::Unchanged;
     const GrabResult fetched = fetchRows(bands);
-    if (fetched != GrabResult::Changed)
+    if (fetched != GrabResult::Changed) {
+        // What the damage said is spent: the next grab that works is whole.
+        firstGrab_ = true;
         return fetched;
+    }
     firstGrab_ = false;
     const int stride = area_.width * 4;
     drawn_ = cursorKnown ? std::move(cursor) : Cursor{};
