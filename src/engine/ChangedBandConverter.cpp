@@ -97,10 +97,13 @@ void ChangedBandConverter::copyTile(int tile, const std::uint8_t* from, std::uin
 
 std::shared_ptr<std::uint8_t> ChangedBandConverter::convert(const std::uint8_t* pixels, int stride,
                                                             const std::vector<RowBand>& changed) {
+    const std::vector<Span> tiles = changedTiles(changed);
+    // Nothing changed: the last picture stands, as it is never written again.
+    if (std::none_of(tiles.begin(), tiles.end(), [](const Span& span) { return span.right > span.left; }))
+        return previous_;
     std::shared_ptr<std::uint8_t> picture = pool_.get();
     if (!picture)
         return nullptr;
-    const std::vector<Span> tiles = changedTiles(changed);
     for (int tile = 0; tile < tiles_; ++tile) {
         const Span& span = tiles[std::size_t(tile)];
         const bool whole = span.left == 0 && span.right == width_;

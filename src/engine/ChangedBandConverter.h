@@ -21,7 +21,8 @@ public:
     ChangedBandConverter(int width, int height);
 
     // One contiguous picture (luma, then U, then V) of width x height, or
-    // null when memory ran out.  The first call converts every row.
+    // null when memory ran out.  The first call converts every row; a call
+    // with nothing changed returns the last picture itself.
     std::shared_ptr<std::uint8_t> convert(const std::uint8_t* pixels, int stride,
                                           const std::vector<RowBand>& changed);
     std::size_t pictureSize() const { return std::size_t(width_) * height_ * 3 / 2; }

@@ -34,8 +34,20 @@ std::unique_ptr<GrabberScreenSource> GrabberScreenSource::open(const QByteArray&
         return nullptr;
     }
     logLine(kInfo, "screen input: ", kKind, " (shared memory, changed rows only)");
-    return std::unique_ptr<GrabberScreenSource>(
+    std::unique_ptr<GrabberScreenSource> source(
         new GrabberScreenSource(std::move(grabber), area, frameRate > 0 ? frameRate : 30));
+    source->prime();
+    return source;
+}
+
+// The whole picture is grabbed and converted while the input opens (as
+// FFmpeg's input reads its first pictures then), so that the first frame of
+// the capture costs no more than any other and is stamped when it starts.
+void GrabberScreenSource::prime() {
+    if (grabber_->grab(&primed_) == GrabResult::Changed)
+        converter_.convert(primed_.pixels, primed_.stride, primed_.changed);
+    else
+        primed_ = GrabbedPicture{};
 }
 
 GrabberScreenSource::GrabberScreenSource(std::unique_ptr<ScreenGrabber> grabber, const CaptureRegion& area,
@@ -71,7 +83,19 @@ void GrabberScreenSource::waitForFrameTime() {
 int GrabberScreenSource::read(AVFrame* picture) {
     waitForFrameTime();
     GrabbedPicture grabbed;
-    switch (grabber_->grab(&grabbed)) {
+    GrabResult grab = grabber_->grab(&grabbed);
+    if (primed_.pixels) {
+        // The first frame hands over the picture grabbed at opening, with
+        // whatever changed since.
+        if (grab == GrabResult::Unchanged) {
+            grabbed = primed_;
+            grabbed.changed.clear();
+            grab = GrabResult::Changed;
+        }
+        if (grab == GrabResult::Changed)
+            primed_ = GrabbedPicture{};
+    }
+    switch (grab) {
     case GrabResult::Unchanged:
         return kUnchanged;
     case GrabResult::Refused:

@@ -28,6 +28,7 @@ public:
 
 private:
     GrabberScreenSource(std::unique_ptr<ScreenGrabber> grabber, const CaptureRegion& area, int frameRate);
+    void prime();
     void waitForFrameTime();
     int handOverPixels(const GrabbedPicture& grabbed, AVFrame* picture) const;
     int handOverPlanar(const GrabbedPicture& grabbed, AVFrame* picture);
@@ -35,6 +36,7 @@ private:
     std::unique_ptr<ScreenGrabber> grabber_;
     CaptureRegion area_;
     ChangedBandConverter converter_;
+    GrabbedPicture primed_;  // grabbed at opening, until the first frame
     bool planarWanted_ = false;
     std::chrono::steady_clock::duration frameInterval_;
     std::chrono::steady_clock::time_point frameTime_;

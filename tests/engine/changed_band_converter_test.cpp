@@ -55,7 +55,8 @@ TEST_P(ChangedBandTest, ChangedRowsOnlyEqualTheWholeConversion) {
         scribble(pixels, c.width, band, random);
     const std::shared_ptr<std::uint8_t> second = converter.convert(pixels.data(), c.width * 4, c.changed);
     ASSERT_TRUE(second);
-    EXPECT_NE(second.get(), first.get()) << "a picture handed out is never written again";
+    if (!c.changed.empty())
+        EXPECT_NE(second.get(), first.get()) << "a picture handed out is never written again";
     EXPECT_EQ(std::vector<std::uint8_t>(first.get(), first.get() + size), firstCopy);
     EXPECT_EQ(std::vector<std::uint8_t>(second.get(), second.get() + size),
               wholeConversion(pixels, c.width, c.height));
