@@ -1,7 +1,9 @@
 // Picture buffers of one size, reused instead of allocated per frame: a fresh
 // multi-megabyte allocation for every captured frame costs a page fault per
 // page.  Buffers go back to the pool when their last holder lets go, from
-// whichever thread that is; the pool itself lives until then.
+// whichever thread that is; the pool's state lives until then.  The pool
+// keeps only as many buffers as were recently in use at once (the encoder's
+// actual lag), so a burst's surplus goes back to the system afterwards.
 #pragma once
 
 extern "C" {
@@ -23,9 +25,15 @@ public:
 
     // A buffer of the pool's size, or null when memory ran out.
     std::shared_ptr<std::uint8_t> get();
+    // Buffers kept for reuse now (none of them handed out).
+    std::size_t idleBuffers() const;
+
+    // The demand is the most buffers out at once within this many get()s.
+    static constexpr int kDemandWindow = 64;
 
 private:
-    AVBufferPool* pool_;
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 // An FFmpeg buffer reference that shares ownership of `data`, so a frame can

@@ -17,6 +17,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -110,6 +111,22 @@ int RawVideoCapture::Impl::buildFilter(const QString& description) {
     return 0;
 }
 
+// A picture that already is one contiguous 4:2:0 buffer of the queue's size
+// (a source's own conversion) is queued as it is; null for any other.
+static std::shared_ptr<std::uint8_t> contiguousPlanar420(const AVFrame* picture, int width, int height) {
+    const std::size_t luma = std::size_t(width) * height;
+    const bool contiguous = picture->format == AV_PIX_FMT_YUV420P && picture->width == width &&
+                            picture->height == height && picture->buf[0] && !picture->buf[1] &&
+                            picture->data[0] == picture->buf[0]->data && picture->buf[0]->size >= luma * 3 / 2 &&
+                            picture->linesize[0] == width && picture->linesize[1] == width / 2 &&
+                            picture->linesize[2] == width / 2 && picture->data[1] == picture->data[0] + luma &&
+                            picture->data[2] == picture->data[1] + luma / 4;
+    AVBufferRef* ref = contiguous ? av_buffer_ref(picture->buf[0]) : nullptr;
+    if (!ref)
+        return nullptr;
+    return std::shared_ptr<std::uint8_t>(ref->data, [ref](std::uint8_t*) mutable { av_buffer_unref(&ref); });
+}
+
 std::int64_t RawVideoCapture::Impl::nextTimestamp() {
     const std::int64_t now = steadyNowNs();
     if (!timingStarted.load()) {
@@ -154,6 +171,10 @@ int RawVideoCapture::open(const QByteArray& formatName, const QByteArray& device
     const CaptureRegion wanted = d.source->coversRegionOnly() ? CaptureRegion{d.inputWidth, d.inputHeight, 0, 0}
                                                               : CaptureRegion{width, height, x, y};
     d.region = clampRegion(wanted, d.inputWidth, d.inputHeight);
+    if (d.source->coversRegionOnly()) {
+        d.region.x = std::max(x & ~1, 0);
+        d.region.y = std::max(y & ~1, 0);
+    }
     d.frameRate = frameRate;
     d.wholeFrame = d.region.width == d.inputWidth && d.region.height == d.inputHeight;
     logLine(kInfo, "设备类型: ", formatName, " 设备名: ", deviceName);
@@ -273,6 +294,7 @@ void RawVideoCapture::run() {
         d.close();
         return;
     }
+    d.source->setPlanar420Wanted(!d.filterActive && d.wholeFrame);
     d.startTime = steadyNowNs();
     lastFrameTime = d.startTime;
     int eioCount = 0;
@@ -313,6 +335,12 @@ void RawVideoCapture::run() {
 
     auto handlePicture = [&](std::int64_t timestamp) {
         AVFrame* picture = loop.decoded();
+        if (!d.filterActive && d.wholeFrame) {
+            if (std::shared_ptr<std::uint8_t> ready = contiguousPlanar420(picture, d.inputWidth, d.inputHeight)) {
+                queue(timestamp, {std::move(ready), int(wholeSize)});
+                return;
+            }
+        }
         if (!d.filterActive) {
             queueFrame(timestamp, picture, false);
             return;

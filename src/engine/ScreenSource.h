@@ -44,6 +44,12 @@ public:
     // Where the source only delivers a part of the screen, the region of the
     // screen it covers: the capture loop then takes its pictures whole.
     virtual bool coversRegionOnly() const { return false; }
+    // Asks for pictures as one contiguous planar 4:2:0 buffer of format()'s
+    // size (a YUV420P frame whose buf[0] holds the three planes back to
+    // back, never written again) where the source makes them cheaper than
+    // the capture loop would.  Off while a filter graph needs the pictures
+    // as format() describes them.
+    virtual void setPlanar420Wanted(bool /*wanted*/) {}
 };
 
 // The screen input for a program format and device name (the platform layer

@@ -14,6 +14,9 @@ struct CaptureInput {
     // A sound source that carries what a sink plays: it may send nothing
     // until the sink next renders, which can take longer than a quick test.
     bool sinkMonitor = false;
+    // The X display's screen, which openScreenGrabber (ScreenGrabber.h) can
+    // grab more cheaply than the FFmpeg input named here.
+    bool screen = false;
 };
 
 // The screen of a Wayland session: the portal's screen cast, which no FFmpeg

@@ -166,6 +166,34 @@ TEST(FramePool, SharedPicturesOutliveTheQueueAndReturnToThePool) {
     EXPECT_EQ(pool.get().get(), address) << "the buffer went back to the pool";
 }
 
+// After a burst (an encoder that fell behind for a moment) the pool keeps
+// only what the steady lag needs; the surplus goes back to the system.
+TEST(FramePool, KeepsOnlyWhatWasRecentlyInUseAtOnce) {
+    FramePool pool(4096);
+    std::vector<std::shared_ptr<std::uint8_t>> burst;
+    for (int i = 0; i < 20; ++i)
+        burst.push_back(pool.get());
+    burst.clear();
+    EXPECT_EQ(pool.idleBuffers(), 20u) << "right after the burst its buffers are kept";
+    std::shared_ptr<std::uint8_t> held;
+    for (int i = 0; i < 2 * FramePool::kDemandWindow + 1; ++i)
+        held = pool.get();  // two out at once: one held, one being filled
+    held.reset();
+    EXPECT_LE(pool.idleBuffers(), 3u);
+    EXPECT_GE(pool.idleBuffers(), 1u) << "the steady need stays pooled";
+}
+
+// A buffer still held when its pool goes is freed by its last holder.
+TEST(FramePool, BuffersOutliveTheirPool) {
+    std::shared_ptr<std::uint8_t> kept;
+    {
+        FramePool pool(4096);
+        kept = pool.get();
+        std::memset(kept.get(), 0x33, 4096);
+    }
+    EXPECT_EQ(kept.get()[4095], 0x33);
+}
+
 TEST(VideoFrameQueue, ClearKeepsTheHeldFrame) {
     VideoFrameQueue queue;
     queue.push(10, filledFrame(7));

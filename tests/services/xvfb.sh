@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # A private X display for one test or demo run.
 #
-#   xvfb.sh start STATE_DIR [WIDTH HEIGHT]   prints DISPLAY=:N and XVFB_PID=
+#   xvfb.sh start STATE_DIR [WIDTH HEIGHT [SERVER OPTIONS...]]
+#                                            prints DISPLAY=:N and XVFB_PID=
+#                                            (e.g. -extension MIT-SHM: a display
+#                                            without shared memory, as a remote one)
 #   xvfb.sh content STATE_DIR [W H FPS]      moving test picture at 200,200
 #   xvfb.sh stop STATE_DIR
 #   xvfb.sh crash STATE_DIR                  kills the server at once (SIGKILL)
@@ -14,14 +17,15 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 start() {
     local state=$1 width=${2:-1920} height=${3:-1080}
+    shift $(($# < 3 ? $# : 3))
     need_state_dir "$state"
     halt "$state" content
     halt "$state" xvfb
     : >"$state/displayfd"
     # -displayfd writes the number once the server accepts connections.
     spawn "$state" xvfb "$state/xvfb.log" bash -c \
-        'exec Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$2"' \
-        xvfb "${width}x${height}x24" "$state/displayfd"
+        'size=$1 fd=$2; shift 2; exec Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset "$@" 3>"$fd"' \
+        xvfb "${width}x${height}x24" "$state/displayfd" "$@"
     local pid
     pid=$(cat "$state/xvfb.pid")
     wait_until 20 test -s "$state/displayfd" \

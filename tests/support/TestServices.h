@@ -38,7 +38,9 @@ private:
 
 class XDisplay {  // Xvfb on a free display number, 24-bit
 public:
-    explicit XDisplay(int width = 1920, int height = 1080);
+    // serverOptions go to Xvfb, e.g. {"-extension", "MIT-SHM"} for a display
+    // that shares no memory with its clients, as a remote one.
+    explicit XDisplay(int width = 1920, int height = 1080, const QStringList& serverOptions = {});
     ~XDisplay();
     QString name() const { return name_; }  // e.g. ":57"
     int width() const { return width_; }

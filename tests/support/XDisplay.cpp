@@ -6,9 +6,9 @@
 
 namespace tavrisk::test {
 
-XDisplay::XDisplay(int width, int height)
+XDisplay::XDisplay(int width, int height, const QStringList& serverOptions)
     : script_("xvfb.sh", "xvfb"), width_(width), height_(height) {
-    auto values = script_.run("start", {QString::number(width), QString::number(height)});
+    auto values = script_.run("start", QStringList{QString::number(width), QString::number(height)} + serverOptions);
     name_ = values["DISPLAY"];
     if (!name_.startsWith(':')) throw std::runtime_error("xvfb.sh gave no display name");
 }

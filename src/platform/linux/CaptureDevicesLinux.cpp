@@ -70,7 +70,7 @@ CaptureInput resolveCaptureInput(const QByteArray& format, const QByteArray& dev
     if ((format == "gdigrab" && device == "desktop") || (format == "dshow" && device == kScreenDevice)) {
         if (screenBackend() == ScreenBackend::ScreenCastPortal)
             return {kScreenCastFormat, kScreenCastDevice};
-        return {"x11grab", displayName()};
+        return {"x11grab", displayName(), false, true};
     }
     if (format != "dshow")
         return {format, device};
