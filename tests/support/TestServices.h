@@ -172,7 +172,8 @@ QList<QByteArray> greyThumbnails(const QString& path, const QList<double>& secon
 // ffmpeg volumedetect on the first audio track; -91 when silent or absent.
 double meanVolumeDb(const QString& path);
 // A fresh directory under $TAVRISK_BUILD_DIR/test-scratch/ (the system temp
-// directory when unset), named after the label.  It is left in place.
+// directory when unset), named after the label.  It is left in place for a
+// look after a failure; scripts/test clears them all before the next run.
 QString makeScratchDir(const QString& label);
 // Runs a program with an argument list, waiting up to timeoutMs; returns the
 // exit code (-1 when it could not start or did not finish) and collects output.
