@@ -70,6 +70,9 @@ struct Encoder::Impl {
     PacketPtr packet;
     AudioStaging staging;
     bool headerWritten = false;
+    // The container holds packets back until a cluster closes: the first
+    // picture's cluster is closed as soon as the picture is in it.
+    bool closeFirstPictureCluster = false;
     std::atomic<bool> outputComplete{false};
     int openError = 0;  // errno of a file that could not be created
     std::atomic<int> writeError{0};  // FFmpeg's code for the last packet write that failed
@@ -280,9 +283,21 @@ bool Encoder::Impl::writePacket(AVCodecContext* encoder, AVStream* stream) {
         return false;  // too late: the file is already closed
     }
     const int written = av_interleaved_write_frame(output.get(), packet.get());
-    if (written < 0)
+    if (written < 0) {
         writeError = written;
-    return written >= 0;
+        return false;
+    }
+    // The interleaving may still hold the picture back; the stream's count
+    // says when it has reached the container.
+    if (closeFirstPictureCluster && videoStream->nb_frames > 0) {
+        closeFirstPictureCluster = false;
+        const int flushed = av_write_frame(output.get(), nullptr);
+        if (flushed < 0) {
+            writeError = flushed;
+            return false;
+        }
+    }
+    return true;
 }
 
 // Writes every packet the encoder has ready.
@@ -368,6 +383,7 @@ int Encoder::open() {
         // picture is in the file as soon as it is encoded.
         av_opt_set_int(d.output->priv_data, "cluster_time_limit", 100, 0);
         d.output->flush_packets = 1;
+        d.closeFirstPictureCluster = true;
     }
     d.videoStatsAtOpen = d.videoSource->queueStats();
     d.audioDropsAtOpen = d.audioSource ? d.audioSource->droppedChunks() : 0;
