@@ -73,6 +73,7 @@ struct Encoder::Impl {
     // The container holds packets back until a cluster closes: the first
     // picture's cluster is closed as soon as the picture is in it.
     bool closeFirstPictureCluster = false;
+    bool pictureInContainer = false;  // encoder thread only
     std::atomic<bool> outputComplete{false};
     int openError = 0;  // errno of a file that could not be created
     std::atomic<int> writeError{0};  // FFmpeg's code for the last packet write that failed
@@ -289,8 +290,10 @@ bool Encoder::Impl::writePacket(AVCodecContext* encoder, AVStream* stream) {
     }
     // The interleaving may still hold the picture back; the stream's count
     // says when it has reached the container.
-    if (closeFirstPictureCluster && videoStream->nb_frames > 0) {
-        closeFirstPictureCluster = false;
+    if (pictureInContainer || videoStream->nb_frames == 0)
+        return true;
+    pictureInContainer = true;
+    if (closeFirstPictureCluster) {
         const int flushed = av_write_frame(output.get(), nullptr);
         if (flushed < 0) {
             writeError = flushed;
@@ -446,8 +449,22 @@ Encoder::Impl::Step Encoder::Impl::writeAudio() {
 
 // Sound is written first, up to the next video slot; a file's first chunk
 // comes before its first slot, which needs it to know where the sound stands.
+//
+// Until the first picture is in the container, sound goes further ahead: the
+// interleaving hands a picture on only once the other stream has a packet at
+// or after it, and the sound encoder's packets lag what it was given by its
+// padding and a frame.  The sound is there (the device's backlog), so the
+// first picture reaches the file without waiting for the next one.
 bool Encoder::Impl::soundDue() const {
-    return hasAudio() && (!soundTaken || audioTime() < videoTime());
+    if (!hasAudio())
+        return false;
+    if (!soundTaken)
+        return true;
+    if (!pictureInContainer) {
+        const std::int64_t lead = audioEncoder->initial_padding + std::max(1, audioEncoder->frame_size);
+        return audioSamples < std::int64_t(videoTime() * audioEncoder->sample_rate) + lead;
+    }
+    return audioTime() < videoTime();
 }
 
 // The recording-clock time whose screen belongs in the next video slot.

@@ -10,14 +10,14 @@
 // upper bound for the start at the moment it was read (its last sample cannot
 // have been captured after the chunk was read); the true start is a straight
 // line in time below every bound.  The estimate is the highest such line:
-// the edge of the bounds' lower hull at the middle of the last twenty
-// seconds, where prompt reads lie on it all along, else the level of the
+// the edge of the bounds' lower hull at the middle of the last minute,
+// where prompt reads lie on it all along, else the level of the
 // lowest bound (a prompt read and some late ones make a sloped edge too).
 // The chunks read with the least delay decide, the others drop out, and the
 // estimate stays put as single prompt reads come and go (the lowest bound of
 // the last two seconds alone wandered by the spread of the read delays,
 // ~10 ms, and moved the picture chosen for a slot by a whole frame now and
-// then).
+// then; a sound server's prompt reads can be a minute apart).
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,7 @@ struct SoundMark {
 
 class SoundClock {
 public:
-    static constexpr double kWindowMs = 20000.0;
+    static constexpr double kWindowMs = 60000.0;
     // A drift beyond this (ms per ms: 1 %) is no sample clock but a burst
     // pattern: the start is then taken as constant, at the lowest bound.
     static constexpr double kLargestDrift = 0.01;
