@@ -82,8 +82,6 @@ ScreenPictureFormat DeviceScreenSource::format() const {
     return f;
 }
 
-// A raw device gives one picture a packet; a decoder that holds pictures back
-// hands them out on the following reads.
 void DeviceScreenSource::noteTakenAt(const AVFrame* picture) {
     takenAtNs_.reset();
     if (!wallClockStamps_ || picture->best_effort_timestamp == AV_NOPTS_VALUE)
@@ -108,6 +106,8 @@ int DeviceScreenSource::read(AVFrame* picture) {
     return result;
 }
 
+// A raw device gives one picture a packet; a decoder that holds pictures back
+// hands them out on the following reads.
 int DeviceScreenSource::readPicture(AVFrame* picture) {
     int received = avcodec_receive_frame(decoder_.get(), picture);
     if (received != AVERROR(EAGAIN))
