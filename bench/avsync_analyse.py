@@ -8,10 +8,18 @@ positive offset means the sound comes later than the picture.  Times come from
 the container's own stamps (FFmpeg's movie/amovie sources), so both streams are
 measured on the file's one time line.
 
+A flash can only show in the first picture grabbed after it, so single
+seconds step a whole frame off the rest when the grabs fall just before the
+flash (or the player shows it a little late).  Those steps are what the
+spread shows; they are no drift.  The drift is therefore the slope of a
+straight line fitted to the seconds within half a frame of the median offset,
+with its standard error; frame_steps counts the seconds set aside.
+
 Usage: avsync_analyse.py FILE CROP
   CROP  w:h:x:y of a part of the screen inside the flashing window
 Prints: count=N offset_ms=MEAN spread_ms=MAX-MIN stddev_ms=S
-        drift_ms_per_h=SLOPE drift_stderr_ms_per_h=E first_offset_ms=O
+        drift_ms_per_h=SLOPE drift_stderr_ms_per_h=E frame_steps=K
+        first_offset_ms=O
         offsets=o1,o2,...
 """
 import math
@@ -69,6 +77,15 @@ def fit(times, values):
     return slope, stderr
 
 
+def frame_ms(path):
+    out = subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=avg_frame_rate",
+         "-of", "csv=p=0", path], check=True, capture_output=True, text=True).stdout.strip()
+    num, _, den = out.partition("/")
+    rate = float(num) / float(den or 1) if float(num or 0) > 0 else 30.0
+    return 1000.0 / rate
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -92,11 +109,13 @@ def main():
         sys.exit("only %d beep and flash pairs found in %s" % (len(offsets), path))
     mean = sum(offsets) / len(offsets)
     stddev = math.sqrt(sum((o - mean) ** 2 for o in offsets) / len(offsets))
-    slope, stderr = fit(times, offsets)
+    median = sorted(offsets)[len(offsets) // 2]
+    steady = [(t, o) for t, o in zip(times, offsets) if abs(o - median) < frame_ms(path) / 2]
+    slope, stderr = fit([t for t, _ in steady], [o for _, o in steady])
     print("count=%d offset_ms=%.1f spread_ms=%.1f stddev_ms=%.1f drift_ms_per_h=%.0f "
-          "drift_stderr_ms_per_h=%.0f first_offset_ms=%.1f"
+          "drift_stderr_ms_per_h=%.0f frame_steps=%d first_offset_ms=%.1f"
           % (len(offsets), mean, max(offsets) - min(offsets), stddev, slope * 3600,
-             stderr * 3600, offsets[0]))
+             stderr * 3600, len(offsets) - len(steady), offsets[0]))
     print("offsets=" + ",".join("%.0f" % o for o in offsets))
 
 

@@ -3,6 +3,11 @@
 #include "app/RunLog.h"
 #include "engine/FfmpegError.h"
 #include "engine/InputDevice.h"
+#include "platform/Clock.h"
+
+extern "C" {
+#include <libavutil/time.h>
+}
 
 namespace tavrisk {
 
@@ -18,6 +23,12 @@ std::unique_ptr<DeviceScreenSource> DeviceScreenSource::open(const QByteArray& f
         return nullptr;
     }
     source->kind_ = source->input_->iformat->name;
+    // The X11 grabber stamps each picture with the wall-clock time (us) at
+    // which it began the grab, once its frame time had come; that is when
+    // the screen was read, which the moment read() returns is not: the grab
+    // itself takes a few ms (more on a busy display), and the picture read
+    // while the input was being opened is handed out first, long after.
+    source->wallClockStamps_ = source->kind_ == "x11grab";
     source->packet_.reset(av_packet_alloc());
     if (!source->packet_ || source->openDecoder() < 0)
         return nullptr;
@@ -71,9 +82,33 @@ ScreenPictureFormat DeviceScreenSource::format() const {
     return f;
 }
 
+void DeviceScreenSource::noteTakenAt(const AVFrame* picture) {
+    takenAtNs_.reset();
+    if (!wallClockStamps_ || picture->best_effort_timestamp == AV_NOPTS_VALUE)
+        return;
+    const std::int64_t takenUs =
+        av_rescale_q(picture->best_effort_timestamp, input_->streams[streamIndex_]->time_base, AV_TIME_BASE_Q);
+    const std::int64_t ageUs = av_gettime() - takenUs;
+    // A wall clock set meanwhile makes the age meaningless: then the picture
+    // counts as taken now.
+    constexpr std::int64_t kLongestAgeUs = 5'000'000;
+    if (ageUs < 0 || ageUs > kLongestAgeUs)
+        return;
+    takenAtNs_ = steadyNowNs() - ageUs * 1000;
+}
+
+int DeviceScreenSource::read(AVFrame* picture) {
+    const int result = readPicture(picture);
+    if (result == 0)
+        noteTakenAt(picture);
+    else
+        takenAtNs_.reset();
+    return result;
+}
+
 // A raw device gives one picture a packet; a decoder that holds pictures back
 // hands them out on the following reads.
-int DeviceScreenSource::read(AVFrame* picture) {
+int DeviceScreenSource::readPicture(AVFrame* picture) {
     int received = avcodec_receive_frame(decoder_.get(), picture);
     if (received != AVERROR(EAGAIN))
         return received;

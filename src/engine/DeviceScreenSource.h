@@ -16,16 +16,21 @@ public:
     QByteArray kind() const override;
     ScreenPictureFormat format() const override;
     int read(AVFrame* picture) override;
+    std::optional<std::int64_t> takenAtNs() const override { return takenAtNs_; }
 
 private:
     DeviceScreenSource() = default;
     int openDecoder();
+    int readPicture(AVFrame* picture);
+    void noteTakenAt(const AVFrame* picture);
 
     QByteArray kind_;
     InputContextPtr input_;
     CodecContextPtr decoder_;
     PacketPtr packet_;
     int streamIndex_ = -1;
+    bool wallClockStamps_ = false;  // the input stamps its packets with the wall clock
+    std::optional<std::int64_t> takenAtNs_;
 };
 
 }  // namespace tavrisk

@@ -70,6 +70,10 @@ struct Encoder::Impl {
     PacketPtr packet;
     AudioStaging staging;
     bool headerWritten = false;
+    // The container holds packets back until a cluster closes: the first
+    // picture's cluster is closed as soon as the picture is in it.
+    bool closeFirstPictureCluster = false;
+    bool pictureInContainer = false;  // encoder thread only
     std::atomic<bool> outputComplete{false};
     int openError = 0;  // errno of a file that could not be created
     std::atomic<int> writeError{0};  // FFmpeg's code for the last packet write that failed
@@ -280,9 +284,23 @@ bool Encoder::Impl::writePacket(AVCodecContext* encoder, AVStream* stream) {
         return false;  // too late: the file is already closed
     }
     const int written = av_interleaved_write_frame(output.get(), packet.get());
-    if (written < 0)
+    if (written < 0) {
         writeError = written;
-    return written >= 0;
+        return false;
+    }
+    // The interleaving may still hold the picture back; the stream's count
+    // says when it has reached the container.
+    if (pictureInContainer || videoStream->nb_frames == 0)
+        return true;
+    pictureInContainer = true;
+    if (closeFirstPictureCluster) {
+        const int flushed = av_write_frame(output.get(), nullptr);
+        if (flushed < 0) {
+            writeError = flushed;
+            return false;
+        }
+    }
+    return true;
 }
 
 // Writes every packet the encoder has ready.
@@ -368,6 +386,7 @@ int Encoder::open() {
         // picture is in the file as soon as it is encoded.
         av_opt_set_int(d.output->priv_data, "cluster_time_limit", 100, 0);
         d.output->flush_packets = 1;
+        d.closeFirstPictureCluster = true;
     }
     d.videoStatsAtOpen = d.videoSource->queueStats();
     d.audioDropsAtOpen = d.audioSource ? d.audioSource->droppedChunks() : 0;
@@ -430,8 +449,22 @@ Encoder::Impl::Step Encoder::Impl::writeAudio() {
 
 // Sound is written first, up to the next video slot; a file's first chunk
 // comes before its first slot, which needs it to know where the sound stands.
+//
+// Until the first picture is in the container, sound goes further ahead: the
+// interleaving hands a picture on only once the other stream has a packet at
+// or after it, and the sound encoder's packets lag what it was given by its
+// padding and a frame.  The sound is there (the device's backlog), so the
+// first picture reaches the file without waiting for the next one.
 bool Encoder::Impl::soundDue() const {
-    return hasAudio() && (!soundTaken || audioTime() < videoTime());
+    if (!hasAudio())
+        return false;
+    if (!soundTaken)
+        return true;
+    if (!pictureInContainer) {
+        const std::int64_t lead = audioEncoder->initial_padding + std::max(1, audioEncoder->frame_size);
+        return audioSamples < std::int64_t(videoTime() * audioEncoder->sample_rate) + lead;
+    }
+    return audioTime() < videoTime();
 }
 
 // The recording-clock time whose screen belongs in the next video slot.

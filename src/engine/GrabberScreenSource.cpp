@@ -2,6 +2,7 @@
 
 #include "app/RunLog.h"
 #include "engine/FramePool.h"
+#include "platform/Clock.h"
 
 #include <thread>
 
@@ -82,6 +83,9 @@ void GrabberScreenSource::waitForFrameTime() {
 
 int GrabberScreenSource::read(AVFrame* picture) {
     waitForFrameTime();
+    // What the server hands over is the screen of this instant, however long
+    // the copy and the conversion then take.
+    takenAtNs_ = steadyNowNs();
     GrabbedPicture grabbed;
     GrabResult grab = grabber_->grab(&grabbed);
     if (primed_.pixels) {

@@ -24,6 +24,7 @@ public:
     ScreenPictureFormat format() const override;
     int read(AVFrame* picture) override;
     bool coversRegionOnly() const override { return true; }
+    std::optional<std::int64_t> takenAtNs() const override { return takenAtNs_; }
     void setPlanar420Wanted(bool wanted) override { planarWanted_ = wanted; }
 
 private:
@@ -37,6 +38,7 @@ private:
     CaptureRegion area_;
     ChangedBandConverter converter_;
     GrabbedPicture primed_;  // grabbed at opening, until the first frame
+    std::int64_t takenAtNs_ = 0;  // steady clock: when the last read grabbed
     bool planarWanted_ = false;
     std::chrono::steady_clock::duration frameInterval_;
     std::chrono::steady_clock::time_point frameTime_;

@@ -69,8 +69,12 @@ struct RawAudioCapture::Impl {
     AudioChunkQueue queue;
     std::future<bool> probeResult;
     std::atomic<std::int64_t> baseTime{0};
+    // The steady time at which the recording clock reads baseTime; set with
+    // it, or by the first chunk when not given.
+    std::atomic<std::int64_t> startTime{0};
     std::atomic<bool> timingStarted{false};
-    std::int64_t startTime = 0;  // capture thread only
+    // The sound's time line starts again at the next chunk read.
+    std::atomic<bool> timelineRestart{true};
     std::int64_t lastStamp = 0;  // capture thread only
     // Steady time up to which sound, heard or silent, has been queued; 0 when
     // unknown (before the first chunk and after a pause).  Capture thread only.
@@ -96,17 +100,20 @@ struct RawAudioCapture::Impl {
         if (!timingStarted.load()) {
             startTime = now;
             timingStarted = true;
-            lastStamp = baseTime.load();
-            lastReadMs = double(lastStamp);
+        }
+        const std::int64_t sinceStart = now - startTime.load();
+        lastReadMs = double(baseTime.load()) + double(sinceStart) / 1e6;
+        const std::int64_t stamp = baseTime.load() + sinceStart / 1000000;
+        if (timelineRestart.exchange(false)) {
+            lastStamp = stamp;
             std::lock_guard<std::mutex> guard(clockLock);
             soundClock.restart(sampleRate);
             ++timeline;
             return lastStamp;
         }
-        lastReadMs = double(baseTime.load()) + double(now - startTime) / 1e6;
         // A device that hands over several packets at once would otherwise
         // stamp them alike, and the queue keeps only one chunk per stamp.
-        lastStamp = std::max(baseTime.load() + (now - startTime) / 1000000, lastStamp + 1);
+        lastStamp = std::max(stamp, lastStamp + 1);
         return lastStamp;
     }
     // Places a chunk read at the last stamp on the sound's time line.
@@ -318,9 +325,14 @@ void RawAudioCapture::run() {
     d.close();
 }
 
-void RawAudioCapture::setBaseTime(std::int64_t ms) {
-    impl_->baseTime = ms;
+void RawAudioCapture::setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs) {
     impl_->timingStarted = false;
+    impl_->baseTime = ms;
+    if (atSteadyNs) {
+        impl_->startTime = *atSteadyNs;
+        impl_->timingStarted = true;
+    }
+    impl_->timelineRestart = true;
 }
 
 void RawAudioCapture::resume() {

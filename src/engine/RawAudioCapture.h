@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tavrisk {
 
@@ -59,7 +60,11 @@ public:
     void join();
     bool started() const;  // its thread was started and not yet joined
 
-    void setBaseTime(std::int64_t ms);
+    // The recording clock reads ms at the steady time atSteadyNs (the same
+    // instant for the screen input, so that the two clocks agree), or, when
+    // not given, at the first chunk read from now on.  The sound's time line
+    // restarts at the next chunk.
+    void setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs = std::nullopt);
     void resume();
     AudioChunk pop();
     void clearFrames();

@@ -44,8 +44,10 @@ struct RawVideoCapture::Impl {
     AVFilterContext* filterIn = nullptr;   // owned by filterGraph
     AVFilterContext* filterOut = nullptr;  // owned by filterGraph
     std::atomic<std::int64_t> baseTime{0};
+    // The steady time at which the recording clock reads baseTime; set with
+    // it, or by the first picture when not given.
+    std::atomic<std::int64_t> startTime{0};
     std::atomic<bool> timingStarted{false};
-    std::int64_t startTime = 0;  // capture thread only
     bool ran = false;
 
     void close() {
@@ -55,7 +57,7 @@ struct RawVideoCapture::Impl {
         source.reset();
     }
     int buildFilter(const QString& description);
-    std::int64_t nextTimestamp();
+    std::int64_t nextTimestamp(std::optional<std::int64_t> takenAtNs);
 };
 
 int RawVideoCapture::Impl::buildFilter(const QString& description) {
@@ -127,14 +129,17 @@ static std::shared_ptr<std::uint8_t> contiguousPlanar420(const AVFrame* picture,
     return std::shared_ptr<std::uint8_t>(ref->data, [ref](std::uint8_t*) mutable { av_buffer_unref(&ref); });
 }
 
-std::int64_t RawVideoCapture::Impl::nextTimestamp() {
+// The recording-clock time of a picture: when the source took it from the
+// screen if it says so, else now.
+std::int64_t RawVideoCapture::Impl::nextTimestamp(std::optional<std::int64_t> takenAtNs) {
     const std::int64_t now = steadyNowNs();
+    const std::int64_t taken = takenAtNs ? std::min(*takenAtNs, now) : now;
     if (!timingStarted.load()) {
-        startTime = now;
+        startTime = taken;
         timingStarted = true;
         return baseTime.load();
     }
-    return baseTime.load() + (now - startTime) / 1000000;
+    return baseTime.load() + (taken - startTime.load()) / 1000000;
 }
 
 RawVideoCapture::RawVideoCapture() : impl_(std::make_unique<Impl>()) {}
@@ -192,9 +197,13 @@ int RawVideoCapture::initFilter(const QString& description) {
     return impl_->buildFilter(description);
 }
 
-void RawVideoCapture::setBaseTime(std::int64_t ms) {
-    impl_->baseTime = ms;
+void RawVideoCapture::setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs) {
     impl_->timingStarted = false;
+    impl_->baseTime = ms;
+    if (atSteadyNs) {
+        impl_->startTime = *atSteadyNs;
+        impl_->timingStarted = true;
+    }
 }
 
 void RawVideoCapture::resume() {
@@ -295,8 +304,7 @@ void RawVideoCapture::run() {
         return;
     }
     d.source->setPlanar420Wanted(!d.filterActive && d.wholeFrame);
-    d.startTime = steadyNowNs();
-    lastFrameTime = d.startTime;
+    lastFrameTime = steadyNowNs();
     int eioCount = 0;
     const std::size_t wholeSize = std::size_t(d.inputWidth) * d.inputHeight * 3 / 2;
     const std::size_t regionSize = std::size_t(d.region.width) * d.region.height * 3 / 2;
@@ -367,7 +375,7 @@ void RawVideoCapture::run() {
         const int read = d.source->read(loop.decoded());
         if (read == 0 || read == ScreenSource::kUnchanged) {
             eioCount = 0;
-            const std::int64_t timestamp = d.nextTimestamp();
+            const std::int64_t timestamp = d.nextTimestamp(d.source->takenAtNs());
             if (read == 0) {
                 handlePicture(timestamp);
                 av_frame_unref(loop.decoded());

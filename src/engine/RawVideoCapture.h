@@ -53,7 +53,10 @@ public:
     void join();
     bool started() const;  // its thread was started and not yet joined
 
-    void setBaseTime(std::int64_t ms);
+    // The recording clock reads ms at the steady time atSteadyNs (the same
+    // instant for the sound input, so that the two clocks agree), or, when
+    // not given, at the first picture read from now on.
+    void setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs = std::nullopt);
     void resume();
     // The picture for the target time.
     VideoFrameView pop(std::int64_t targetMs);

@@ -7,7 +7,9 @@
 #include "engine/RegionClamp.h"
 
 #include <QByteArray>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -41,6 +43,13 @@ public:
     // AVERROR(EAGAIN) when there is none yet, AVERROR(EIO) when the display
     // refused the grab, or another negative FFmpeg error.
     virtual int read(AVFrame* picture) = 0;
+    // When the picture the last read() returned was taken from the screen,
+    // on the steady clock (ns), for a source that knows it better than the
+    // moment read() returns: a grab that first waits for its frame time and
+    // then takes a while, or a picture kept back since the source opened.
+    // The capture loop stamps the picture with it; without it, with the
+    // moment read() returned.
+    virtual std::optional<std::int64_t> takenAtNs() const { return std::nullopt; }
     // Where the source only delivers a part of the screen, the region of the
     // screen it covers: the capture loop then takes its pictures whole.
     virtual bool coversRegionOnly() const { return false; }

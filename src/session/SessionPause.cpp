@@ -42,12 +42,13 @@ void RecordingSession::pauseRecording() {
 
 void RecordingSession::resumeRecording() {
     logLine(kInfo, "-----继续录制-----");
+    const std::int64_t zero = steadyNowNs();  // shared by both inputs' clocks
     if (videoInput_) {
-        videoInput_->setBaseTime(elapsedMs_);
+        videoInput_->setBaseTime(elapsedMs_, zero);
         videoInput_->resume();
     }
     if (audioEnabled_ && audioInput_) {
-        audioInput_->setBaseTime(elapsedMs_);
+        audioInput_->setBaseTime(elapsedMs_, zero);
         audioInput_->resume();
     }
     if (encoder_)

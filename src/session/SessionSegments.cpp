@@ -67,10 +67,11 @@ void RecordingSession::handOverWorkers(bool abrupt) {
 // Sets the new workers running; a restart brings new inputs too.
 void RecordingSession::startNewWorkers(bool withInputs) {
     if (withInputs) {
-        videoInput_->setBaseTime(elapsedMs_);
+        const std::int64_t zero = steadyNowNs();  // shared by both inputs' clocks
+        videoInput_->setBaseTime(elapsedMs_, zero);
         videoInput_->start();
         if (audioEnabled_ && audioInput_) {
-            audioInput_->setBaseTime(elapsedMs_);
+            audioInput_->setBaseTime(elapsedMs_, zero);
             audioInput_->start();
         }
     }

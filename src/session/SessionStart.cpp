@@ -49,6 +49,12 @@ bool RecordingSession::openEncoder() {
 }
 
 void RecordingSession::startWorkerThreads() {
+    // One recording clock for both inputs: the encoder matches pictures to
+    // sound by their stamps, so the two must count from the same instant.
+    const std::int64_t zero = steadyNowNs();
+    videoInput_->setBaseTime(0, zero);
+    if (audioEnabled_ && audioInput_)
+        audioInput_->setBaseTime(0, zero);
     // Each worker owns the thread of its loop; whoever stops it joins it.
     videoInput_->start();
     if (audioEnabled_ && audioInput_)

@@ -8,6 +8,8 @@
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
+#include "engine/ReaderWakeup.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,27 @@ TEST_F(RecordingTest, DeviceCheckOnItsOwnThreadLogsWhatItFound) {
     EXPECT_FALSE(done.get());
     EXPECT_EQ(logCount("virtual-audio-capturer还没有被注册"), missing + 1);
     EXPECT_EQ(audioDeviceList().size(), 2) << "only the fixed entries without a sound server";
+}
+
+// The grabber reads a picture while its input is being opened and hands it
+// out first: it is stamped when it was grabbed, not when the loop got it, and
+// the pictures grabbed live after it are stamped from the clock's zero on.
+TEST_F(RecordingTest, PictureKeptFromOpeningIsStampedWhenItWasGrabbed) {
+    RawVideoCapture capture;
+    ASSERT_EQ(capture.open("gdigrab", "desktop", 320, 240, 0, 0, kFrameRate), 0);
+    std::this_thread::sleep_for(300ms);
+    capture.setBaseTime(0, steadyNowNs());
+    auto queued = std::make_shared<ReaderWakeup>();
+    capture.setReaderWakeup(queued);
+    capture.start();
+    const bool two = queued->waitFor(10s, [&] { return capture.queuedFrames() >= 2; });
+    const std::optional<std::int64_t> first = capture.oldestFrameStamp();
+    const bool after = capture.hasFrameAfter(-1);
+    capture.stopRequested = true;
+    capture.join();
+    ASSERT_TRUE(two && first);
+    EXPECT_LE(*first, -250) << "grabbed while opening, 300 ms before the zero";
+    EXPECT_TRUE(after) << "live pictures come after the zero";
 }
 
 TEST_F(RecordingTest, NamedSoundSourceIsOpenedByName) {

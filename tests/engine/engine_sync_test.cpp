@@ -46,6 +46,21 @@ std::vector<Read> reads(double msPerSample, int count, int burst, double lateMs,
     return out;
 }
 
+// One chunk of 960 samples a read, each read 5 to 15 ms after its sound
+// (a sound server's usual delivery, scattered by the scheduler) and only
+// every `tightEvery` reads at once, the first one included.
+std::vector<Read> mostlyLateReads(double msPerSample, int count, int tightEvery) {
+    std::vector<Read> out;
+    const double chunkMs = 960 * msPerSample;
+    std::uint32_t scatter = 12345;
+    for (int k = 1; k <= count; ++k) {
+        scatter = scatter * 1103515245u + 12345u;
+        const double lateMs = (k - 1) % tightEvery == 0 ? 0.0 : 5.0 + double(scatter >> 16 & 0x3ff) / 1024.0 * 10.0;
+        out.push_back({k * chunkMs + lateMs, 1, 960});
+    }
+    return out;
+}
+
 class SoundClockTest : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(SoundClockTest, EveryChunkIsPlacedWhereItsSoundWasCaptured) {
@@ -71,9 +86,11 @@ TEST_P(SoundClockTest, EveryChunkIsPlacedWhereItsSoundWasCaptured) {
 
 const double kExact = 1000.0 / kRate;
 // A device 0.25 % slower than the steady clock, read in bursts for a minute:
-// the estimate follows it within the window's share of the drift instead of
-// drifting away or jumping a frame every few seconds.
+// the estimate follows it instead of drifting away or jumping a frame every
+// few seconds.
 const double kSlow = kExact * 1.0025;
+// A device 0.01 % faster (a usual sound card's crystal against the system's).
+const double kFast = kExact / 1.0001;
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, SoundClockTest,
@@ -87,8 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The sound server's backlog at the start: 400 ms read at once
         // belongs before the first read, not crammed into the moment of it.
         ClockCase{"start-up backlog", kExact, 0.0, reads(kExact, 600, 2, 0.0, 40), 1e-6},
-        ClockCase{"slow device clock, a minute of bursts", kSlow, 0.0, reads(kSlow, 6000, 3, 0.0),
-                  SoundClock::kWindowMs * 0.0025 + 1e-6}),
+        ClockCase{"slow device clock, a minute of bursts", kSlow, 0.0, reads(kSlow, 6000, 3, 0.0), 2.5},
+        // A read at once only every 4 s (200 reads of 20 ms): the estimate
+        // stays on it while the late reads come and go, instead of rising to
+        // the least late read of the last seconds.
+        ClockCase{"a prompt read every 4 s, a minute", kExact, 0.0, mostlyLateReads(kExact, 3000, 200), 1e-6},
+        ClockCase{"fast device clock, a prompt read every 4 s", kFast, 0.0, mostlyLateReads(kFast, 3000, 200),
+                  0.5}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(SoundClock, RestartBeginsANewTimeLine) {

@@ -1,11 +1,16 @@
 #include "platform/PowerInhibit.h"
 
+#include "platform/ThreadName.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QVariant>
+
+#include <mutex>
+#include <thread>
 
 namespace tavrisk {
 namespace {
@@ -42,9 +47,43 @@ void inhibitSleep() {
         sleepLock() = reply.value();
 }
 
+// The requests wait for the bus (which may first have to be started) and for
+// each answer, up to seconds: they run beside the start of a recording, not
+// before it, on a thread the application joins as it ends, while its bus
+// connections still work.
+struct Requests {
+    std::mutex lock;
+    std::thread thread;
+    // An exit that skipped the application's end still waits for it.
+    ~Requests() {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+Requests& requests() {
+    static Requests instance;
+    return instance;
+}
+
+void joinRequests() {
+    Requests& r = requests();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.thread.joinable())
+        r.thread.join();
+}
+
 void inhibitNow() {
-    inhibitScreenSaver();
-    inhibitSleep();
+    Requests& r = requests();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.thread.joinable())
+        return;  // asked already
+    r.thread = std::thread([] {
+        nameCurrentThread("idle-inhibit");
+        inhibitScreenSaver();
+        inhibitSleep();
+    });
+    qAddPostRoutine(joinRequests);
 }
 
 }  // namespace
