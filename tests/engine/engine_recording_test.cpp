@@ -228,12 +228,12 @@ TEST_F(RecordingTest, DeviceCheckOnItsOwnThreadLogsWhatItFound) {
     EXPECT_EQ(audioDeviceList().size(), 2) << "only the fixed entries without a sound server";
 }
 
-// The grabber reads a picture while its input is being opened and hands it
-// out first: it is stamped when it was grabbed, not when the loop got it, and
-// the pictures grabbed live after it are stamped from the clock's zero on.
+// FFmpeg's screen input reads a picture while it is being opened and hands
+// it out first: it is stamped when it was grabbed, not when the loop got it,
+// and the pictures grabbed live after it are stamped from the clock's zero on.
 TEST_F(RecordingTest, PictureKeptFromOpeningIsStampedWhenItWasGrabbed) {
     RawVideoCapture capture;
-    ASSERT_EQ(capture.open("gdigrab", "desktop", 320, 240, 0, 0, kFrameRate), 0);
+    ASSERT_EQ(capture.open("x11grab", qgetenv("DISPLAY"), 320, 240, 0, 0, kFrameRate), 0);
     std::this_thread::sleep_for(300ms);
     capture.setBaseTime(0, steadyNowNs());
     auto queued = std::make_shared<ReaderWakeup>();

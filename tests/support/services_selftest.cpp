@@ -56,7 +56,10 @@ TEST(ServicesSelfTest, DisplaysArePrivateSizedAndGoneAfterwards) {
         ASSERT_TRUE(displayAnswers(b.name(), &info));
         EXPECT_TRUE(info.contains("640x480 pixels"));
     }
-    EXPECT_FALSE(displayAnswers(first));
+    // Tests running beside this one may take the freed number at once.
+    QByteArray after;
+    const bool answers = displayAnswers(first, &after);
+    EXPECT_FALSE(answers && after.contains("800x600 pixels")) << "the display outlived its owner";
 }
 
 TEST(ServicesSelfTest, ExportedDisplayIsRestored) {
