@@ -10,7 +10,11 @@ namespace tavrisk {
 
 namespace {
 
-constexpr const char* kKind = "x11shm";
+// Named after how the rows reach us: shared memory, or copies through the
+// connection where the display has no MIT-SHM.
+QByteArray kindOf(const ScreenGrabber& grabber) {
+    return grabber.transport() == "shared memory" ? "x11shm" : "x11image";
+}
 
 void keepPixels(void*, std::uint8_t*) {}
 
@@ -34,7 +38,7 @@ std::unique_ptr<GrabberScreenSource> GrabberScreenSource::open(const QByteArray&
         logLine(kInfo, "screen input: x11grab, because ", whyNot);
         return nullptr;
     }
-    logLine(kInfo, "screen input: ", kKind, " (shared memory, changed rows only)");
+    logLine(kInfo, "screen input: ", kindOf(*grabber), " (", grabber->transport(), ", changed rows only)");
     std::unique_ptr<GrabberScreenSource> source(
         new GrabberScreenSource(std::move(grabber), area, frameRate > 0 ? frameRate : 30));
     source->prime();
@@ -58,7 +62,7 @@ GrabberScreenSource::GrabberScreenSource(std::unique_ptr<ScreenGrabber> grabber,
                      frameRate),
       frameTime_(std::chrono::steady_clock::now()) {}
 
-QByteArray GrabberScreenSource::kind() const { return kKind; }
+QByteArray GrabberScreenSource::kind() const { return kindOf(*grabber_); }
 
 ScreenPictureFormat GrabberScreenSource::format() const {
     ScreenPictureFormat f;

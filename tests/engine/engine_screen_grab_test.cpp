@@ -306,18 +306,32 @@ TEST_F(ScreenGrabTest, ADisplayWithoutChangeTrackingIsRecordedThroughFfmpeg) {
     EXPECT_GE(capture.queueStats().captured, kFrameRate / 2);
 }
 
-// Without MIT-SHM (as on a display that shares no memory with us) our input
-// steps aside for FFmpeg's.  FFmpeg 5.1's x11grab asks the absent extension
-// for its version, which closes its connection: it never delivers a picture
-// there (its opening waits for one for ever), so only the choice is checked.
-TEST_F(ScreenGrabTest, ADisplayWithoutSharedMemoryIsLeftToFfmpeg) {
+// Without MIT-SHM our input copies the changed rows through the connection:
+// FFmpeg 5.1's x11grab asks the absent extension for its version, which
+// closes its connection, and its opening then waits for ever.
+TEST_F(ScreenGrabTest, ADisplayWithoutSharedMemoryIsRecordedFromCopiedRows) {
     test::XDisplay plain(640, 480, {"-extension", "MIT-SHM"});
     plain.exportToEnvironment();
-    QByteArray whyNot;
-    EXPECT_FALSE(openScreenGrabber(qgetenv("DISPLAY"), &whyNot));
-    EXPECT_EQ(whyNot, "the display lacks MIT-SHM");
-    EXPECT_FALSE(GrabberScreenSource::open(qgetenv("DISPLAY"), {640, 480, 0, 0}, kFrameRate));
-    EXPECT_EQ(test::logCount("screen input: x11grab, because the display lacks MIT-SHM"), 1);
+    test::PaintedWindows windows(plain.name());
+    windows.show(3, 0xc03020, QRect(40, 30, 200, 150));
+    RawVideoCapture capture;
+    ASSERT_EQ(capture.open("gdigrab", "desktop", 640, 480, 0, 0, kFrameRate), 0);
+    EXPECT_EQ(test::logCount("screen input: x11image (copied rows, changed rows only)"), 1);
+    capture.start();
+    QThread::msleep(800);
+    windows.show(4, 0x20a040, QRect(300, 200, 160, 120));
+    QThread::msleep(800);
+    capture.stopRequested = true;
+    capture.join();
+    EXPECT_GE(capture.queueStats().captured, kFrameRate);
+    const VideoFrameView last = capture.pop(std::numeric_limits<std::int64_t>::max());
+    ASSERT_TRUE(last);
+    // FFmpeg's input cannot grab this display to compare with: the windows'
+    // own colours must show at their centres (BT.601 luma, limited range).
+    auto lumaAt = [&](QPoint p) { return int(last.data[std::size_t(p.y()) * 640 + std::size_t(p.x())]); };
+    auto luma = [](int r, int g, int b) { return int(16.5 + 219.0 * (0.299 * r + 0.587 * g + 0.114 * b) / 255); };
+    EXPECT_NEAR(lumaAt({140, 105}), luma(0xc0, 0x30, 0x20), 3) << "the window shown before the start";
+    EXPECT_NEAR(lumaAt({380, 260}), luma(0x20, 0xa0, 0x40), 3) << "the window shown while recording";
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace tavrisk {
 namespace {
@@ -126,13 +128,14 @@ bool overlaps(const ScreenArea& a, const ScreenArea& b) {
 
 class XcbScreenGrabber : public ScreenGrabber {
 public:
-    XcbScreenGrabber(ConnectionPtr connection, xcb_screen_t* screen)
+    XcbScreenGrabber(ConnectionPtr connection, xcb_screen_t* screen, bool sharedMemory)
         : connection_(std::move(connection)), root_(screen->root), screenWidth_(screen->width_in_pixels),
-          screenHeight_(screen->height_in_pixels) {}
+          screenHeight_(screen->height_in_pixels), sharedMemory_(sharedMemory) {}
     ~XcbScreenGrabber() override;
 
     int screenWidth() const override { return screenWidth_; }
     int screenHeight() const override { return screenHeight_; }
+    QByteArray transport() const override { return sharedMemory_ ? "shared memory" : "copied rows"; }
     bool selectArea(const ScreenArea& area, QByteArray* whyNot) override;
     GrabResult grab(GrabbedPicture* picture) override;
 
@@ -148,6 +151,8 @@ private:
     std::vector<RowBand> fetchDamage();
     bool fetchCursor(Cursor* cursor);
     GrabResult fetchRows(const std::vector<RowBand>& bands);
+    GrabResult copyRows(const std::vector<RowBand>& bands);
+    std::uint8_t* pixels() const { return sharedMemory_ ? segment_.address() : copied_.get(); }
     void addCursorRows(const Cursor& cursor, std::vector<RowBand>* bands) const;
 
     ConnectionPtr connection_;
@@ -158,8 +163,11 @@ private:
     xcb_damage_damage_t damage_ = XCB_NONE;
     xcb_xfixes_region_t damagedParts_ = XCB_NONE;
     ScreenArea area_;
+    const bool sharedMemory_;
     SharedSegment segment_;
     xcb_shm_seg_t serverSegment_ = XCB_NONE;
+    // Where the display has no MIT-SHM: the picture in our own memory.
+    std::unique_ptr<std::uint8_t[]> copied_;
     bool firstGrab_ = true;
     Cursor drawn_;  // the pointer as the picture shows it
 };
@@ -211,6 +219,12 @@ bool XcbScreenGrabber::selectArea(const ScreenArea& area, QByteArray* whyNot) {
     segment_.release();
     area_ = area;
     firstGrab_ = true;
+    if (!sharedMemory_) {
+        copied_.reset(new (std::nothrow) std::uint8_t[std::size_t(area.width) * area.height * 4]);
+        if (!copied_)
+            *whyNot = "no memory for the picture";
+        return bool(copied_);
+    }
     if (!segment_.create(std::size_t(area.width) * area.height * 4)) {
         *whyNot = "no shared memory segment for the picture";
         return false;
@@ -281,6 +295,8 @@ void XcbScreenGrabber::addCursorRows(const Cursor& cursor, std::vector<RowBand>*
 
 // One request a band, all sent before the first answer is awaited.
 GrabResult XcbScreenGrabber::fetchRows(const std::vector<RowBand>& bands) {
+    if (!sharedMemory_)
+        return copyRows(bands);
     xcb_connection_t* c = connection_.get();
     const std::uint32_t stride = std::uint32_t(area_.width) * 4;
     std::vector<xcb_shm_get_image_cookie_t> cookies;
@@ -299,6 +315,35 @@ GrabResult XcbScreenGrabber::fetchRows(const std::vector<RowBand>& bands) {
             result = GrabResult::Refused;
         } else if (!reply && result == GrabResult::Changed) {
             result = GrabResult::Lost;
+        }
+    }
+    return result;
+}
+
+// The same rows through the connection itself, each band's answer copied
+// into place.
+GrabResult XcbScreenGrabber::copyRows(const std::vector<RowBand>& bands) {
+    xcb_connection_t* c = connection_.get();
+    const std::size_t stride = std::size_t(area_.width) * 4;
+    std::vector<xcb_get_image_cookie_t> cookies;
+    cookies.reserve(bands.size());
+    for (const RowBand& band : bands)
+        cookies.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(area_.x),
+                                        std::int16_t(area_.y + band.top), std::uint16_t(area_.width),
+                                        std::uint16_t(band.bottom - band.top), ~0u));
+    GrabResult result = GrabResult::Changed;
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(c, cookies[i], &error));
+        const std::size_t wanted = stride * std::size_t(bands[i].bottom - bands[i].top);
+        if (error) {
+            std::free(error);
+            result = GrabResult::Refused;
+        } else if (!reply || std::size_t(xcb_get_image_data_length(reply.get())) < wanted) {
+            if (result == GrabResult::Changed)
+                result = GrabResult::Lost;
+        } else if (result == GrabResult::Changed) {
+            std::memcpy(copied_.get() + stride * std::size_t(bands[i].top), xcb_get_image_data(reply.get()), wanted);
         }
     }
     return result;
@@ -341,8 +386,8 @@ GrabResult XcbScreenGrabber::grab(GrabbedPicture* picture) {
     const int stride = area_.width * 4;
     drawn_ = cursorKnown ? std::move(cursor) : Cursor{};
     if (overlaps(drawn_.area, area_))
-        drawCursor(drawn_.pixels.data(), drawn_.area, area_, segment_.address(), stride);
-    picture->pixels = segment_.address();
+        drawCursor(drawn_.pixels.data(), drawn_.area, area_, pixels(), stride);
+    picture->pixels = pixels();
     picture->stride = stride;
     picture->width = area_.width;
     picture->height = area_.height;
@@ -373,15 +418,14 @@ std::unique_ptr<ScreenGrabber> openScreenGrabber(const QByteArray& displayName, 
         *whyNot = "the screen's pixels are not 32-bit little-endian";
         return nullptr;
     }
-    if (!extensionPresent(c, &xcb_shm_id)) {
-        *whyNot = "the display lacks MIT-SHM";
-        return nullptr;
-    }
+    // Without MIT-SHM the rows come through the connection: FFmpeg's input
+    // would wait for ever there.
+    const bool sharedMemory = extensionPresent(c, &xcb_shm_id);
     if (!extensionPresent(c, &xcb_damage_id) || !extensionPresent(c, &xcb_xfixes_id)) {
         *whyNot = "the display lacks DAMAGE or XFIXES";
         return nullptr;
     }
-    auto grabber = std::make_unique<XcbScreenGrabber>(std::move(connection), screen);
+    auto grabber = std::make_unique<XcbScreenGrabber>(std::move(connection), screen, sharedMemory);
     if (!grabber->startTracking(whyNot))
         return nullptr;
     return grabber;
