@@ -73,6 +73,9 @@ public:
     // What a program on this desktop needs in its environment: the display
     // (an absolute socket path), the session bus, the session type.
     std::map<QString, QString> environment() const { return environment_; }
+    // Makes this process a client of the desktop alone: its environment, and
+    // no X display.
+    void exportToEnvironment() const;
     // A moving test picture (640x360) floating in the middle of the screen
     // (of the second one, when there are two).
     void startMovingContent();

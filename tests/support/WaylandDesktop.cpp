@@ -42,4 +42,10 @@ void WaylandDesktop::setChooserOutput(const QString& output) {
     answer.write(output.toUtf8() + "\n");
 }
 
+void WaylandDesktop::exportToEnvironment() const {
+    for (const auto& [name, value] : environment_)
+        qputenv(name.toLocal8Bit(), value.toLocal8Bit());
+    qunsetenv("DISPLAY");
+}
+
 }  // namespace tavrisk::test

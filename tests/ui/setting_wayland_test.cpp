@@ -67,9 +67,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "no Wayland desktop: %s\n", error.what());
         return 1;
     }
-    for (const auto& [name, value] : desktop->environment())
-        qputenv(name.toLocal8Bit(), value.toLocal8Bit());
-    qunsetenv("DISPLAY");
+    desktop->exportToEnvironment();
     qputenv("QT_QPA_PLATFORM", "wayland");
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
