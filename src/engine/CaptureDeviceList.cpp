@@ -4,6 +4,7 @@
 #include "engine/FfmpegPtr.h"
 #include "engine/InputDevice.h"
 #include "platform/CaptureDevices.h"
+#include "platform/ConnectionOpening.h"
 #include "platform/CrashHandler.h"
 #include "platform/ThreadName.h"
 
@@ -71,7 +72,12 @@ QList<QPair<QByteArray, QByteArray>> listSources(const char* formatName) {
     QList<QPair<QByteArray, QByteArray>> found;
     const AVInputFormat* format = av_find_input_format(formatName);
     AVDeviceInfoList* raw = nullptr;
-    if (!format || avdevice_list_input_sources(format, nullptr, nullptr, &raw) < 0) {
+    int listed = -1;
+    if (format) {
+        std::lock_guard<std::mutex> guard(connectionOpeningLock());
+        listed = avdevice_list_input_sources(format, nullptr, nullptr, &raw);
+    }
+    if (listed < 0) {
         avdevice_free_list_devices(&raw);
         return found;
     }

@@ -1,6 +1,7 @@
 #include "engine/InputDevice.h"
 
 #include "platform/CaptureDevices.h"
+#include "platform/ConnectionOpening.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -45,7 +46,11 @@ int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QBy
     if (interrupt)
         context->interrupt_callback = *interrupt;
     // avformat_open_input frees the context itself when it fails.
-    const int result = avformat_open_input(&context, resolved.device.constData(), inputFormat, options);
+    int result = 0;
+    {
+        std::lock_guard<std::mutex> guard(connectionOpeningLock());
+        result = avformat_open_input(&context, resolved.device.constData(), inputFormat, options);
+    }
     if (result < 0)
         return result;
     input.reset(context);

@@ -3,6 +3,7 @@
 // short-lived connection with a deadline, so a hung server cannot hold the
 // caller for long.
 #include "platform/CaptureDevices.h"
+#include "platform/ConnectionOpening.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace tavrisk {
 namespace {
@@ -42,9 +44,14 @@ public:
         loop_.reset(pa_mainloop_new());
         if (!loop_)
             return;
-        context_.reset(pa_context_new(pa_mainloop_get_api(loop_.get()), "tavrisk"));
-        if (!context_ || pa_context_connect(context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return;
+        {
+            // The client library reads its configuration, the X display's
+            // included, while it makes and connects the context.
+            std::lock_guard<std::mutex> guard(connectionOpeningLock());
+            context_.reset(pa_context_new(pa_mainloop_get_api(loop_.get()), "tavrisk"));
+            if (!context_ || pa_context_connect(context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+                return;
+        }
         ready_ = runUntil([this] {
             const pa_context_state_t state = pa_context_get_state(context_.get());
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);

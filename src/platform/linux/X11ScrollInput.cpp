@@ -7,6 +7,7 @@
 // _NET_ACTIVE_WINDOW; without one the window is raised and focused directly.
 #include "platform/ScrollInput.h"
 
+#include "platform/ConnectionOpening.h"
 #include "platform/linux/XErrorTrap.h"
 
 #include <X11/Xatom.h>
@@ -199,7 +200,11 @@ private:
 }  // namespace
 
 std::unique_ptr<ScrollInput> openScrollInput(const QByteArray& displayName) {
-    DisplayPtr display(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
+    DisplayPtr display;
+    {
+        std::lock_guard<std::mutex> guard(connectionOpeningLock());
+        display.reset(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
+    }
     if (!display)
         return nullptr;
     return std::make_unique<X11ScrollInput>(std::move(display));

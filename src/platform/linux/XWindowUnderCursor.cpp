@@ -2,6 +2,8 @@
 // XQueryPointer, then the stacking order from XQueryTree, walked from the top
 // down at each level, counting only mapped, visible (InputOutput) windows.
 #include "platform/WindowUnderCursor.h"
+
+#include "platform/ConnectionOpening.h"
 #include "platform/linux/XErrorTrap.h"
 
 #include <X11/Xlib.h>
@@ -134,7 +136,11 @@ private:
 }  // namespace
 
 std::unique_ptr<WindowFinder> openWindowFinder(const QByteArray& displayName) {
-    DisplayPtr display(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
+    DisplayPtr display;
+    {
+        std::lock_guard<std::mutex> guard(connectionOpeningLock());
+        display.reset(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
+    }
     if (!display)
         return nullptr;
     return std::make_unique<XWindowFinder>(std::move(display));

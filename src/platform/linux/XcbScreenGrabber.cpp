@@ -8,6 +8,7 @@
 // dying display must leave the recording free to finish its file.
 #include "platform/ScreenGrabber.h"
 
+#include "platform/ConnectionOpening.h"
 #include "platform/linux/RowBands.h"
 
 #include <xcb/damage.h>
@@ -399,7 +400,11 @@ GrabResult XcbScreenGrabber::grab(GrabbedPicture* picture) {
 
 std::unique_ptr<ScreenGrabber> openScreenGrabber(const QByteArray& displayName, QByteArray* whyNot) {
     int screenNumber = 0;
-    ConnectionPtr connection(xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber));
+    ConnectionPtr connection;
+    {
+        std::lock_guard<std::mutex> guard(connectionOpeningLock());
+        connection.reset(xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber));
+    }
     xcb_connection_t* c = connection.get();
     if (xcb_connection_has_error(c)) {
         *whyNot = "cannot connect to the display";

@@ -2,6 +2,7 @@
 // displays, the CRTC's position is the display's place on the root window.
 #include "platform/DisplayLayout.h"
 
+#include "platform/ConnectionOpening.h"
 #include "platform/linux/XErrorTrap.h"
 
 #include <X11/Xlib.h>
@@ -200,7 +201,11 @@ bool XrandrDisplayLayout::placeDisplays(XRRScreenResources& resources,
 }  // namespace
 
 std::unique_ptr<DisplayLayout> openDisplayLayout(const QByteArray& displayName) {
-    DisplayPtr display(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
+    DisplayPtr display;
+    {
+        std::lock_guard<std::mutex> guard(connectionOpeningLock());
+        display.reset(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
+    }
     if (!display)
         return nullptr;
     int eventBase = 0, errorBase = 0;
