@@ -12,8 +12,9 @@ namespace {
 
 // Named after how the rows reach us: shared memory, or copies through the
 // connection where the display has no MIT-SHM.
-QByteArray kindOf(const ScreenGrabber& grabber) {
-    return grabber.transport() == "shared memory" ? "x11shm" : "x11image";
+QByteArray kindOf(const ScreenGrabber& grabber) { return grabber.sharesMemory() ? "x11shm" : "x11image"; }
+const char* transportOf(const ScreenGrabber& grabber) {
+    return grabber.sharesMemory() ? "shared memory" : "copied rows";
 }
 
 void keepPixels(void*, std::uint8_t*) {}
@@ -38,7 +39,7 @@ std::unique_ptr<GrabberScreenSource> GrabberScreenSource::open(const QByteArray&
         logLine(kInfo, "screen input: x11grab, because ", whyNot);
         return nullptr;
     }
-    logLine(kInfo, "screen input: ", kindOf(*grabber), " (", grabber->transport(), ", changed rows only)");
+    logLine(kInfo, "screen input: ", kindOf(*grabber), " (", transportOf(*grabber), ", changed rows only)");
     std::unique_ptr<GrabberScreenSource> source(
         new GrabberScreenSource(std::move(grabber), area, frameRate > 0 ? frameRate : 30));
     source->prime();

@@ -54,8 +54,9 @@ public:
     virtual ~ScreenGrabber() = default;
     virtual int screenWidth() const = 0;
     virtual int screenHeight() const = 0;
-    // How the rows reach this process, for the run log.
-    virtual QByteArray transport() const = 0;
+    // Whether the rows reach this process through shared memory (MIT-SHM)
+    // or as copies through the connection.
+    virtual bool sharesMemory() const = 0;
     // Sets up the grabs of `area` (inside the screen).  False with the reason
     // when the display will not share memory with this process.
     virtual bool selectArea(const ScreenArea& area, QByteArray* whyNot) = 0;

@@ -52,8 +52,10 @@ void showBox(ThreadMessagePoster* owner, const QString& title, const QString& te
     box.exec();
 }
 
-std::shared_ptr<WaitingMessage> takeNext() {
+// The next waiting message, and whether the program is quitting meanwhile.
+std::shared_ptr<WaitingMessage> takeNext(bool* released) {
     std::lock_guard<std::mutex> guard(handOverLock);
+    *released = releasedForGood;
     if (waiting.empty())
         return nullptr;
     std::shared_ptr<WaitingMessage> next = waiting.front();
@@ -78,12 +80,8 @@ ThreadMessagePoster::~ThreadMessagePoster() {
 }
 
 void ThreadMessagePoster::showWaiting() {
-    while (std::shared_ptr<WaitingMessage> next = takeNext()) {
-        bool released = false;
-        {
-            std::lock_guard<std::mutex> guard(handOverLock);
-            released = releasedForGood;
-        }
+    bool released = false;
+    while (std::shared_ptr<WaitingMessage> next = takeNext(&released)) {
         if (!released)
             showBox(this, next->title, next->text);
         answer(*next);

@@ -136,7 +136,7 @@ public:
 
     int screenWidth() const override { return screenWidth_; }
     int screenHeight() const override { return screenHeight_; }
-    QByteArray transport() const override { return sharedMemory_ ? "shared memory" : "copied rows"; }
+    bool sharesMemory() const override { return sharedMemory_; }
     bool selectArea(const ScreenArea& area, QByteArray* whyNot) override;
     GrabResult grab(GrabbedPicture* picture) override;
 
