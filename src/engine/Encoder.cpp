@@ -2,6 +2,7 @@
 
 #include "app/RunLog.h"
 #include "engine/AudioStaging.h"
+#include "engine/EncoderThreads.h"
 #include "engine/FramePool.h"
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
@@ -22,6 +23,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace tavrisk {
 namespace {
@@ -185,7 +187,8 @@ int Encoder::Impl::addVideoStream() {
     c->max_b_frames = 0;
     c->qmin = 10;
     c->qmax = 51;
-    c->thread_count = 0;  // as many as the encoder finds useful
+    c->thread_count = encoderThreadCount(c->width, c->height, videoSource->frameRate(),
+                                         std::thread::hardware_concurrency());
     if (output->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     videoStream->time_base = c->time_base;

@@ -3,6 +3,7 @@
 #include "RunLogText.h"
 #include "TestServices.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderThreads.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/VideoFrameQueue.h"
@@ -314,6 +315,34 @@ TEST_F(LavfiTest, StoppingWritesQueuedFramesBeforeTheTrailer) {
     ASSERT_TRUE(info.ok);
     EXPECT_GE(info.videoFrames, qint64(queued));
     EXPECT_NEAR(info.videoFps, 15.0, 0.01);
+}
+
+// x264 writes the settings it ran with into the stream: the thread count
+// chosen for the picture size is the one it used.
+TEST_F(LavfiTest, EncoderThreadsFollowThePictureSize) {
+    const struct {
+        int width, height;
+    } sizes[] = {{320, 180}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        const QString name = QString("threads-%1.mkv").arg(size.width);
+        Recording r;
+        ASSERT_EQ(r.video->open("lavfi", videoSource(size.width, size.height, 30), size.width, size.height, 0, 0, 30), 0);
+        {
+            Running<RawVideoCapture> capturing(r.video);
+            ASSERT_TRUE(waitFor([&] { return r.video->queuedFrames() >= 3; }));
+        }
+        Encoder encoder(r.video, nullptr, QFile::encodeName(path(name)), "", OutputMode::File);
+        ASSERT_EQ(encoder.open(), 0);
+        encoder.stopRequested = true;
+        encoder.run();
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const int expected = encoderThreadCount(size.width, size.height, 30, std::thread::hardware_concurrency());
+        EXPECT_TRUE(bytes.contains(QString(" threads=%1 ").arg(expected).toLatin1()))
+            << size.width << "x" << size.height << ": " << expected << " threads expected";
+        EXPECT_TRUE(bytes.contains(QString(" slices=%1 ").arg(expected).toLatin1()) || expected == 1);
+    }
 }
 
 TEST_F(LavfiTest, SoundTheEncoderCannotTakeLeavesAVideoOnlyFile) {

@@ -1,6 +1,7 @@
 #include "engine/AudioChunkQueue.h"
 #include "engine/AudioStaging.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderThreads.h"
 #include "engine/FramePool.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/RegionClamp.h"
@@ -334,6 +335,30 @@ TEST(AudioStaging, RefusingSinkStopsTheFeeding) {
     EXPECT_FALSE(staging.append(reinterpret_cast<const std::uint8_t*>(pcm.data()), int(pcm.size() * 2),
                                 [&](AVFrame*) { return ++calls < 3; }));
     EXPECT_EQ(calls, 3);
+}
+
+// ---------------------------------------------------------------- encoder threads
+
+TEST(EncoderThreads, FollowThePixelsASecondWithinOneAndTheProcessors) {
+    struct Case {
+        int width, height, fps;
+        unsigned processors;
+        int threads;
+    };
+    const Case table[] = {
+        {640, 360, 30, 8, 1},     // a region
+        {1920, 1080, 30, 8, 2},   // a full HD screen
+        {1920, 1080, 31, 8, 3},   // just past two threads' worth
+        {1920, 1080, 60, 8, 4},
+        {3840, 2160, 30, 8, 8},
+        {7680, 2160, 60, 8, 8},   // never more than the processors
+        {3840, 2160, 30, 0, 1},   // processors unknown
+        {1920, 1080, 0, 4, 1},    // no rate given counts as one a second
+        {0, 0, 30, 4, 1},
+    };
+    for (const Case& c : table)
+        EXPECT_EQ(encoderThreadCount(c.width, c.height, c.fps, c.processors), c.threads)
+            << c.width << "x" << c.height << "@" << c.fps << " on " << c.processors;
 }
 
 // ---------------------------------------------------------------- bit rate
