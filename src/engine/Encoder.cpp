@@ -110,6 +110,7 @@ struct Encoder::Impl {
     void logStats();
     bool soundDue() const;
     std::int64_t slotTargetMs() const;
+    std::int64_t pictureTargetMs() const;
     bool ready() const;
     Step step(bool stopping);
     Step writeVideo(std::int64_t targetMs);
@@ -492,13 +493,26 @@ std::int64_t Encoder::Impl::slotTargetMs() const {
     return std::int64_t(std::floor(audioSource->capturedAtMs(lastChunk, slotSample - samplesBeforeLastChunk)));
 }
 
+// The newest picture at or before this time goes into the next slot: the one
+// grabbed nearest the slot's own instant.
+//
+// The screen is grabbed on the same grid as the slots (both count from the
+// recording's start), so a picture's stamp falls on its slot's instant or a
+// millisecond past it.  Looking up at the instant itself then took the grab
+// before, and every picture reached the file a whole frame after the sound
+// heard with it.  Half a frame of lead keeps each slot's picture within half
+// a frame of the slot, early or late.
+std::int64_t Encoder::Impl::pictureTargetMs() const {
+    return slotTargetMs() + 500 / std::max(1, videoSource->frameRate());
+}
+
 // Whether the next step can be taken without waiting for the inputs.
 bool Encoder::Impl::ready() const {
     if (!startMs)
         return videoSource->oldestFrameStamp().has_value();
     if (soundDue())
         return audioSource->queuedChunks() > 0;
-    return videoSource->hasFrameAfter(slotTargetMs());
+    return videoSource->hasFrameAfter(pictureTargetMs());
 }
 
 Encoder::Impl::Step Encoder::Impl::step(bool stopping) {
@@ -511,7 +525,7 @@ Encoder::Impl::Step Encoder::Impl::step(bool stopping) {
     }
     if (soundDue())
         return writeAudio();
-    const std::int64_t target = slotTargetMs();
+    const std::int64_t target = pictureTargetMs();
     // When stopping, what is queued is all there will be.
     if (!stopping && !videoSource->hasFrameAfter(target))
         return Step::NothingYet;

@@ -2,6 +2,7 @@
 // content, a sound server playing a tone into its default sink, and an RTMP
 // server.  The program's own device names are used, as the session uses them.
 #include "RunLogText.h"
+#include "ScreenRecording.h"
 #include "TestServices.h"
 #include "app/RunLog.h"
 #include "engine/CaptureDeviceList.h"
@@ -25,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::logCount;
+using test::ScreenRecording;
 
 constexpr int kFrameRate = 30;
 
@@ -53,51 +55,6 @@ protected:
 };
 test::XDisplay* RecordingTest::display_ = nullptr;
 test::SoundServer* RecordingTest::sound_ = nullptr;
-
-// Screen and loopback sound, each running on its own thread, and one encoder.
-class ScreenRecording {
-public:
-    ScreenRecording(int w, int h, int x, int y) {
-        videoOpened = video->open("gdigrab", "desktop", w, h, x, y, kFrameRate);
-        audioOpened = audio->open("dshow", "audio=virtual-audio-capturer");
-    }
-    ~ScreenRecording() { stop(); }
-
-    int start(const QByteArray& file, const QByteArray& rtmp, OutputMode mode) {
-        encoder = std::make_shared<Encoder>(video, audio, file, rtmp, mode);
-        encoder->setQuality(20);
-        if (encoder->open() != 0)
-            return -1;
-        startedAt = std::chrono::steady_clock::now();
-        threads.emplace_back([v = video] { v->run(); });
-        threads.emplace_back([a = audio] { a->run(); });
-        threads.emplace_back([e = encoder] { e->run(); });
-        return 0;
-    }
-    // Stops as the session does: inputs first, then the encoder drains.
-    double stop() {
-        if (threads.empty())
-            return 0;
-        const auto stoppedAt = std::chrono::steady_clock::now();
-        video->stopRequested = true;
-        audio->stopRequested = true;
-        encoder->stopRequested = true;
-        for (auto& t : threads)
-            t.join();
-        threads.clear();
-        return std::chrono::duration<double>(stoppedAt - startedAt).count();
-    }
-
-    std::shared_ptr<RawVideoCapture> video = std::make_shared<RawVideoCapture>();
-    std::shared_ptr<RawAudioCapture> audio = std::make_shared<RawAudioCapture>();
-    std::shared_ptr<Encoder> encoder;
-    int videoOpened = -1;
-    int audioOpened = -1;
-
-private:
-    std::chrono::steady_clock::time_point startedAt;
-    std::vector<std::thread> threads;
-};
 
 struct ContainerCase {
     const char* extension;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Sound-to-picture offset of a recorded flash-and-beep clip.
 
-The clip flashes a white window and starts a 1 kHz beep at each whole second.
+The player (flash_beep) turns a window white when the sound server plays the
+start of a 1 kHz beep, once a period (a second, unless told otherwise).
 For every beep found in the file's sound, the flash nearest to it in the
 picture is paired with it and the offset beep minus flash (ms) is taken; a
 positive offset means the sound comes later than the picture.  Times come from
@@ -10,10 +11,10 @@ measured on the file's one time line.
 
 A flash can only show in the first picture grabbed after it, so single
 seconds step a whole frame off the rest when the grabs fall just before the
-flash (or the player shows it a little late).  Those steps are what the
-spread shows; they are no drift.  The drift is therefore the slope of a
-straight line fitted to the seconds within half a frame of the median offset,
-with its standard error; frame_steps counts the seconds set aside.
+flash.  Those steps are what the spread shows; they are no drift.  The
+drift is therefore the slope of a straight line fitted to the seconds within
+half a frame of the median offset, with its standard error; frame_steps
+counts the seconds set aside.
 
 Usage: avsync_analyse.py FILE CROP
   CROP  w:h:x:y of a part of the screen inside the flashing window

@@ -1,0 +1,61 @@
+// A recording of the screen and the loopback sound as the session makes it:
+// each input on its own thread, and one encoder.
+#pragma once
+
+#include "engine/Encoder.h"
+#include "engine/RawAudioCapture.h"
+#include "engine/RawVideoCapture.h"
+
+#include <QByteArray>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace tavrisk::test {
+
+class ScreenRecording {
+public:
+    ScreenRecording(int w, int h, int x, int y, int frameRate = 30) {
+        videoOpened = video->open("gdigrab", "desktop", w, h, x, y, frameRate);
+        audioOpened = audio->open("dshow", "audio=virtual-audio-capturer");
+    }
+    ~ScreenRecording() { stop(); }
+
+    int start(const QByteArray& file, const QByteArray& rtmp, OutputMode mode) {
+        encoder = std::make_shared<Encoder>(video, audio, file, rtmp, mode);
+        encoder->setQuality(20);
+        if (encoder->open() != 0)
+            return -1;
+        startedAt = std::chrono::steady_clock::now();
+        threads.emplace_back([v = video] { v->run(); });
+        threads.emplace_back([a = audio] { a->run(); });
+        threads.emplace_back([e = encoder] { e->run(); });
+        return 0;
+    }
+    // Stops as the session does: inputs first, then the encoder drains.
+    double stop() {
+        if (threads.empty())
+            return 0;
+        const auto stoppedAt = std::chrono::steady_clock::now();
+        video->stopRequested = true;
+        audio->stopRequested = true;
+        encoder->stopRequested = true;
+        for (auto& t : threads)
+            t.join();
+        threads.clear();
+        return std::chrono::duration<double>(stoppedAt - startedAt).count();
+    }
+
+    std::shared_ptr<RawVideoCapture> video = std::make_shared<RawVideoCapture>();
+    std::shared_ptr<RawAudioCapture> audio = std::make_shared<RawAudioCapture>();
+    std::shared_ptr<Encoder> encoder;
+    int videoOpened = -1;
+    int audioOpened = -1;
+
+private:
+    std::chrono::steady_clock::time_point startedAt;
+    std::vector<std::thread> threads;
+};
+
+}  // namespace tavrisk::test
