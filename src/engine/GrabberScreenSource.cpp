@@ -42,13 +42,18 @@ std::unique_ptr<GrabberScreenSource> GrabberScreenSource::open(const QByteArray&
     logLine(kInfo, "screen input: ", kindOf(*grabber), " (", transportOf(*grabber), ", changed rows only)");
     std::unique_ptr<GrabberScreenSource> source(
         new GrabberScreenSource(std::move(grabber), area, frameRate > 0 ? frameRate : 30));
-    source->prime();
+    GrabberScreenSource* primed = source.get();
+    source->priming_ = WorkerThread("screen-prime", [primed] { primed->prime(); });
     return source;
 }
 
-// The whole picture is grabbed and converted while the input opens (as
+// The whole picture is grabbed and converted while the recording opens (as
 // FFmpeg's input reads its first pictures then), so that the first frame of
 // the capture costs no more than any other and is stamped when it starts.
+// The first grab and conversion of a full screen take some 80 ms (the shared
+// segment attached, the converter's tables built, its buffers touched): on
+// their own thread they overlap the opening of the sound and the encoders
+// instead of delaying the first frame by that much.
 void GrabberScreenSource::prime() {
     if (grabber_->grab(&primed_) == GrabResult::Changed)
         converter_.convert(primed_.pixels, primed_.stride, primed_.changed);
@@ -87,6 +92,7 @@ void GrabberScreenSource::waitForFrameTime() {
 }
 
 int GrabberScreenSource::read(AVFrame* picture) {
+    priming_.join();
     waitForFrameTime();
     // What the server hands over is the screen of this instant, however long
     // the copy and the conversion then take.

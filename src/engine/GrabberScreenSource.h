@@ -6,6 +6,7 @@
 
 #include "engine/ChangedBandConverter.h"
 #include "engine/ScreenSource.h"
+#include "engine/WorkerThread.h"
 #include "platform/ScreenGrabber.h"
 
 #include <chrono>
@@ -42,6 +43,10 @@ private:
     bool planarWanted_ = false;
     std::chrono::steady_clock::duration frameInterval_;
     std::chrono::steady_clock::time_point frameTime_;
+    // Grabs and converts the first picture beside the rest of the start; the
+    // first read joins it.  Last, so that it has ended before what it uses
+    // goes.
+    WorkerThread priming_;
 };
 
 }  // namespace tavrisk
