@@ -82,6 +82,22 @@ bool ChangedBandConverter::convertTile(int tile, const Span& span, const std::ui
     return true;
 }
 
+// A picture changed all over (the first one, a moving region) goes through
+// the scaler in one pass straight into its buffer: tiles would convert their
+// context rows twice and copy every row once more.
+bool ChangedBandConverter::convertWhole(const std::uint8_t* pixels, int stride, std::uint8_t* target) {
+    SwsContext* scaler = scalerFor(width_, height_);
+    if (!scaler)
+        return false;
+    const std::size_t luma = std::size_t(width_) * height_;
+    std::uint8_t* planes[4] = {target, target + luma, target + luma * 5 / 4, nullptr};
+    const int strides[4] = {width_, width_ / 2, width_ / 2, 0};
+    const std::uint8_t* source[4] = {pixels, nullptr, nullptr, nullptr};
+    const int sourceStrides[4] = {stride, 0, 0, 0};
+    sws_scale(scaler, source, sourceStrides, 0, height_, planes, strides);
+    return true;
+}
+
 void ChangedBandConverter::copyTile(int tile, const std::uint8_t* from, std::uint8_t* to) const {
     const int top = tile * kTileRows;
     const int bottom = std::min(top + kTileRows, height_);
@@ -104,6 +120,14 @@ std::shared_ptr<std::uint8_t> ChangedBandConverter::convert(const std::uint8_t* 
     std::shared_ptr<std::uint8_t> picture = pool_.get();
     if (!picture)
         return nullptr;
+    const bool everything = std::all_of(tiles.begin(), tiles.end(),
+                                        [this](const Span& span) { return span.left == 0 && span.right == width_; });
+    if (everything) {
+        if (!convertWhole(pixels, stride, picture.get()))
+            return nullptr;
+        previous_ = picture;
+        return picture;
+    }
     for (int tile = 0; tile < tiles_; ++tile) {
         const Span& span = tiles[std::size_t(tile)];
         const bool whole = span.left == 0 && span.right == width_;

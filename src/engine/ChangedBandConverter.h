@@ -43,6 +43,7 @@ private:
     std::vector<Span> changedTiles(const std::vector<RowBand>& changed) const;
     bool convertTile(int tile, const Span& span, const std::uint8_t* pixels, int stride, std::uint8_t* target);
     void copyTile(int tile, const std::uint8_t* from, std::uint8_t* to) const;
+    bool convertWhole(const std::uint8_t* pixels, int stride, std::uint8_t* target);
     SwsContext* scalerFor(int columns, int rows);
 
     int width_;

@@ -55,8 +55,9 @@ TEST_P(ChangedBandTest, ChangedRowsOnlyEqualTheWholeConversion) {
         scribble(pixels, c.width, band, random);
     const std::shared_ptr<std::uint8_t> second = converter.convert(pixels.data(), c.width * 4, c.changed);
     ASSERT_TRUE(second);
-    if (!c.changed.empty())
+    if (!c.changed.empty()) {
         EXPECT_NE(second.get(), first.get()) << "a picture handed out is never written again";
+    }
     EXPECT_EQ(std::vector<std::uint8_t>(first.get(), first.get() + size), firstCopy);
     EXPECT_EQ(std::vector<std::uint8_t>(second.get(), second.get() + size),
               wholeConversion(pixels, c.width, c.height));
@@ -73,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{1920, 1080, {{200, 560, 200, 840}}}, // the video window's columns only
                       BandCase{1920, 1080, {{500, 532, 1901, 1913}}},  // odd columns near the right edge
                       BandCase{1920, 1080, {{0, 40, 0, 3}, {30, 90, 999, 1001}}},  // left edge; joined spans
-                      BandCase{322, 202, {{100, 110, 300, 322}}})); // the right edge of an odd width
+                      BandCase{322, 202, {{100, 110, 300, 322}}},   // the right edge of an odd width
+                      BandCase{640, 360, {{0, 360}}},               // all of it: a moving region
+                      BandCase{1920, 1080, {{0, 600}, {590, 1080}}}));  // all of it in two bands
 
 }  // namespace
 }  // namespace tavrisk
