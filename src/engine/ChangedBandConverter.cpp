@@ -4,6 +4,21 @@
 #include <cstring>
 
 namespace tavrisk {
+namespace {
+
+// Scales rows of screen pixels into one contiguous planar picture (luma,
+// then U, then V) that is `columns` wide.
+void scaleInto(SwsContext* scaler, const std::uint8_t* pixels, int stride, int rows, int columns,
+               std::uint8_t* picture) {
+    const std::size_t luma = std::size_t(columns) * rows;
+    std::uint8_t* planes[4] = {picture, picture + luma, picture + luma * 5 / 4, nullptr};
+    const int strides[4] = {columns, columns / 2, columns / 2, 0};
+    const std::uint8_t* source[4] = {pixels, nullptr, nullptr, nullptr};
+    const int sourceStrides[4] = {stride, 0, 0, 0};
+    sws_scale(scaler, source, sourceStrides, 0, rows, planes, strides);
+}
+
+}  // namespace
 
 ChangedBandConverter::ChangedBandConverter(int width, int height)
     : width_(width), height_(height), tiles_((height + kTileRows - 1) / kTileRows),
@@ -55,14 +70,10 @@ bool ChangedBandConverter::convertTile(int tile, const Span& span, const std::ui
     SwsContext* scaler = scalerFor(columns, to - from);
     if (!scaler)
         return false;
+    scaleInto(scaler, pixels + std::size_t(from) * stride + std::size_t(windowLeft) * 4, stride, to - from, columns,
+              scratch_.data());
     const std::size_t lumaSize = std::size_t(columns) * (to - from);
-    std::uint8_t* planes[4] = {scratch_.data(), scratch_.data() + lumaSize, scratch_.data() + lumaSize * 5 / 4,
-                               nullptr};
-    const int strides[4] = {columns, columns / 2, columns / 2, 0};
-    const std::uint8_t* source[4] = {pixels + std::size_t(from) * stride + std::size_t(windowLeft) * 4, nullptr,
-                                     nullptr, nullptr};
-    const int sourceStrides[4] = {stride, 0, 0, 0};
-    sws_scale(scaler, source, sourceStrides, 0, to - from, planes, strides);
+    const std::uint8_t* planes[3] = {scratch_.data(), scratch_.data() + lumaSize, scratch_.data() + lumaSize * 5 / 4};
 
     const std::size_t wholeLuma = std::size_t(width_) * height_;
     const int skipRows = top - from;
@@ -89,12 +100,7 @@ bool ChangedBandConverter::convertWhole(const std::uint8_t* pixels, int stride, 
     SwsContext* scaler = scalerFor(width_, height_);
     if (!scaler)
         return false;
-    const std::size_t luma = std::size_t(width_) * height_;
-    std::uint8_t* planes[4] = {target, target + luma, target + luma * 5 / 4, nullptr};
-    const int strides[4] = {width_, width_ / 2, width_ / 2, 0};
-    const std::uint8_t* source[4] = {pixels, nullptr, nullptr, nullptr};
-    const int sourceStrides[4] = {stride, 0, 0, 0};
-    sws_scale(scaler, source, sourceStrides, 0, height_, planes, strides);
+    scaleInto(scaler, pixels, stride, height_, width_, target);
     return true;
 }
 

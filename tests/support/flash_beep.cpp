@@ -80,7 +80,7 @@ void fail(const char* what, int error) {
 // Writes silence and a 1 kHz beep from the start of every period, and posts
 // when each beep's first sample plays.
 void playSound(FlashTimes& flashes, std::int64_t periodFrames) {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, kChannels};
     const std::uint32_t bytesPerChunk = kChunkFrames * kChannels * sizeof(std::int16_t);
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
@@ -90,7 +90,7 @@ void playSound(FlashTimes& flashes, std::int64_t periodFrames) {
     attr.fragsize = std::uint32_t(-1);
     int error = 0;
     pa_simple* stream =
-        pa_simple_new(nullptr, "flash-beep", PA_STREAM_PLAYBACK, nullptr, "beep", &spec, nullptr, &attr, &error);
+        pa_simple_new(nullptr, "flash-beep", PA_STREAM_PLAYBACK, nullptr, "beep", &format, nullptr, &attr, &error);
     if (!stream)
         fail("sound server", error);
     std::vector<std::int16_t> chunk(kChunkFrames * kChannels);
@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
     FlashTimes flashes;
     const std::int64_t periodFrames = std::int64_t(periodMs) * kRate / 1000;
     std::thread sound([&flashes, periodFrames] { playSound(flashes, periodFrames); });
-    sound.detach();  // the process ends by being killed, sound and all
+    // The process ends by being killed, sound thread and all: this loop never
+    // returns, so neither thread is ever left to be joined.
     for (;;) {
         const std::int64_t at = flashes.next();
         sleepUntil(at);
