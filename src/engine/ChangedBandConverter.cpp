@@ -29,12 +29,16 @@ std::vector<ChangedBandConverter::Span> ChangedBandConverter::changedTiles(
     const std::vector<RowBand>& changed) const {
     std::vector<Span> tiles(std::size_t(tiles_), previous_ ? Span{} : Span{0, width_});
     for (const RowBand& band : changed) {
-        const int left = std::max(band.left, 0) & ~1;
-        const int right = std::min((std::min(band.right, width_) + 1) & ~1, width_);
-        if (right <= left)
+        const int top = std::max(band.top, 0), bottom = std::min(band.bottom, height_);
+        const int leftmost = std::max(band.left, 0), rightmost = std::min(band.right, width_);
+        if (bottom <= top || rightmost <= leftmost)
             continue;
-        const int first = std::max(band.top, 0) / kTileRows;
-        const int last = (std::min(band.bottom, height_) - 1) / kTileRows;
+        // A changed pixel also changes the chroma samples whose filter taps
+        // reach it, in the rows and columns around it.
+        const int left = std::max(leftmost - kFilterReach, 0) & ~1;
+        const int right = std::min((rightmost + kFilterReach + 1) & ~1, width_);
+        const int first = std::max(top - kFilterReach, 0) / kTileRows;
+        const int last = (std::min(bottom + kFilterReach, height_) - 1) / kTileRows;
         for (int tile = first; tile <= last && tile < tiles_; ++tile) {
             Span& span = tiles[std::size_t(tile)];
             span = span.right > span.left ? Span{std::min(span.left, left), std::max(span.right, right)}
@@ -49,8 +53,8 @@ SwsContext* ChangedBandConverter::scalerFor(int columns, int rows) {
         scalers_.clear();
     SwsPtr& scaler = scalers_[{columns, rows}];
     if (!scaler)
-        scaler.reset(sws_getContext(columns, rows, AV_PIX_FMT_BGR0, columns, rows, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
-                                    nullptr, nullptr, nullptr));
+        scaler.reset(sws_getContext(columns, rows, AV_PIX_FMT_BGR0, columns, rows, AV_PIX_FMT_YUV420P,
+                                    kScreenScaleFlags, nullptr, nullptr, nullptr));
     return scaler.get();
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/FfmpegPtr.h"
 #include "engine/FramePool.h"
+#include "engine/ScreenScaling.h"
 #include "platform/ScreenGrabber.h"
 
 #include <cstdint>
@@ -32,6 +33,9 @@ public:
     // right of its changed columns, so that the chroma filter sees the same
     // pixels as it would for the whole picture.
     static constexpr int kTileRows = 64;
+    // How far (in pixels, either way) a change reaches into the chroma:
+    // the bicubic taps of a 2:1 chroma sample span four pixels each side.
+    static constexpr int kFilterReach = 4;
     static constexpr int kContextRows = 8;
     static constexpr int kContextColumns = 16;
 

@@ -4,6 +4,7 @@
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/FramePool.h"
+#include "engine/ScreenScaling.h"
 #include "engine/ScreenSource.h"
 #include "engine/RegionClamp.h"
 #include "engine/ThreadMessageHook.h"
@@ -249,7 +250,7 @@ public:
         SwsPtr& scaler = fromFilter ? filterScaler_ : decoderScaler_;
         scaler.reset(sws_getCachedContext(scaler.release(), picture->width, picture->height,
                                           AVPixelFormat(picture->format), width_, height_, AV_PIX_FMT_YUV420P,
-                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
+                                          kScreenScaleFlags, nullptr, nullptr, nullptr));
         const std::size_t lumaSize = std::size_t(width_) * height_;
         std::shared_ptr<std::uint8_t> buffer = wholePool_.get();
         if (!scaler || !buffer)

@@ -13,7 +13,7 @@ namespace tavrisk {
 namespace {
 
 std::vector<std::uint8_t> wholeConversion(const std::vector<std::uint8_t>& pixels, int width, int height) {
-    SwsPtr scaler(sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+    SwsPtr scaler(sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, AV_PIX_FMT_YUV420P, kScreenScaleFlags,
                                  nullptr, nullptr, nullptr));
     std::vector<std::uint8_t> out(std::size_t(width) * height * 3 / 2);
     const std::size_t luma = std::size_t(width) * height;
@@ -69,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{1920, 1080, {{0, 1}}},               // the top row
                       BandCase{1920, 1080, {{1079, 1080}}},         // the bottom row, in a short last tile
                       BandCase{640, 360, {{63, 65}, {127, 129}}},   // across tile edges
+                      BandCase{640, 360, {{64, 70}}},               // from a tile's first row
+                      BandCase{640, 360, {{120, 128}}},             // to a tile's last row
+                      BandCase{640, 360, {{10, 20, 200, 201}}},     // one column
                       BandCase{322, 202, {{10, 20}, {150, 202}}},   // a small odd-sized region
                       BandCase{640, 360, {}},                       // nothing: a copy of the last
                       BandCase{1920, 1080, {{200, 560, 200, 840}}}, // the video window's columns only
