@@ -213,6 +213,8 @@ private:
     void dropFailedWorkers();
     bool openEncoder();
     void startWorkerThreads();
+    // Both inputs' clocks read ms from now on.
+    void setInputClocks(std::int64_t ms);
     void showTrayRecordingToolTip();
     QString watermarkDescription() const;
     std::int64_t currentFileSizeKB() const;

@@ -42,15 +42,11 @@ void RecordingSession::pauseRecording() {
 
 void RecordingSession::resumeRecording() {
     logLine(kInfo, "-----继续录制-----");
-    const std::int64_t zero = steadyNowNs();  // shared by both inputs' clocks
-    if (videoInput_) {
-        videoInput_->setBaseTime(elapsedMs_, zero);
+    setInputClocks(elapsedMs_);
+    if (videoInput_)
         videoInput_->resume();
-    }
-    if (audioEnabled_ && audioInput_) {
-        audioInput_->setBaseTime(elapsedMs_, zero);
+    if (audioEnabled_ && audioInput_)
         audioInput_->resume();
-    }
     if (encoder_)
         encoder_->resume();
     if (view.isRegionFrameVisible())

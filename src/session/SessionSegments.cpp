@@ -67,13 +67,10 @@ void RecordingSession::handOverWorkers(bool abrupt) {
 // Sets the new workers running; a restart brings new inputs too.
 void RecordingSession::startNewWorkers(bool withInputs) {
     if (withInputs) {
-        const std::int64_t zero = steadyNowNs();  // shared by both inputs' clocks
-        videoInput_->setBaseTime(elapsedMs_, zero);
+        setInputClocks(elapsedMs_);
         videoInput_->start();
-        if (audioEnabled_ && audioInput_) {
-            audioInput_->setBaseTime(elapsedMs_, zero);
+        if (audioEnabled_ && audioInput_)
             audioInput_->start();
-        }
     }
     encoder_->start();
     segmentRunStart_ = steadyNowNs();

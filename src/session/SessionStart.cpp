@@ -48,13 +48,18 @@ bool RecordingSession::openEncoder() {
     return false;
 }
 
-void RecordingSession::startWorkerThreads() {
-    // One recording clock for both inputs: the encoder matches pictures to
-    // sound by their stamps, so the two must count from the same instant.
+// One recording clock for both inputs: the encoder matches pictures to
+// sound by their stamps, so the two must count from the same instant.
+void RecordingSession::setInputClocks(std::int64_t ms) {
     const std::int64_t zero = steadyNowNs();
-    videoInput_->setBaseTime(0, zero);
+    if (videoInput_)
+        videoInput_->setBaseTime(ms, zero);
     if (audioEnabled_ && audioInput_)
-        audioInput_->setBaseTime(0, zero);
+        audioInput_->setBaseTime(ms, zero);
+}
+
+void RecordingSession::startWorkerThreads() {
+    setInputClocks(0);
     // Each worker owns the thread of its loop; whoever stops it joins it.
     videoInput_->start();
     if (audioEnabled_ && audioInput_)

@@ -7,7 +7,7 @@
 // _NET_ACTIVE_WINDOW; without one the window is raised and focused directly.
 #include "platform/ScrollInput.h"
 
-#include "platform/ConnectionOpening.h"
+#include "platform/linux/XDisplayConnection.h"
 #include "platform/linux/XErrorTrap.h"
 
 #include <X11/Xatom.h>
@@ -20,11 +20,6 @@
 
 namespace tavrisk {
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 // Xlib allocations handed back to us are freed with XFree.
 struct XFreer {
@@ -200,11 +195,7 @@ private:
 }  // namespace
 
 std::unique_ptr<ScrollInput> openScrollInput(const QByteArray& displayName) {
-    DisplayPtr display;
-    {
-        std::lock_guard<std::mutex> guard(connectionOpeningLock());
-        display.reset(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
-    }
+    DisplayPtr display = openDisplayConnection(displayName);
     if (!display)
         return nullptr;
     return std::make_unique<X11ScrollInput>(std::move(display));

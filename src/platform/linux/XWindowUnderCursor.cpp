@@ -3,7 +3,7 @@
 // down at each level, counting only mapped, visible (InputOutput) windows.
 #include "platform/WindowUnderCursor.h"
 
-#include "platform/ConnectionOpening.h"
+#include "platform/linux/XDisplayConnection.h"
 #include "platform/linux/XErrorTrap.h"
 
 #include <X11/Xlib.h>
@@ -12,11 +12,6 @@
 
 namespace tavrisk {
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 // The child list XQueryTree hands out, freed with XFree.
 class ChildList {
@@ -136,11 +131,7 @@ private:
 }  // namespace
 
 std::unique_ptr<WindowFinder> openWindowFinder(const QByteArray& displayName) {
-    DisplayPtr display;
-    {
-        std::lock_guard<std::mutex> guard(connectionOpeningLock());
-        display.reset(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
-    }
+    DisplayPtr display = openDisplayConnection(displayName);
     if (!display)
         return nullptr;
     return std::make_unique<XWindowFinder>(std::move(display));

@@ -2,7 +2,7 @@
 // displays, the CRTC's position is the display's place on the root window.
 #include "platform/DisplayLayout.h"
 
-#include "platform/ConnectionOpening.h"
+#include "platform/linux/XDisplayConnection.h"
 #include "platform/linux/XErrorTrap.h"
 
 #include <X11/Xlib.h>
@@ -13,9 +13,6 @@
 namespace tavrisk {
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
 struct ResourcesFree {
     void operator()(XRRScreenResources* r) const { XRRFreeScreenResources(r); }
 };
@@ -25,7 +22,6 @@ struct OutputInfoFree {
 struct CrtcInfoFree {
     void operator()(XRRCrtcInfo* c) const { XRRFreeCrtcInfo(c); }
 };
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 using ResourcesPtr = std::unique_ptr<XRRScreenResources, ResourcesFree>;
 using OutputInfoPtr = std::unique_ptr<XRROutputInfo, OutputInfoFree>;
 using CrtcInfoPtr = std::unique_ptr<XRRCrtcInfo, CrtcInfoFree>;
@@ -201,11 +197,7 @@ bool XrandrDisplayLayout::placeDisplays(XRRScreenResources& resources,
 }  // namespace
 
 std::unique_ptr<DisplayLayout> openDisplayLayout(const QByteArray& displayName) {
-    DisplayPtr display;
-    {
-        std::lock_guard<std::mutex> guard(connectionOpeningLock());
-        display.reset(XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData()));
-    }
+    DisplayPtr display = openDisplayConnection(displayName);
     if (!display)
         return nullptr;
     int eventBase = 0, errorBase = 0;
