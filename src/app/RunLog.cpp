@@ -2,6 +2,7 @@
 
 #include "app/DataDirectory.h"
 #include "platform/Clock.h"
+#include "platform/NewFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,15 +115,32 @@ void writeLine(LogFile& log, const QByteArray& line, int stampLength) {
     run.writtenTwice = false;
 }
 
+// Each process keeps a file of its own: runs that start in the same second
+// (parallel command-line recordings) take the next free name instead of
+// writing over one another.  A name held by anything, a link included, is
+// passed over.
+constexpr int kMaxNameTries = 1000;
+
+QString logName(const QString& directory, const QString& stamp, int attempt) {
+    const QString suffix = attempt == 0 ? QString() : QStringLiteral("_%1").arg(attempt);
+    return directory + "SRLog_" + stamp + suffix + ".txt";
+}
+
 void openIfNeeded(LogFile& log) {
     if (log.file || log.closed)
         return;
     const QString directory = dataDirectory();
     QDir().mkpath(directory);
-    log.path = directory + "SRLog_" + wallNow().toString("yyyyMMddhhmmss") + ".txt";
-    log.file = std::make_unique<QFile>(log.path);
-    if (!log.file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        log.file->close();  // stays in place, unopened: later lines are discarded
+    const QString stamp = wallNow().toString("yyyyMMddhhmmss");
+    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
+        log.path = logName(directory, stamp, attempt);
+        log.file = std::make_unique<QFile>(log.path);
+        if (log.file->open(QIODevice::NewOnly | QIODevice::Append))
+            return;
+        if (!pathIsTaken(log.path))
+            break;  // not a name clash: the folder cannot take the file
+    }
+    log.file->close();  // stays in place, unopened: later lines are discarded
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/ScreenCastToken.h"
 #include "app/Server.h"
 #include "engine/CastScreenSource.h"
+#include "platform/FileSizeLimit.h"
 #include "platform/HeadlessStart.h"
 #include "platform/InstallLocation.h"
 #include "platform/PowerInhibit.h"
@@ -118,6 +119,7 @@ int runCommandLine(QApplication& application, tavrisk::TerminationSignals& termi
 
 int main(int argc, char* argv[]) {
     tavrisk::installCrashReports();
+    tavrisk::treatFileSizeLimitAsWriteError();
     tavrisk::inhibitIdleAndSleep();
     tavrisk::raiseProcessPriority();
     tavrisk::allowHeadlessCommandLine(argc);

@@ -66,7 +66,11 @@ void ProgramCopy::start(const QStringList& arguments) {
     QFile::remove(directory_ + "/stderr.txt");
     process_->setStandardOutputFile(directory_ + "/stdout.bin");
     process_->setStandardErrorFile(directory_ + "/stderr.txt");
-    process_->start(directory_ + "/tavrisk", arguments);
+    if (fileSizeLimit_ > 0)  // prlimit sets the limit and becomes the program
+        process_->start("prlimit", QStringList{QStringLiteral("--fsize=%1").arg(fileSizeLimit_), "--",
+                                               directory_ + "/tavrisk"} + arguments);
+    else
+        process_->start(directory_ + "/tavrisk", arguments);
     if (!process_->waitForStarted(10000))
         throw std::runtime_error("the program did not start");
 }

@@ -43,6 +43,8 @@ public:
     void setWaylandSession(const std::map<QString, QString>& variables) { wayland_ = variables; }
     // Extra variables for the program's environment.
     void setVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
+    // Runs with this file-size limit (ulimit -f) in bytes; 0 for none.
+    void setFileSizeLimit(qint64 bytes) { fileSizeLimit_ = bytes; }
     void start(const QStringList& arguments);
     // Runs to the end; returns the exit code, or -1 when it did not end in time.
     int run(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr);
@@ -71,6 +73,7 @@ private:
     QString desktop_;
     std::map<QString, QString> wayland_;
     QProcessEnvironment variables_;
+    qint64 fileSizeLimit_ = 0;
 };
 
 // Where a program listens for stop requests under a plain id (letters,

@@ -48,6 +48,26 @@ TEST_F(ProgramRuns, ValueResetToItsDefaultGoesOnWithAWarning) {
     EXPECT_TRUE(probeMedia(videos + "/rate0.mkv").ok);
 }
 
+// A file-size limit reached mid-file is a write that cannot be done, as a
+// full disk is: the run closes what it has, says which file it could not
+// finish and ends with a failure, instead of being killed by the limit's
+// signal with nothing closed.
+TEST_F(ProgramRuns, FileSizeLimitEndsTheRunAsAWriteError) {
+    XDisplay moving(640, 480);
+    moving.exportToEnvironment();
+    moving.startMovingContent(640, 360);
+    ProgramCopy recorder("fsize", sockets);
+    recorder.setFileSizeLimit(256 * 1024);
+    recorder.start(recording("fsize"));
+    ASSERT_TRUE(recorder.waitForExit(60000)) << "the run did not end by itself at the limit";
+    EXPECT_FALSE(recorder.crashed());
+    EXPECT_EQ(recorder.exitCode(), 1) << recorder.standardError().toStdString();
+    EXPECT_TRUE(recorder.standardError().contains("fsize")) << recorder.standardError().toStdString();
+    const MediaInfo probe = probeMedia(videos + "/fsize.mkv");
+    EXPECT_TRUE(probe.ok);
+    EXPECT_GT(probe.videoFrames, 1);
+}
+
 TEST_F(ProgramRuns, StopInTheFirstMomentsIsNotLost) {
     ProgramCopy recorder("recorder-early", sockets);
     ProgramCopy stopper("stopper-early", sockets);

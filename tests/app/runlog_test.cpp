@@ -3,10 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -85,11 +89,43 @@ TEST(RunLog, WritesAfterCloseAreDropped) {
     EXPECT_EQ(readAll(dir + "/" + kLogName), kStamp + "[info] before close\n");
 }
 
-TEST(RunLog, RunWithinTheSameSecondReplacesTheFile) {
+// Runs that start in the same second, one after another or all at once, keep
+// a file each; nothing of one run lands in another's file.
+TEST(RunLog, RunsWithinTheSameSecondKeepAFileEach) {
     const QString dir = tavrisk::test::makeScratchDir("runlog-same");
     ASSERT_EQ(runScenario(dir, {"single", "first run with a longer line"}), 0);
     ASSERT_EQ(runScenario(dir, {"single", "second"}), 0);
-    EXPECT_EQ(readAll(dir + "/" + kLogName), kStamp + "[info] second\n");
+    EXPECT_EQ(readAll(dir + "/" + kLogName), kStamp + "[info] first run with a longer line\n");
+    EXPECT_EQ(readAll(dir + "/SRLog_20240105093012_1.txt"), kStamp + "[info] second\n");
+
+    const QString crowd = tavrisk::test::makeScratchDir("runlog-crowd");
+    constexpr int kRuns = 12;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(RUNLOG_WRITER, {crowd, "single", QStringLiteral("run %1").arg(i)});
+    }
+    for (auto& run : runs)
+        ASSERT_TRUE(run->waitForFinished(20000) && run->exitCode() == 0);
+    QSet<QByteArray> contents;
+    const QStringList files = QDir(crowd).entryList(QDir::Files);
+    for (const QString& file : files)
+        contents.insert(readAll(crowd + "/" + file));
+    EXPECT_EQ(files.size(), kRuns);
+    QSet<QByteArray> expected;
+    for (int i = 0; i < kRuns; ++i)
+        expected.insert(kStamp + "[info] run " + QByteArray::number(i) + "\n");
+    EXPECT_EQ(contents, expected);
+}
+
+// A name taken by a link leads nowhere else: the run passes over it.
+TEST(RunLog, LinkAtTheNameIsPassedOver) {
+    const QString dir = tavrisk::test::makeScratchDir("runlog-link");
+    const QString target = dir + "/elsewhere.txt";
+    ASSERT_TRUE(QFile::link(target, dir + "/" + kLogName));
+    ASSERT_EQ(runScenario(dir, {"single", "kept apart"}), 0);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(readAll(dir + "/SRLog_20240105093012_1.txt"), kStamp + "[info] kept apart\n");
 }
 
 TEST(RunLog, UncreatableFileIsSilentlySkipped) {
