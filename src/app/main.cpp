@@ -80,6 +80,14 @@ int stopInstance(const QString& instanceId) {
 // to the other one.
 bool claimInstanceId(const tavrisk::Server& server, const QString& instanceId) {
     using Outcome = tavrisk::Server::Outcome;
+    if (instanceId.isEmpty()) {
+        // A script that means to stop the run with -stop later learns now
+        // that it cannot, not when the stop reaches nobody.
+        tavrisk::logLine(tavrisk::kInfo, "没有实例ID, 不接收停止请求");
+        tavrisk::tellCaller(QStringLiteral("tavrisk: no -instanceId given: this recording cannot be stopped "
+                                           "with -stop; end it with Ctrl+C or SIGTERM"));
+        return true;
+    }
     if (server.outcome() == Outcome::NameInUse) {
         tavrisk::logLine(tavrisk::kError, "实例ID已被占用: ", instanceId);
         tavrisk::tellCaller(QStringLiteral("tavrisk: the instance id \"%1\" is in use by a running instance; "

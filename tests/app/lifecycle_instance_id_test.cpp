@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -117,6 +118,26 @@ TEST_F(ProgramRuns, NoInstanceIdReachesAFileOutsideThePrivateDirectory) {
     EXPECT_TRUE(display.answers());
     EXPECT_EQ(readAll(outside + "/victim"), "precious\n");
     EXPECT_EQ(readAll(outside + "/victim.lock"), "precious\n");
+}
+
+// A run without an id (or with an empty one) cannot be stopped with -stop,
+// and says so at once; a signal still ends it well.
+TEST_F(ProgramRuns, RunWithoutAnIdSaysItCannotBeStopped) {
+    const QList<QStringList> spellings = {{}, {"-instanceId", ""}};
+    for (int i = 0; i < spellings.size(); ++i) {
+        SCOPED_TRACE(i);
+        ProgramCopy recorder("no-id-" + QString::number(i), sockets);
+        const QString file = videos + "/noid" + QString::number(i) + ".mkv";
+        recorder.start(QStringList{"-filePath", file} + spellings[i]);
+        EXPECT_TRUE(waitUntil([&] { return recorder.standardError().contains("cannot be stopped with -stop"); },
+                              10000))
+            << recorder.standardError().toStdString();
+        ASSERT_TRUE(recorder.waitForLog(gbk("-----开始录制-----")));
+        recorder.signal(SIGTERM);
+        ASSERT_TRUE(recorder.waitForExit(20000));
+        EXPECT_EQ(recorder.exitCode(), 0);
+        EXPECT_TRUE(probeMedia(file).ok);
+    }
 }
 
 // A second account on this machine; made when the test runs as root.
