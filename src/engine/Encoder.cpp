@@ -392,6 +392,14 @@ int Encoder::open() {
         d.output->flush_packets = 1;
         d.closeFirstPictureCluster = true;
     }
+    if (!streaming && std::strcmp(d.output->oformat->name, "mp4") == 0) {
+        // A plain MP4 is unreadable until its index is written at the end,
+        // so a killed recorder would leave nothing.  Fragments of half a
+        // second each carry their own index; players read them as any MP4.
+        av_opt_set(d.output->priv_data, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
+        av_opt_set_int(d.output->priv_data, "frag_duration", 500000, 0);
+        d.output->flush_packets = 1;
+    }
     d.videoStatsAtOpen = d.videoSource->queueStats();
     d.audioDropsAtOpen = d.audioSource ? d.audioSource->droppedChunks() : 0;
     lastWriteTime = steadyNowNs();

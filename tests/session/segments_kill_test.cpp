@@ -1,5 +1,6 @@
-// The recorder killed outright (kill -9) in the middle of an MKV recording:
-// what is on disk must play and hold nearly all of the recorded time.
+// The recorder killed outright (kill -9) in the middle of a recording, in
+// each container: what is on disk must play and hold nearly all of the
+// recorded time.
 #include "segments_fixture.h"
 
 #include <QFileInfo>
@@ -13,7 +14,9 @@ namespace {
 
 QString program() { return qEnvironmentVariable("TAVRISK_BUILD_DIR") + "/tavrisk"; }
 
-TEST(SegmentsKill, KilledRecorderLeavesAPlayableMkvWithNearlyAllRecordedSeconds) {
+class SegmentsKill : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SegmentsKill, KilledRecorderLeavesAPlayableFileWithNearlyAllRecordedSeconds) {
     static int argc = 1;
     static char name[] = "segments_kill_test";
     static char* argv[] = {name, nullptr};
@@ -26,7 +29,7 @@ TEST(SegmentsKill, KilledRecorderLeavesAPlayableMkvWithNearlyAllRecordedSeconds)
     sound.exportToEnvironment();
     sound.startTone(550.0);
     const QString dir = makeScratchDir("segments-kill");
-    const QString video = dir + "/killed.mkv";
+    const QString video = dir + "/killed." + GetParam();
 
     QProcess recorder;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -54,12 +57,15 @@ TEST(SegmentsKill, KilledRecorderLeavesAPlayableMkvWithNearlyAllRecordedSeconds)
     EXPECT_EQ(runProgram("ffmpeg", {"-v", "error", "-i", video, "-f", "null", "-"}, nullptr, &err), 0)
         << err.toStdString();
     const double kept = lastPacketSeconds(video);
-    std::printf("kill -9: %.2f s of %.2f s recorded are in the file (%.1f %%)\n", kept, recorded,
+    std::printf("kill -9, %s: %.2f s of %.2f s recorded are in the file (%.1f %%)\n", GetParam(), kept, recorded,
                 100.0 * kept / recorded);
     RecordProperty("recoverable_seconds", QString::number(kept).toStdString());
     RecordProperty("recorded_seconds", QString::number(recorded).toStdString());
     EXPECT_GE(kept, 0.95 * recorded);
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, SegmentsKill, ::testing::Values("mkv", "mp4", "flv"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace tavrisk::test
