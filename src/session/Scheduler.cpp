@@ -79,6 +79,10 @@ void Scheduler::arm(StartAction action) {
         return;
     }
     logLine(kInfo, "已经选择了定时任务录制的屏幕");
+    if (windowIsOver()) {
+        skipMissedWindow();
+        return;
+    }
     if (beginSecs() <= nowSecs()) {
         action();
         return;
@@ -136,6 +140,12 @@ void Scheduler::rearmStartTimer() {
 void Scheduler::startNow() {
     if (session.state() != SessionState::Scheduled || !startAction)
         return;
+    // A clock that jumped, or a machine that slept, past the whole window.
+    if (windowIsOver()) {
+        disarm();
+        skipMissedWindow();
+        return;
+    }
     StartAction action = std::move(startAction);
     disarm();
     action();
@@ -143,6 +153,18 @@ void Scheduler::startNow() {
     // task is spent, so the controls must not stay in their armed form.
     if (session.state() == SessionState::Scheduled)
         restoreIdle();
+}
+
+bool Scheduler::windowIsOver() const {
+    return session.endTimeEnabled() && session.endTime().toSecsSinceEpoch() <= nowSecs();
+}
+
+void Scheduler::skipMissedWindow() {
+    const QString window = scheduleText(session.beginTime(), true, session.endTime());
+    logLine(kErr, "定时任务的结束时间已过, 没有录制: ", window);
+    restoreIdle();
+    view.showInformation(QString::fromUtf8("提示"),
+                         QString::fromUtf8("定时任务的结束时间已经过去，没有录制。\n") + window);
 }
 
 void Scheduler::disarm() {

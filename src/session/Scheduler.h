@@ -49,6 +49,9 @@ public:
 private:
     void enterScheduled();
     void startNow();
+    // The task's end time has passed already: it would record a stub.
+    bool windowIsOver() const;
+    void skipMissedWindow();
     void rearmStartTimer();
     void disarm();
     void restoreIdle();

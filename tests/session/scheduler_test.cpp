@@ -259,6 +259,34 @@ TEST_F(SchedulerTest, WallClockJumpingPastTheBeginTimeStartsAtOnce) {
     EXPECT_EQ(session->state(), SessionState::Recording) << view.boxes.value(0).second.toStdString();
 }
 
+// A window that is over before anything could record (chosen too late, or a
+// clock or a sleeping machine that jumped past it) records nothing, where a
+// start would have left a stub of a file; the user is told.
+TEST_F(SchedulerTest, WindowAlreadyOverIsSkippedWithAMessage) {
+    struct Case {
+        const char* what;
+        bool jumpWhileArmed;
+    };
+    const Case cases[] = {{"over when chosen", false}, {"jumped over while armed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.boxes.clear();
+        const std::int64_t begin = c.jumpWhileArmed ? nowSecs() + 3600 : nowSecs() - 600;
+        setTask(begin, true, begin + 300);
+        scheduler->arm(recordFirstScreen());
+        if (c.jumpWhileArmed) {
+            ASSERT_EQ(session->state(), SessionState::Scheduled);
+            clock.shiftMs += 2 * 3600 * 1000;
+            ASSERT_TRUE(spinUntil([&] { return !view.boxes.isEmpty(); }, 3000));
+        }
+        EXPECT_EQ(starts, 0);
+        expectIdleControls();
+        ASSERT_EQ(view.boxes.size(), 1);
+        EXPECT_TRUE(view.boxes[0].second.contains(utf8("结束时间已经过去"))) << view.boxes[0].second.toStdString();
+        EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
+    }
+}
+
 TEST_F(SchedulerTest, ManualStopClearsTheTaskSoTheNextRecordingHasNoEndTime) {
     const std::int64_t now = nowSecs();
     setTask(now - 1, true, now + 3600);
