@@ -222,14 +222,16 @@ bool registerAudioDevice(bool force) {
     return runElevated("/s \"" + besideProgram(kLoopbackFile) + "\"");
 }
 
-BackgroundDeviceCheck::BackgroundDeviceCheck(std::function<void(bool)> done)
-    : thread_([done = std::move(done)] {
-          prepareThreadForCrashReports();
-          nameCurrentThread("device-check");
-          const bool ok = registerDevices();
-          if (done)
-              done(ok);
-      }) {}
+BackgroundDeviceCheck::BackgroundDeviceCheck(std::function<void(bool)> done) {
+    auto check = [done = std::move(done)] {
+        const bool ok = registerDevices();
+        if (done)
+            done(ok);
+    };
+    thread_ = WorkerThread("device-check", check);
+    if (!thread_.running())
+        check();  // no thread to spare: the same check, only not beside the start
+}
 
 BackgroundDeviceCheck::~BackgroundDeviceCheck() { thread_.join(); }
 

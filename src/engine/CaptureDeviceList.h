@@ -3,6 +3,8 @@
 // sound-loopback devices.
 #pragma once
 
+#include "engine/WorkerThread.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -56,7 +58,7 @@ public:
     BackgroundDeviceCheck& operator=(const BackgroundDeviceCheck&) = delete;
 
 private:
-    std::thread thread_;
+    WorkerThread thread_;
 };
 
 }  // namespace tavrisk

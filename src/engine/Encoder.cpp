@@ -77,6 +77,9 @@ struct Encoder::Impl {
     bool closeFirstPictureCluster = false;
     bool pictureInContainer = false;  // encoder thread only
     std::atomic<bool> outputComplete{false};
+    // Pictures the encoder would not take (out of memory): the file lacks
+    // them, so it is not a complete recording however well it closed.
+    std::atomic<std::int64_t> refusedPictures{0};
     int openError = 0;  // errno of a file that could not be created
     std::atomic<int> writeError{0};  // FFmpeg's code for the last packet write that failed
     // Packet writes and the trailer never overlap; no write after the trailer.
@@ -347,6 +350,8 @@ void Encoder::start() {
     runThread_.start("encoder", [this] { run(); });
 }
 
+bool Encoder::started() const { return runThread_.started(); }
+
 void Encoder::join() {
     runThread_.join();
 }
@@ -426,6 +431,7 @@ Encoder::Impl::Step Encoder::Impl::writeVideo(std::int64_t targetMs) {
     const int sent = avcodec_send_frame(videoEncoder.get(), frame);
     av_buffer_unref(&frame->buf[0]);
     if (sent < 0) {
+        ++refusedPictures;
         logLine(kErr, "encode video err", ffmpegError(sent));
         return Step::Failed;
     }
@@ -623,7 +629,9 @@ OutputFault Encoder::outputFault() const {
     return impl_->file ? impl_->file->fault() : OutputFault::None;
 }
 
-bool Encoder::outputComplete() const { return impl_->outputComplete; }
+bool Encoder::outputComplete() const { return impl_->outputComplete && impl_->refusedPictures == 0; }
+
+std::int64_t Encoder::refusedPictures() const { return impl_->refusedPictures; }
 
 bool Encoder::writesFile() const { return impl_->file != nullptr; }
 

@@ -41,6 +41,7 @@ public:
     // here) -> stopRequested -> waitFinished -> join, by the finishing
     // thread of the stop or split that closes this file.
     void start();
+    bool started() const;  // its thread runs (or ran)
     void join();
     // Waits until the trailer is written (finished), at most `limit`;
     // returns whether it was.
@@ -51,7 +52,9 @@ public:
     // What became of the file (file mode): a fault seen while writing, and
     // whether the trailer and every byte reached it once finished.
     OutputFault outputFault() const;
+    // Closed whole, with every picture it was given.
     bool outputComplete() const;
+    std::int64_t refusedPictures() const;
     // open() failed because something already had the file's name.
     bool outputNameTaken() const;
     bool writesFile() const;  // file mode with its file created

@@ -44,6 +44,8 @@ std::unique_ptr<GrabberScreenSource> GrabberScreenSource::open(const QByteArray&
         new GrabberScreenSource(std::move(grabber), area, frameRate > 0 ? frameRate : 30));
     GrabberScreenSource* primed = source.get();
     source->priming_ = WorkerThread("screen-prime", [primed] { primed->prime(); });
+    if (!source->priming_.running())
+        primed->prime();  // no thread to spare: the same work, only not overlapped
     return source;
 }
 

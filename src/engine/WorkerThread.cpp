@@ -1,22 +1,32 @@
 #include "engine/WorkerThread.h"
 
+#include "app/RunLog.h"
 #include "platform/CrashHandler.h"
 #include "platform/ThreadName.h"
 
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tavrisk {
 
 WorkerThread::WorkerThread(const char* name, std::function<void()> body)
-    : ended_(std::make_shared<std::atomic<bool>>(false)),
-      thread_([label = std::string(name), body = std::move(body), ended = ended_] {
-          prepareThreadForCrashReports();
-          nameCurrentThread(label.c_str());
-          body();
-          *ended = true;
-      }) {}
+    : ended_(std::make_shared<std::atomic<bool>>(false)) {
+    try {
+        thread_ = std::thread([label = std::string(name), body = std::move(body), ended = ended_] {
+            prepareThreadForCrashReports();
+            nameCurrentThread(label.c_str());
+            body();
+            *ended = true;
+        });
+    } catch (const std::system_error& e) {
+        // Out of memory or of threads: the owner sees a thread that is not
+        // running and fails whatever needed it, instead of the process ending.
+        logLine(kErr, "couldn't start thread ", std::string(name), ": ", std::string(e.what()));
+        *ended_ = true;
+    }
+}
 
 WorkerThread::~WorkerThread() { join(); }
 

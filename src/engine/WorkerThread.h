@@ -18,6 +18,7 @@ namespace tavrisk {
 class WorkerThread {
 public:
     WorkerThread() = default;
+    // A thread the system cannot start is logged and left not running.
     WorkerThread(const char* name, std::function<void()> body);
     ~WorkerThread();
     WorkerThread(WorkerThread&&) noexcept = default;

@@ -212,7 +212,7 @@ private:
     void failStart();
     void dropFailedWorkers();
     bool openEncoder();
-    void startWorkerThreads();
+    bool startWorkerThreads();
     // Both inputs' clocks read ms from now on.
     void setInputClocks(std::int64_t ms);
     void showTrayRecordingToolTip();

@@ -58,13 +58,16 @@ void RecordingSession::setInputClocks(std::int64_t ms) {
         audioInput_->setBaseTime(ms, zero);
 }
 
-void RecordingSession::startWorkerThreads() {
+// False when the system could not start a thread for the picture or the
+// encoder (out of memory or of threads): nothing would ever be recorded.
+bool RecordingSession::startWorkerThreads() {
     setInputClocks(0);
     // Each worker owns the thread of its loop; whoever stops it joins it.
     videoInput_->start();
     if (audioEnabled_ && audioInput_)
         audioInput_->start();
     encoder_->start();
+    return videoInput_->started() && encoder_->started();
 }
 
 void RecordingSession::startRecording(const QRect& rect) {
@@ -103,7 +106,13 @@ void RecordingSession::startRecording(const QRect& rect) {
         return;
     if (!openEncoder())
         return;
-    startWorkerThreads();
+    if (!startWorkerThreads()) {
+        logLine(kError, "录制线程无法启动");
+        view.showInformation(QString::fromUtf8("录制失败"),
+                             QString::fromUtf8("系统无法为录制启动线程（内存或线程数不足），录制没有开始。"));
+        failStart();
+        return;
+    }
 
     state_ = SessionState::Recording;
     elapsedMs_ = 0;

@@ -33,7 +33,9 @@ void tellIfUnfinished(const Encoder& encoder) {
     if (!encoder.writesFile() || encoder.outputComplete())
         return;
     const OutputFault fault = encoder.outputFault();
-    const QString why = QString::fromUtf8(fault == OutputFault::None ? "trailer not written" : outputFaultText(fault));
+    QString why = QString::fromUtf8(fault == OutputFault::None ? "trailer not written" : outputFaultText(fault));
+    if (fault == OutputFault::None && encoder.refusedPictures() > 0)
+        why = QStringLiteral("%1 pictures the encoder refused").arg(encoder.refusedPictures());
     logLine(kError, "视频文件未能正常结束: ", encoder.outputPath(), " (", why, ")");
     noteRunFailure(QString::fromUtf8("视频文件未能正常结束: ") + encoder.outputPath() + " (" + why + ")");
 }

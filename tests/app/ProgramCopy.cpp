@@ -66,9 +66,13 @@ void ProgramCopy::start(const QStringList& arguments) {
     QFile::remove(directory_ + "/stderr.txt");
     process_->setStandardOutputFile(directory_ + "/stdout.bin");
     process_->setStandardErrorFile(directory_ + "/stderr.txt");
-    if (fileSizeLimit_ > 0)  // prlimit sets the limit and becomes the program
-        process_->start("prlimit", QStringList{QStringLiteral("--fsize=%1").arg(fileSizeLimit_), "--",
-                                               directory_ + "/tavrisk"} + arguments);
+    QStringList limits;
+    if (fileSizeLimit_ > 0)
+        limits << QStringLiteral("--fsize=%1").arg(fileSizeLimit_);
+    if (memoryLimit_ > 0)
+        limits << QStringLiteral("--as=%1").arg(memoryLimit_);
+    if (!limits.isEmpty())  // prlimit sets the limits and becomes the program
+        process_->start("prlimit", limits + QStringList{"--", directory_ + "/tavrisk"} + arguments);
     else
         process_->start(directory_ + "/tavrisk", arguments);
     if (!process_->waitForStarted(10000))

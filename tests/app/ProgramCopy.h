@@ -45,6 +45,8 @@ public:
     void setVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
     // Runs with this file-size limit (ulimit -f) in bytes; 0 for none.
     void setFileSizeLimit(qint64 bytes) { fileSizeLimit_ = bytes; }
+    // Runs with this address-space limit (ulimit -v) in bytes; 0 for none.
+    void setMemoryLimit(qint64 bytes) { memoryLimit_ = bytes; }
     void start(const QStringList& arguments);
     // Runs to the end; returns the exit code, or -1 when it did not end in time.
     int run(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr);
@@ -74,6 +76,7 @@ private:
     std::map<QString, QString> wayland_;
     QProcessEnvironment variables_;
     qint64 fileSizeLimit_ = 0;
+    qint64 memoryLimit_ = 0;
 };
 
 // Where a program listens for stop requests under a plain id (letters,

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tavrisk {
@@ -78,11 +79,18 @@ void inhibitNow() {
     std::lock_guard<std::mutex> guard(r.lock);
     if (r.thread.joinable())
         return;  // asked already
-    r.thread = std::thread([] {
-        nameCurrentThread("idle-inhibit");
-        inhibitScreenSaver();
-        inhibitSleep();
-    });
+    try {
+        r.thread = std::thread([] {
+            nameCurrentThread("idle-inhibit");
+            inhibitScreenSaver();
+            inhibitSleep();
+        });
+    } catch (const std::system_error& e) {
+        // Short of memory or threads: the program runs on, only the desktop
+        // may blank the screen or sleep meanwhile.
+        qWarning("tavrisk: cannot keep the display awake: %s", e.what());
+        return;
+    }
     qAddPostRoutine(joinRequests);
 }
 

@@ -1,0 +1,55 @@
+// Command-line runs short of memory: whatever fails (a thread that cannot
+// start, an encoder that refuses pictures, a device that cannot open), a
+// run that exits with 0 made a whole recording, and one that did not says
+// why and exits with 1.  Nothing ends by a signal.
+#include "ProgramRuns.h"
+
+#include <QFile>
+#include <QThread>
+
+namespace tavrisk::test {
+namespace {
+
+constexpr int kRecordMs = 4000;
+constexpr int kFrameRate = 15;
+
+TEST_F(ProgramRuns, RunShortOfMemoryIsWholeOrSaysItIsNot) {
+    XDisplay moving(1920, 1080);
+    moving.exportToEnvironment();
+    moving.startMovingContent(1280, 720);
+    // Address-space limits (KiB) from none, through ones that fail different
+    // steps of the start or of the encoding, to one nothing can start under.
+    const qint64 limitsKiB[] = {0, 700000, 600000, 500000, 450000, 400000, 350000, 300000};
+    for (const qint64 limit : limitsKiB) {
+        SCOPED_TRACE(limit);
+        const QString id = "mem" + QString::number(limit);
+        const QString file = videos + "/" + id + ".mkv";
+        ProgramCopy recorder(id, sockets);
+        recorder.setMemoryLimit(limit * 1024);
+        recorder.start(recording(id) + QStringList{"-videoFrameRate", QString::number(kFrameRate)});
+        waitUntil([&] { return !recorder.isRunning() || recorder.log().contains(gbk("-----开始录制-----")); },
+                  15000);
+        QThread::msleep(kRecordMs);
+        ProgramCopy stopper(id + "-stop", sockets);
+        stopper.run({"-stop", "-instanceId", id});
+        ASSERT_TRUE(recorder.waitForExit(30000));
+        EXPECT_FALSE(recorder.crashed());
+        const QByteArray err = recorder.standardError();
+        if (limit == 0)
+            EXPECT_EQ(recorder.exitCode(), 0) << err.toStdString();
+        if (recorder.exitCode() != 0) {
+            EXPECT_EQ(recorder.exitCode(), 1);
+            EXPECT_TRUE(err.contains("tavrisk: ")) << "a failed run must say why";
+            continue;
+        }
+        const MediaInfo info = probeMedia(file);
+        ASSERT_TRUE(info.ok) << err.toStdString();
+        EXPECT_GT(info.videoFrames, kFrameRate * kRecordMs / 1000 / 2) << err.toStdString();
+        QFile report(file + ".log.txt");
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(report.readAll().contains("警告")) << err.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace tavrisk::test
