@@ -1,7 +1,5 @@
 // The bar on two monitors whose primary one is on the right (Xorg with the
-// dummy driver): only the primary screen can be chosen until the user lets
-// the reset make the left monitor primary, answering its question with a
-// real key press.
+// dummy driver).
 #include "ShiftedClock.h"
 #include "TestServices.h"
 #include "XInput.h"
@@ -13,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
-#include <QThread>
 #include <QWindow>
 
 #include <functional>
@@ -22,15 +19,19 @@
 namespace tavrisk {
 namespace {
 
-TEST(BarOnTwoMonitors, ResetMakesTheLeftMonitorPrimaryAndOpensTheRow) {
+QString windowProperty(const QString& display, WId window, const char* property) {
+    QByteArray out;
+    test::runProgram("xprop", {"-display", display, "-id", QString::number(window), property}, &out);
+    return QString::fromUtf8(out).trimmed();
+}
+
+// Where the bar goes and what it offers when the primary monitor is the
+// right one: every choice, no reset (X11 coordinates never go negative), the
+// bar at the top of the primary monitor without taking the keyboard, and an
+// unfolded row that stays on the monitor near its foot.
+TEST(BarOnTwoMonitors, OpensOnThePrimaryMonitorWithEveryChoice) {
     test::ServiceScript server("xorg-dummy.sh", "xorg-dummy");
-    const QString display = server.run("start").at("DISPLAY");
-    test::xrandr(display, {"--output", "DUMMY0", "--pos", "0x0", "--output", "DUMMY1", "--pos", "1920x0", "--primary"});
-    QElapsedTimer settled;
-    settled.start();
-    while (!test::xrandr(display, {"--listmonitors"}).contains("+*DUMMY1 1920/508x1080/286+1920+0") &&
-           settled.elapsed() < 10000)
-        QThread::msleep(100);
+    const QString display = server.run("start", {"--primary=1", "1280x1024", "1920x1080"}).at("DISPLAY");
 
     qputenv("DISPLAY", display.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -47,34 +48,30 @@ TEST(BarOnTwoMonitors, ResetMakesTheLeftMonitorPrimaryAndOpensTheRow) {
     auto* row = window.findChild<QWidget*>("screenwidget");
     auto centreOf = [](const QWidget* w) { return w->mapToGlobal(w->rect().center()); };
 
-    // Set up with a screen left of the primary one.
-    for (const char* locked : {"screen2Btn", "allScreenBtn", "selScreenBtn"})
-        EXPECT_FALSE(button(locked)->isEnabled()) << locked;
-    EXPECT_TRUE(button("resetScreenBtn")->isVisibleTo(row));
+    // The primary monitor DUMMY1 lies right of the smaller DUMMY0.
+    const QRect bar = test::windowGeometry(display, window.winId());
+    EXPECT_EQ(bar, QRect(1280 + 1920 / 2 - 160, 0, 320, 44));
+    // What a window manager reads before it hands a new window the keyboard.
+    const QString userTime = windowProperty(display, window.winId(), "_NET_WM_USER_TIME");
+    EXPECT_TRUE(userTime.endsWith("= 0")) << userTime.toStdString();
 
     test::clickAt(display, centreOf(button("startBtn")));
     ASSERT_TRUE(test::spinUntil([&] { return row->isVisible(); }, 10000));
     EXPECT_EQ(button("screen1Btn")->text(), QString::fromUtf8("主屏幕"));
-    EXPECT_TRUE(button("screen2Btn")->isVisible());
-    EXPECT_FALSE(button("screen2Btn")->isEnabled());
-    EXPECT_TRUE(button("resetScreenBtn")->isVisible());
+    for (const char* open : {"screen2Btn", "allScreenBtn", "selScreenBtn"})
+        EXPECT_TRUE(button(open)->isEnabled() && button(open)->isVisible()) << open;
+    EXPECT_FALSE(button("resetScreenBtn")->isVisible());
 
-    // The question box blocks in its own loop; the answer comes from outside.
-    QProcess answer;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    answer.setProcessEnvironment(environment);
-    answer.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", QString::fromUtf8("^重置主屏幕$"),
-                             "windowfocus", "--sync", "%1", "key", "Return"});
-    test::clickAt(display, centreOf(button("resetScreenBtn")));
-    ASSERT_TRUE(test::spinUntil([&] { return !button("resetScreenBtn")->isVisible(); }, 30000));
-    answer.waitForFinished(10000);
-
-    for (const char* opened : {"screen2Btn", "allScreenBtn", "selScreenBtn"})
-        EXPECT_TRUE(button(opened)->isEnabled()) << opened;
-    const QString state = test::xrandr(display, {"--query"});
-    EXPECT_TRUE(state.contains("DUMMY0 connected primary 1920x1080+0+0")) << state.toStdString();
-    EXPECT_TRUE(state.contains("DUMMY1 connected 1920x1080+1920+0")) << state.toStdString();
+    // Folded near the foot of the primary monitor, then unfolded.
+    window.showCompact();
+    window.move(1500, 1080 - 60);
+    test::spinUntil([] { return false; }, 200);
+    test::clickAt(display, centreOf(button("startBtn")));
+    ASSERT_TRUE(test::spinUntil([&] { return row->isVisible(); }, 10000));
+    test::spinUntil([] { return false; }, 200);
+    const QRect unfolded = test::windowGeometry(display, window.winId());
+    EXPECT_EQ(unfolded.height(), 88);
+    EXPECT_TRUE(QRect(1280, 0, 1920, 1080).contains(unfolded)) << unfolded.y();
 }
 
 }  // namespace
