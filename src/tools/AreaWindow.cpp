@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <cmath>
+
 namespace tavrisk {
 namespace {
 
@@ -28,6 +30,12 @@ Qt::CursorShape handleCursor(int handle) {
     case kHandleRight: return Qt::SizeHorCursor;
     default: return Qt::SizeVerCursor;
     }
+}
+
+// The logical pixel that holds the device pixel under the mouse: a scaled
+// toolkit reports half pixels, and rounding would take the next pixel's.
+QPoint pointOf(const QMouseEvent* event) {
+    return QPoint(int(std::floor(event->localPos().x())), int(std::floor(event->localPos().y())));
 }
 
 QCursor makeArrowCursor() {
@@ -217,7 +225,7 @@ void AreaWindow::emitSize() {
 }
 
 void AreaWindow::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->pos();
+    const QPoint p = pointOf(event);
     grabbedHandle_ = hitHandle(handles_, p);
     if (event->button() == Qt::LeftButton) {
         if (state_ == SelectIdle) {
@@ -237,7 +245,7 @@ void AreaWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void AreaWindow::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = event->localPos().toPoint();
+    const QPoint p = pointOf(event);
     emit cursorPosChange(p.x(), p.y());
     switch (state_) {
     case SelectDrawing:
@@ -269,7 +277,7 @@ void AreaWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void AreaWindow::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint p = event->localPos().toPoint();
+    const QPoint p = pointOf(event);
     if (state_ == SelectDrawing) {
         end_ = p;
         if (anchor_ == end_)
