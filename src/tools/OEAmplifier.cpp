@@ -48,7 +48,8 @@ void OEAmplifier::paintEvent(QPaintEvent*) {
     // pixel under the cursor, so that the zoom shows the real pixels.
     const QPoint at = pictureCursor();
     if (magnifierHasZoom(at, picture_.size())) {
-        const QImage block = picture_.copy(magnifierSource(at));
+        QImage block = picture_.copy(magnifierSource(at));
+        block.setDevicePixelRatio(1.0);  // enlarged to the zoom area as it stands
         painter.drawImage(QPoint(0, 0), block.scaled(zoom_, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     }
     painter.setPen(QPen(QColor(0, 180, 255, 180), 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));

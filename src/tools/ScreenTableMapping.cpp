@@ -32,7 +32,7 @@ int toolkitScreenFor(const std::vector<ScaledScreen>& screens, const QRect& geom
 }
 
 QRect coverThrough(const ScaledScreen& screen, const QRect& area) {
-    const QPoint o = screen.logical.topLeft();
+    const QPoint o = screen.mappingOrigin();
     const QPoint topLeft(o.x() + floorDiv(area.x() - o.x(), screen.ratio),
                          o.y() + floorDiv(area.y() - o.y(), screen.ratio));
     return QRect(topLeft, QSize(ceilDiv(area.width(), screen.ratio), ceilDiv(area.height(), screen.ratio)));
@@ -41,23 +41,29 @@ QRect coverThrough(const ScaledScreen& screen, const QRect& area) {
 }  // namespace
 
 QRect ScaledScreen::device() const {
-    return QRect(logical.topLeft(), QSize(times(logical.width(), ratio), times(logical.height(), ratio)));
+    const QPoint o = mappingOrigin();
+    const QPoint topLeft = o + QPoint(times(logical.x() - o.x(), ratio), times(logical.y() - o.y(), ratio));
+    return QRect(topLeft, QSize(times(logical.width(), ratio), times(logical.height(), ratio)));
 }
 
 DesktopMapping DesktopMapping::ofApplication(const std::vector<QRect>& deviceScreens) {
     std::vector<ScaledScreen> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.push_back({screen->geometry(), screen->devicePixelRatio()});
+    // A window on a screen the toolkit does not know is mapped through the
+    // screen it was on, the primary one.
     const QScreen* primary = QGuiApplication::primaryScreen();
     const double ratio = primary ? primary->devicePixelRatio() : 1.0;
+    const QPoint o = primary ? primary->geometry().topLeft() : QPoint();
     const size_t known = screens.size();
     for (const QRect& device : deviceScreens) {
         const bool heardOf = std::any_of(screens.begin(), screens.begin() + long(known),
                                          [&](const ScaledScreen& s) { return s.device() == device; });
-        if (!heardOf)
-            screens.push_back({QRect(device.topLeft(), QSize(ceilDiv(device.width(), ratio),
-                                                             ceilDiv(device.height(), ratio))),
-                               ratio});
+        if (heardOf)
+            continue;
+        const QPoint topLeft(o.x() + floorDiv(device.x() - o.x(), ratio), o.y() + floorDiv(device.y() - o.y(), ratio));
+        screens.push_back({QRect(topLeft, QSize(ceilDiv(device.width(), ratio), ceilDiv(device.height(), ratio))),
+                           ratio, o});
     }
     return DesktopMapping(std::move(screens));
 }
@@ -80,7 +86,7 @@ QPoint DesktopMapping::toDevice(QPoint p) const {
     const ScaledScreen* s = holdingLogical(p);
     if (!s)
         return p;
-    const QPoint o = s->logical.topLeft();
+    const QPoint o = s->mappingOrigin();
     return o + QPoint(times(p.x() - o.x(), s->ratio), times(p.y() - o.y(), s->ratio));
 }
 
@@ -88,7 +94,7 @@ QPoint DesktopMapping::toLogical(QPoint p) const {
     const ScaledScreen* s = holdingDevice(p);
     if (!s)
         return p;
-    const QPoint o = s->logical.topLeft();
+    const QPoint o = s->mappingOrigin();
     return o + QPoint(floorDiv(p.x() - o.x(), s->ratio), floorDiv(p.y() - o.y(), s->ratio));
 }
 
@@ -96,7 +102,7 @@ QRect DesktopMapping::toLogical(const QRect& device) const {
     const ScaledScreen* s = holdingDevice(device.topLeft());
     if (!s)
         return device;
-    return WindowPixels{s->logical.topLeft(), s->ratio}.toLocal(device).translated(s->logical.topLeft());
+    return WindowPixels{s->mappingOrigin(), s->ratio}.toLocal(device).translated(s->mappingOrigin());
 }
 
 std::optional<WindowCover> coverWindow(const DesktopMapping& mapping, const QRect& area) {

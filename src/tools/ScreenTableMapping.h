@@ -19,6 +19,10 @@ namespace tavrisk {
 struct ScaledScreen {
     QRect logical;  // the toolkit's geometry of the screen
     double ratio = 1.0;
+    // Where logical and device coordinates meet: the screen's own top-left,
+    // or the primary screen's for a screen the toolkit does not know.
+    std::optional<QPoint> origin;
+    QPoint mappingOrigin() const { return origin ? *origin : logical.topLeft(); }
     QRect device() const;
 };
 
