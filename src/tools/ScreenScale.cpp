@@ -1,6 +1,7 @@
 #include "tools/ScreenScale.h"
 
 #include "tools/ScreenTable.h"
+#include "tools/ScreenTableMapping.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,7 +20,7 @@ float screenScale() {
             desktop = desktop.united(s.geometry);
         if (!screen || desktop.isEmpty())
             return 1.0f;
-        return float((desktop.bottom() + 1) / screen->devicePixelRatio()) / 1080.0f;
+        return float((desktop.bottom() + 1) / capturePixelRatio(screen)) / 1080.0f;
     }();
     return scale;
 }

@@ -110,12 +110,14 @@ std::vector<ScreenGeometry> desktopScreens() {
     }
     std::vector<ScreenGeometry> screens;
     const QScreen* primary = QGuiApplication::primaryScreen();
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const double ratio = screen->devicePixelRatio();
-        const QRect geometry = ScaledScreen{screen->geometry(), ratio}.device();
-        const QRect available = WindowPixels{geometry.topLeft(), ratio}.toDevice(
-            screen->availableGeometry().translated(-screen->geometry().topLeft()));
-        screens.push_back({geometry, available, screen == primary});
+    const DesktopMapping mapping = DesktopMapping::ofApplication();
+    const QList<QScreen*> listed = QGuiApplication::screens();
+    for (int i = 0; i < listed.size(); ++i) {
+        const ScaledScreen& scaled = mapping.screens()[size_t(i)];
+        const QRect geometry = scaled.device();
+        const QRect available = WindowPixels{geometry.topLeft(), scaled.ratio}.toDevice(
+            listed[i]->availableGeometry().translated(-listed[i]->geometry().topLeft()));
+        screens.push_back({geometry, available, listed[i] == primary});
     }
     return screens;
 }

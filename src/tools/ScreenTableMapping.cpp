@@ -46,14 +46,20 @@ QRect ScaledScreen::device() const {
     return QRect(topLeft, QSize(times(logical.width(), ratio), times(logical.height(), ratio)));
 }
 
+double capturePixelRatio(const QScreen* screen) {
+    if (!screen || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 1.0;
+    return screen->devicePixelRatio();
+}
+
 DesktopMapping DesktopMapping::ofApplication(const std::vector<QRect>& deviceScreens) {
     std::vector<ScaledScreen> screens;
     for (const QScreen* screen : QGuiApplication::screens())
-        screens.push_back({screen->geometry(), screen->devicePixelRatio()});
+        screens.push_back({screen->geometry(), capturePixelRatio(screen)});
     // A window on a screen the toolkit does not know is mapped through the
     // screen it was on, the primary one.
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const double ratio = primary ? primary->devicePixelRatio() : 1.0;
+    const double ratio = capturePixelRatio(primary);
     const QPoint o = primary ? primary->geometry().topLeft() : QPoint();
     const size_t known = screens.size();
     for (const QRect& device : deviceScreens) {

@@ -12,9 +12,15 @@
 #include <optional>
 #include <vector>
 
+class QScreen;
 class QWidget;
 
 namespace tavrisk {
+
+// Capture pixels per logical pixel of the screen: on X11 the capture counts
+// the root window's pixels, the screen's device pixels; a Wayland screen
+// cast counts in the compositor's coordinates, which are the toolkit's own.
+double capturePixelRatio(const QScreen* screen);
 
 struct ScaledScreen {
     QRect logical;  // the toolkit's geometry of the screen

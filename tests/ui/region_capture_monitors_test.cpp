@@ -6,10 +6,12 @@
 #include "LoopedInput.h"
 #include "PaintedWindows.h"
 #include "TestServices.h"
+#include "XInput.h"
 #include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
 #include "session/RecordingSession.h"
 #include "tools/AreaWindow.h"
+#include "tools/ChooseSubWin.h"
 #include "tools/SelectedRec.h"
 #include "ui/MainWindow.h"
 
@@ -129,6 +131,8 @@ TEST_F(RegionCaptureMonitors, RecordingHoldsTheRegionInDevicePixels) {
     MainWindow window(config, false);
     QPointer<AreaWindow> overlay = selectPainted(window, false);
     ASSERT_NE(overlay, nullptr);
+    // One window over both monitors, whatever the scale.
+    EXPECT_EQ(test::windowGeometry(displayName, overlay->winId()), kLeftMonitor.united(kPrimaryMonitor));
     ASSERT_EQ(overlay->state(), AreaWindow::SelectDrawn);
     EXPECT_EQ(overlay->currentSelection(), kPainted);
     click(overlay->tools()->button(AreaTools::Record));
@@ -182,6 +186,18 @@ TEST_F(RegionCaptureMonitors, ScreenshotAndClipboardHoldTheRegionInDevicePixels)
     const QImage copied = QApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), kPainted.size());
     expectPainted(copied, "clipboard");
+}
+
+TEST_F(RegionCaptureMonitors, WindowPickerCoversBothMonitorsAndPicksInDevicePixels) {
+    QPointer<ChooseSubWin> picker = new ChooseSubWin();
+    ASSERT_TRUE(spinEventsUntil([&] { return picker->windowHandle() && picker->windowHandle()->isExposed(); }));
+    EXPECT_EQ(test::windowGeometry(displayName, picker->winId()), kLeftMonitor.united(kPrimaryMonitor));
+    const QPoint inside = kPainted.center();
+    ASSERT_TRUE(input({"mousemove", QString::number(inside.x()), QString::number(inside.y()), "mousemove",
+                       QString::number(inside.x() + 4), QString::number(inside.y() + 4)}));
+    EXPECT_TRUE(spinEventsUntil([&] { return picker->hoveredRect() == kPainted; })) << picker->hoveredRect().x();
+    ASSERT_TRUE(input({"key", "Escape"}));
+    EXPECT_TRUE(spinEventsUntil([&] { return picker.isNull(); }));
 }
 
 }  // namespace
