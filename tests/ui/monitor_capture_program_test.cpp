@@ -29,6 +29,8 @@ struct Layout {
     QRect other;
 };
 
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
 struct Picture {
     int width = 0;
     int height = 0;
