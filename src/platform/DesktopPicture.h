@@ -9,8 +9,9 @@
 
 namespace tavrisk {
 
-// `area` in desktop coordinates; null when no picture could be had.  Needs
-// the toolkit's application object.
+// `area` in device pixels of the desktop, the picture one pixel for each;
+// null when no picture could be had.  Needs the toolkit's application
+// object.
 QImage grabDesktop(const QRect& area);
 
 }  // namespace tavrisk

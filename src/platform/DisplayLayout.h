@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <map>
 #include <memory>
@@ -36,6 +37,22 @@ public:
     // refused.
     virtual bool apply(int primaryIndex, const std::map<int, QPoint>& positions) = 0;
 };
+
+// One monitor as the display shows it, in the display's own pixels (device
+// pixels) and root-window coordinates, which never go below zero on X11.
+struct MonitorArea {
+    QString name;
+    QRect geometry;
+    // The geometry less what the desktop's panels reserve (its work area).
+    QRect workArea;
+    bool primary = false;
+};
+
+// The monitors of the given display (empty: the default one) in the order
+// the system lists its outputs; exactly one is primary (the first when the
+// system names none).  Empty when the display cannot be reached or has no
+// such extension, and in a session without an X display.
+std::vector<MonitorArea> readMonitors(const QByteArray& displayName = QByteArray());
 
 // The layout of the given display (empty: the default one); nullptr when
 // there is none to reach.

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <cmath>
+
 namespace tavrisk {
 namespace {
 
@@ -28,6 +30,12 @@ Qt::CursorShape handleCursor(int handle) {
     case kHandleRight: return Qt::SizeHorCursor;
     default: return Qt::SizeVerCursor;
     }
+}
+
+// The logical pixel that holds the device pixel under the mouse: a scaled
+// toolkit reports half pixels, and rounding would take the next pixel's.
+QPoint pointOf(const QMouseEvent* event) {
+    return QPoint(int(std::floor(event->localPos().x())), int(std::floor(event->localPos().y())));
 }
 
 QCursor makeArrowCursor() {
@@ -51,25 +59,40 @@ AreaWindow::AreaWindow(const AreaWindowInputs& inputs)
     tools_->hide();
     setUpWindow();
     handles_.fill(QRect());
-    const QSize desktop = screens_.desktop;
-    frozenImage_ = QPixmap::fromImage(grabDesktop(QRect(QPoint(0, 0), desktop)));
-    imageWidth_ = frozenImage_.width();
-    imageHeight_ = frozenImage_.height();
+    frozenImage_ = QPixmap::fromImage(grabDesktop(QRect(QPoint(0, 0), screens_.desktop)));
+    frozenImage_.setDevicePixelRatio(pixels_.ratio);
+    imageWidth_ = width();
+    imageHeight_ = height();
     setCursor(arrowCursor_);
     createCompanions();
-    emit cursorPosChange(QCursor::pos().x(), QCursor::pos().y());
+    const QPoint cursor = mapFromGlobal(QCursor::pos());
+    emit cursorPosChange(cursor.x(), cursor.y());
     windowFinder_ = openWindowFinder();
     detectWindow();
 }
 
 AreaWindow::~AreaWindow() = default;
 
+// The overlay spans every monitor: a window manager would hold a
+// full-screen window to one monitor, so it is left out, and the window
+// takes the keyboard itself when shown.
 void AreaWindow::setUpWindow() {
     setMouseTracking(true);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SubWindow);
-    setWindowState(Qt::WindowFullScreen | Qt::WindowActive);
-    move(0, 0);
-    setFixedSize(screens_.desktop);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SubWindow |
+                   Qt::X11BypassWindowManagerHint);
+    setWindowState(Qt::WindowActive);
+    pixels_ = placeOverDesktop(this, QRect(QPoint(0, 0), screens_.desktop));
+}
+
+void AreaWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    activateWindow();
+}
+
+QPixmap AreaWindow::selectionImage() const {
+    QPixmap picture = selectionImage_;
+    picture.setDevicePixelRatio(1.0);
+    return picture;
 }
 
 void AreaWindow::createCompanions() {
@@ -98,10 +121,10 @@ void AreaWindow::detectWindow() {
         hit = windowFinder_->find(windowsToLookThrough());
     const QPoint cursor = hit ? hit->pointer : QCursor::pos();
     const QRect found = detectedSelection(hit ? hit->rect : QRect(), cursor, screens_);
-    selection_ = QRect(mapFromGlobal(found.topLeft()), found.size());
+    selection_ = found.isValid() ? pixels_.toLocal(found) : QRect();
     lastDetectedWindow_ = hit ? hit->window : 0;
     if (magnifier_)
-        magnifier_->onSizeChange(selection_.width(), selection_.height());
+        magnifier_->onSizeChange(found.width(), found.height());
     repaint();
 }
 
@@ -125,7 +148,12 @@ QRect AreaWindow::selectionForState() const {
 
 void AreaWindow::updateSelection() {
     selection_ = selectionForState();
-    selectionImage_ = frozenImage_.copy(selection_);
+    cutSelection();
+}
+
+void AreaWindow::cutSelection() {
+    selectionImage_ = frozenImage_.copy(pixels_.toDevice(selection_));
+    selectionImage_.setDevicePixelRatio(pixels_.ratio);
 }
 
 // A finished move or resize becomes the new anchor and end, so that later
@@ -143,12 +171,12 @@ void AreaWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(QPen(kSelectionBlue, 1, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
     painter.drawPixmap(0, 0, frozenImage_);
-    painter.fillRect(frozenImage_.rect(), kVeil);
+    painter.fillRect(rect(), kVeil);
     if (state_ != SelectIdle) {
         updateSelection();
     } else {
         painter.setPen(QPen(kSelectionBlue, 3, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
-        selectionImage_ = frozenImage_.copy(selection_);
+        cutSelection();
     }
     painter.drawPixmap(selection_.topLeft(), selectionImage_);
     painter.drawRect(selection_);
@@ -161,7 +189,8 @@ void AreaWindow::paintEvent(QPaintEvent*) {
 
 void AreaWindow::placeToolbar() {
     tools_->adjustSize();
-    const int screenHeight = screens_.screenRects.count(0) ? screens_.screenRects.at(0).height() : height();
+    const int screenHeight =
+        screens_.screenRects.count(0) ? pixels_.toLocal(screens_.screenRects.at(0)).bottom() + 1 : height();
     tools_->move(toolbarPosition(selection_, tools_->size(), screenHeight));
 }
 
@@ -184,13 +213,19 @@ void AreaWindow::updateCursor(QPoint p) {
         setCursor(arrowCursor_);
 }
 
+// The sizes shown are those of the picture the selection gives: device pixels.
 void AreaWindow::emitGeometry() {
     emit positionChange(selection_.left(), selection_.top());
-    emit sizeChange(selection_.width(), selection_.height());
+    emitSize();
+}
+
+void AreaWindow::emitSize() {
+    const QRect device = currentSelection();
+    emit sizeChange(device.width(), device.height());
 }
 
 void AreaWindow::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->pos();
+    const QPoint p = pointOf(event);
     grabbedHandle_ = hitHandle(handles_, p);
     if (event->button() == Qt::LeftButton) {
         if (state_ == SelectIdle) {
@@ -210,7 +245,7 @@ void AreaWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void AreaWindow::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = event->localPos().toPoint();
+    const QPoint p = pointOf(event);
     emit cursorPosChange(p.x(), p.y());
     switch (state_) {
     case SelectDrawing:
@@ -218,7 +253,7 @@ void AreaWindow::mouseMoveEvent(QMouseEvent* event) {
         updateSelection();
         emit positionChange(selection_.left(), selection_.top());
         repaint();
-        emit sizeChange(selection_.width(), selection_.height());
+        emitSize();
         return;
     case SelectMoving:
     case SelectResizing:
@@ -228,7 +263,7 @@ void AreaWindow::mouseMoveEvent(QMouseEvent* event) {
         placeToolbar();
         emit positionChange(selection_.left(), selection_.top());
         repaint();
-        emit sizeChange(selection_.width(), selection_.height());
+        emitSize();
         if (state_ == SelectResizing)
             return;
         break;
@@ -242,7 +277,7 @@ void AreaWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void AreaWindow::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint p = event->localPos().toPoint();
+    const QPoint p = pointOf(event);
     if (state_ == SelectDrawing) {
         end_ = p;
         if (anchor_ == end_)

@@ -8,6 +8,7 @@
 #include "tools/AreaTools.h"
 #include "tools/RegionGeometry.h"
 #include "tools/ScreenTable.h"
+#include "tools/ScreenTableMapping.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -43,9 +44,15 @@ public:
     ~AreaWindow() override;
 
     int state() const { return state_; }
-    QRect currentSelection() const { return selection_; }
-    QPixmap selectionImage() const { return selectionImage_; }
+    // The selection in device pixels of the desktop: what is recorded or
+    // cut out.  The overlay draws and takes the mouse in its own logical
+    // coordinates (localSelection), which the toolkit may scale.
+    QRect currentSelection() const { return pixels_.toDevice(selection_); }
+    QRect localSelection() const { return selection_; }
+    // One pixel of the picture for each device pixel of the selection.
+    QPixmap selectionImage() const;
     QPixmap frozenImage() const { return frozenImage_; }
+    const WindowPixels& pixels() const { return pixels_; }
     // The window the last detection found; 0 when none.
     NativeWindow lastDetectedWindow() const { return lastDetectedWindow_; }
     AreaTools* tools() const { return tools_; }
@@ -70,6 +77,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setUpWindow();
@@ -78,6 +86,8 @@ private:
     std::vector<NativeWindow> windowsToLookThrough();
     // The selection the state and the mouse give; also cuts its picture.
     void updateSelection();
+    void cutSelection();
+    void emitSize();
     QRect selectionForState() const;
     void commitSelection();
     void placeToolbar();
@@ -86,7 +96,8 @@ private:
     void emitGeometry();
     void dropMagnifier();
 
-    QPixmap frozenImage_;
+    WindowPixels pixels_;
+    QPixmap frozenImage_;  // device pixels, drawn at the window's pixel ratio
     QPixmap selectionImage_;
     int imageWidth_ = 0;
     int imageHeight_ = 0;

@@ -2,9 +2,9 @@
 
 #include "platform/DesktopPicture.h"
 #include "platform/WindowUnderCursor.h"
+#include "tools/ScreenTable.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPen>
@@ -17,6 +17,23 @@ const QColor kPickBlue(0, 174, 255, 255);
 const QColor kVeil(0, 0, 0, 120);
 constexpr int kTextBandHeight = 40;
 
+// The desktop in device pixels, and the primary screen's available area.
+struct DesktopAreas {
+    QRect desktop;
+    QRect primaryAvailable;
+};
+
+DesktopAreas desktopAreas() {
+    DesktopAreas areas;
+    for (const ScreenGeometry& s : desktopScreens()) {
+        areas.desktop = areas.desktop.united(s.geometry);
+        if (s.primary)
+            areas.primaryAvailable = s.availableGeometry;
+    }
+    areas.desktop = areas.desktop.united(QRect(0, 0, 1, 1));
+    return areas;
+}
+
 }  // namespace
 
 QString ChooseSubWin::text() { return QString::fromUtf8("左击鼠标开始滚动,按Esc键取消选择"); }
@@ -25,9 +42,13 @@ ChooseSubWin::ChooseSubWin() : finder_(openWindowFinder()) {
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    const QRect desktop = QApplication::desktop()->geometry();
-    setGeometry(desktop);
-    desktop_ = QPixmap::fromImage(grabDesktop(QRect(QPoint(0, 0), desktop.size())));
+    setWindowFlag(Qt::X11BypassWindowManagerHint);  // it spans every monitor
+    const DesktopAreas areas = desktopAreas();
+    const QRect desktop(QPoint(0, 0), areas.desktop.bottomRight());
+    pixels_ = placeOverDesktop(this, desktop);
+    textBand_ = pixels_.toLocal(areas.primaryAvailable);
+    desktop_ = QPixmap::fromImage(grabDesktop(desktop));
+    desktop_.setDevicePixelRatio(pixels_.ratio);
     show();
     activateWindow();  // Esc must reach it
 }
@@ -69,21 +90,23 @@ void ChooseSubWin::keyPressEvent(QKeyEvent* event) {
 void ChooseSubWin::paintEvent(QPaintEvent*) {
     painter_.begin(this);
     painter_.drawPixmap(0, 0, desktop_);
-    painter_.fillRect(desktop_.rect(), kVeil);
+    painter_.fillRect(rect(), kVeil);
     painter_.setPen(QPen(kPickBlue, 3, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
     // Before the first move nothing is hovered; copying the null rectangle
     // would copy the whole picture.
     if (hoveredRect_.isValid()) {
-        painter_.drawPixmap(hoveredRect_.topLeft(), desktop_.copy(hoveredRect_));
-        painter_.drawRect(hoveredRect_);
+        QPixmap window = desktop_.copy(hoveredRect_);
+        window.setDevicePixelRatio(pixels_.ratio);
+        const QRect local = pixels_.toLocal(hoveredRect_);
+        painter_.drawPixmap(local.topLeft(), window);
+        painter_.drawRect(local);
     }
     QFont font = painter_.font();
     font.setBold(true);
     font.setWeight(75);
     font.setPointSize(20);
     painter_.setFont(font);
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect band(QPoint(0, available.height() - kTextBandHeight), QPoint(available.width() - 1, available.height() - 1));
+    const QRect band(QPoint(textBand_.left(), textBand_.bottom() + 1 - kTextBandHeight), textBand_.bottomRight());
     painter_.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, text());
     painter_.end();
 }

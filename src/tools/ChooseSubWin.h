@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ScrollInput.h"
+#include "tools/ScreenTableMapping.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -26,7 +27,9 @@ public:
     static QString text();
 
     NativeWindow hoveredWindow() const { return hoveredWindow_; }
+    // Device pixels of the desktop.
     QRect hoveredRect() const { return hoveredRect_; }
+    const WindowPixels& pixels() const { return pixels_; }
 
 signals:
     void onlyScrollWin(NativeWindow handle, QRect rect);
@@ -40,7 +43,9 @@ protected:
 private:
     void findHoveredWindow();
 
-    QPixmap desktop_;
+    WindowPixels pixels_;
+    QRect textBand_;  // the primary screen's available area, local
+    QPixmap desktop_;  // device pixels
     QRect hoveredRect_;  // the null rectangle, (0, 0) to (-1, -1), until a move
     NativeWindow hoveredWindow_ = 0;
     QPainter painter_;

@@ -36,11 +36,20 @@ void OEAmplifier::onSizeChange(int w, int h) {
     update();
 }
 
+QPoint OEAmplifier::pictureCursor() const {
+    const double ratio = picture_.devicePixelRatio();
+    return QPoint(int(cursor_.x() * ratio), int(cursor_.y() * ratio));
+}
+
 void OEAmplifier::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 160));
-    if (magnifierHasZoom(cursor_, parentWidget()->size())) {
-        const QImage block = picture_.copy(magnifierSource(cursor_));
+    // The picture holds device pixels: the block is cut around the device
+    // pixel under the cursor, so that the zoom shows the real pixels.
+    const QPoint at = pictureCursor();
+    if (magnifierHasZoom(at, picture_.size())) {
+        QImage block = picture_.copy(magnifierSource(at));
+        block.setDevicePixelRatio(1.0);  // enlarged to the zoom area as it stands
         painter.drawImage(QPoint(0, 0), block.scaled(zoom_, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     }
     painter.setPen(QPen(QColor(0, 180, 255, 180), 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
@@ -58,7 +67,8 @@ void OEAmplifier::paintTexts(QPainter& painter) {
     painter.setPen(Qt::white);
     painter.drawText(6, zoom_.height() + 14,
                      QStringLiteral("%1 x %2").arg(selection_.width()).arg(selection_.height()));
-    const QColor colour = picture_.valid(cursor_) ? QColor(picture_.pixel(cursor_)) : QColor(Qt::black);
+    const QPoint at = pictureCursor();
+    const QColor colour = picture_.valid(at) ? QColor(picture_.pixel(at)) : QColor(Qt::black);
     painter.drawText(6, zoom_.height() + 27, QStringLiteral("RGB:(%1,%2,%3)")
                                                  .arg(colour.red())
                                                  .arg(colour.green())

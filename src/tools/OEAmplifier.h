@@ -26,9 +26,11 @@ protected:
 
 private:
     void paintTexts(QPainter& painter);
+    // The cursor (overlay coordinates) in the picture's device pixels.
+    QPoint pictureCursor() const;
     static QFont fittingFont(QFont font, int width);
 
-    QImage picture_;  // read pixel by pixel, so kept as an image
+    QImage picture_;  // read pixel by pixel, so kept as an image; device pixels
     QSize zoom_;
     QPoint cursor_;
     QSize selection_;

@@ -1,6 +1,8 @@
 #include "tools/ScreenTable.h"
 
 #include "app/RunLog.h"
+#include "platform/DisplayLayout.h"
+#include "tools/ScreenTableMapping.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,20 +22,19 @@ std::vector<ScreenGeometry> primaryFirst(const std::vector<ScreenGeometry>& scre
     return ordered;
 }
 
-// Windows places the primary screen at (0, 0), so "left of or above the
-// primary" is a negative coordinate there; X11 never has negative ones and
-// the comparison must be made against the primary screen itself.
-bool anyScreenBefore(const std::vector<ScreenGeometry>& screens, const QRect& primary) {
-    return std::any_of(screens.begin(), screens.end(), [&](const ScreenGeometry& s) {
-        return s.geometry.left() < primary.left() || s.geometry.top() < primary.top();
+bool anyScreenNegative(const std::vector<ScreenGeometry>& screens) {
+    return std::any_of(screens.begin(), screens.end(), [](const ScreenGeometry& s) {
+        return s.geometry.left() < 0 || s.geometry.top() < 0;
     });
 }
 
+// The desktop reaches from its origin to the farthest screen edge, as the
+// root window does; a screen at a negative position widens it too.
 QRect desktopGeometry(const std::vector<ScreenGeometry>& screens) {
     QRect united;
     for (const ScreenGeometry& s : screens)
         united = united.united(s.geometry);
-    return united;
+    return united.isEmpty() ? united : united.united(QRect(0, 0, 1, 1));
 }
 
 // The first rule that holds wins, so a task bar on the left stays "left" even
@@ -73,12 +74,12 @@ void refreshScreens(ScreenTable& table, const std::vector<ScreenGeometry>& scree
     table.desktopHeight = desktop.height();
     if (ordered.empty()) {
         table.primaryRect = table.primaryAvailableRect = QRect();
-        table.screenBeforePrimary = false;
+        table.screenAtNegativePosition = false;
         return;
     }
 
     table.primaryRect = ordered.front().geometry;
-    table.screenBeforePrimary = anyScreenBefore(ordered, table.primaryRect);
+    table.screenAtNegativePosition = anyScreenNegative(ordered);
     logPrimaryScreen(table.primaryRect);
     table.screenRects[0] = table.primaryRect;
     for (int i = 1; i < table.screenCount; ++i) {
@@ -98,6 +99,29 @@ void refreshScreens(ScreenTable& table, const std::vector<ScreenGeometry>& scree
     logLine(kInfo, "任务栏位置: ", table.taskbarEdge);
 }
 
+std::vector<ScreenGeometry> desktopScreens() {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        std::vector<ScreenGeometry> screens;
+        for (const MonitorArea& m : readMonitors())
+            screens.push_back({m.geometry, m.workArea, m.primary});
+        if (!screens.empty())
+            return screens;
+        logLine(kWarning, "无法从显示服务器读取屏幕布局, 使用工具包的屏幕");
+    }
+    std::vector<ScreenGeometry> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const DesktopMapping mapping = DesktopMapping::ofApplication();
+    const QList<QScreen*> listed = QGuiApplication::screens();
+    for (int i = 0; i < listed.size(); ++i) {
+        const ScaledScreen& scaled = mapping.screens()[size_t(i)];
+        const QRect geometry = scaled.device();
+        const QRect available = WindowPixels{geometry.topLeft(), scaled.ratio}.toDevice(
+            listed[i]->availableGeometry().translated(-listed[i]->geometry().topLeft()));
+        screens.push_back({geometry, available, listed[i] == primary});
+    }
+    return screens;
+}
+
 std::vector<ScreenGeometry> applicationScreens() {
     std::vector<ScreenGeometry> screens;
     const QScreen* primary = QGuiApplication::primaryScreen();
@@ -107,7 +131,7 @@ std::vector<ScreenGeometry> applicationScreens() {
 }
 
 void refreshScreens(ScreenTable& table) {
-    refreshScreens(table, applicationScreens());
+    refreshScreens(table, desktopScreens());
 }
 
 }  // namespace tavrisk

@@ -1,6 +1,8 @@
 // The screen table: every screen's rectangle and available area, the task
-// bar's edge on the primary screen and the desktop's size, in the desktop
-// coordinates that capture rectangles and full-desktop tool windows use.
+// bar's edge on the primary screen and the desktop's size, in device pixels
+// of the desktop (the display's root window), which is what every capture
+// rectangle is made of.  Windows are placed and drawn in the toolkit's
+// logical coordinates instead: ScreenTableMapping.h converts.
 #pragma once
 
 #include <QRect>
@@ -21,10 +23,11 @@ struct ScreenTable {
     std::map<int, QRect> availableRects;  // entry 0 is the primary screen
     int taskbarEdge = kTaskbarBottom;     // kept when the available area shows no task bar
     bool sameSizeScreens = true;          // once cleared, stays cleared
-    // A screen lies left of or above the primary screen: the layout the
-    // primary-screen reset repairs, during which only the primary screen
-    // can be recorded.
-    bool screenBeforePrimary = false;
+    // A screen lies at a negative desktop coordinate, which the capture
+    // rectangles cannot reach: the layout the primary-screen reset repairs,
+    // during which only the primary screen can be recorded.  X11 desktop
+    // coordinates never go negative, wherever the primary screen is.
+    bool screenAtNegativePosition = false;
 };
 
 // One screen as the windowing system reports it.
@@ -40,10 +43,16 @@ struct ScreenGeometry {
 // the previous contents as described above.
 void refreshScreens(ScreenTable& table, const std::vector<ScreenGeometry>& screens);
 
-// The same from the screens of the running QGuiApplication.
+// The same from desktopScreens().
 void refreshScreens(ScreenTable& table);
 
-// The screens of the running QGuiApplication.
+// The desktop's screens in device pixels: on an X display as its RandR
+// layout tells (complete from the start, whatever the toolkit has heard of
+// yet), elsewhere the toolkit's screens scaled by their pixel ratios.
+std::vector<ScreenGeometry> desktopScreens();
+
+// The screens of the running QGuiApplication in its logical coordinates,
+// for placing windows.
 std::vector<ScreenGeometry> applicationScreens();
 
 }  // namespace tavrisk

@@ -1,5 +1,6 @@
 #include "tools/ScrollAutomation.h"
 
+#include "platform/DesktopPicture.h"
 #include "tools/UserTips.h"
 
 #include <QGuiApplication>
@@ -92,10 +93,9 @@ void ScrollAutomation::push(ScrollPush what) {
 
 QPixmap ScrollAutomation::grabInterior() const {
     const QRect inner = scrollInterior(rect_);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || inner.width() <= 0 || inner.height() <= 0)
+    if (inner.width() <= 0 || inner.height() <= 0)
         return QPixmap();
-    return screen->grabWindow(0, inner.x(), inner.y(), inner.width(), inner.height());
+    return QPixmap::fromImage(grabDesktop(inner));  // the area is in device pixels
 }
 
 }  // namespace tavrisk

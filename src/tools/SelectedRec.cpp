@@ -25,11 +25,11 @@ SelectedRec::SelectedRec(const QSize& desktopSize)
     // Input passes through to the desktop underneath: the frame spans the
     // whole desktop and must never take a click meant for what is recorded.
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SubWindow |
-                   Qt::WindowTransparentForInput);
+                   Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
-    setFixedSize(desktopSize);
-    move(0, 0);
+    pixels_ = placeOverDesktop(this, QRect(QPoint(0, 0), desktopSize));
     border_->setStyleSheet(QString::fromLatin1(kSelectedRecBlueStyle));
     border_->hide();
     blinkTimer_->setInterval(kBlinkIntervalMs);
@@ -37,12 +37,16 @@ SelectedRec::SelectedRec(const QSize& desktopSize)
     hide();
 }
 
+// The border's pixels lie on the region's outermost device pixels (and,
+// when the toolkit scales, on the device pixels just outside it), never on
+// the picture recorded two pixels inside.
 void SelectedRec::showAround(const QRect& region) {
-    border_->setFixedSize(region.size());
-    border_->move(region.topLeft());
+    const QRect local = pixels_.toLocal(region);
+    border_->setFixedSize(local.size());
+    border_->move(local.topLeft());
     // Only the one-pixel ring belongs to the window: without a compositor a
     // translucent window would otherwise cover the recorded desktop.
-    setMask(QRegion(region).subtracted(QRegion(region.adjusted(1, 1, -1, -1))));
+    setMask(QRegion(local).subtracted(QRegion(local.adjusted(1, 1, -1, -1))));
     show();
     border_->show();
     blinkTimer_->start();

@@ -3,6 +3,8 @@
 // is made at start-up and reused by every region recording.
 #pragma once
 
+#include "tools/ScreenTableMapping.h"
+
 #include <QLabel>
 #include <QRect>
 #include <QSize>
@@ -17,12 +19,12 @@ extern const char* const kSelectedRecBlackStyle;
 class SelectedRec : public QLabel {
     Q_OBJECT
 public:
-    // Covers the whole desktop (its size from the screen table) from the
-    // desktop's origin; hidden until showAround.
+    // Covers the whole desktop (its size in device pixels, from the screen
+    // table) from the desktop's origin; hidden until showAround.
     explicit SelectedRec(const QSize& desktopSize);
 
-    // Frames the region (desktop coordinates), shows the frame and (re)starts
-    // the blinking.
+    // Frames the region (device pixels of the desktop), shows the frame and
+    // (re)starts the blinking.
     void showAround(const QRect& region);
     // Still and blue, e.g. while the recording is paused.
     void stopBlinking();
@@ -30,6 +32,7 @@ public:
 
     bool isBlinking() const;
     QLabel* border() const { return border_; }
+    const WindowPixels& pixels() const { return pixels_; }
 
 public slots:
     // One blink: black after blue, blue after black.  The colour carries on
@@ -37,6 +40,7 @@ public slots:
     void onBlinkTick();
 
 private:
+    WindowPixels pixels_;
     QLabel* border_;
     QTimer* blinkTimer_;
 };

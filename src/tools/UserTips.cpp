@@ -1,6 +1,7 @@
 #include "tools/UserTips.h"
 
 #include "tools/ScreenTable.h"
+#include "tools/ScreenTableMapping.h"
 #include "tools/ScrollEscalation.h"
 
 #include <QFont>
@@ -45,7 +46,10 @@ UserTips::UserTips(int left, int top, int right, int bottom)
     std::vector<QRect> areas;
     for (const ScreenGeometry& screen : applicationScreens())
         areas.insert(screen.primary ? areas.begin() : areas.end(), screen.availableGeometry);
-    const QPoint centre = scrollCentre(QRect(QPoint(left_, top_), QPoint(right_, bottom_)));
+    // The area is in device pixels; the note is a window, placed in the
+    // toolkit's coordinates.
+    const QPoint centre = DesktopMapping::ofApplication().toLogical(
+        scrollCentre(QRect(QPoint(left_, top_), QPoint(right_, bottom_))));
     setGeometry(tipBand(centre, areas));
     show();
 }

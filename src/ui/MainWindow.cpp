@@ -12,6 +12,7 @@
 #include "session/SessionExit.h"
 #include "tools/ShowCamera.h"
 #include "tools/ScrollAutomation.h"
+#include "tools/ScreenTableMapping.h"
 #include "tools/SelectedRec.h"
 #include "ui/HotkeyEventFilter.h"
 #include "ui/HotkeyRegistry.h"
@@ -19,6 +20,7 @@
 #include "ui/ShowScreen.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QTimer>
 
 namespace tavrisk {
@@ -81,13 +83,54 @@ void MainWindow::setUpWindow() {
     setObjectName("MainWindow");
     setWindowTitle(QString::fromUtf8("屏幕录制"));
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The bar appears beside the user's work, which keeps the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buildWidgets();
     createTray();
     setUpTrayMenu();
     refreshScreenTable();
-    move(screens.primaryRect.width() / 2 - width() / 2, 0);
+    placeOnPrimaryScreen();
     watchButtons();
+}
+
+namespace {
+
+// The toolkit may not list every monitor (an output a driver calls
+// disconnected while it shows a picture); the screen table does.
+DesktopMapping mappingOf(const ScreenTable& table) {
+    std::vector<QRect> devices;
+    for (const auto& [index, rect] : table.screenRects)
+        devices.push_back(rect);
+    return DesktopMapping::ofApplication(devices);
+}
+
+}  // namespace
+
+// At the top of the primary monitor, centred, wherever that monitor lies.
+void MainWindow::placeOnPrimaryScreen() {
+    const QRect primary = mappingOf(screens).toLogical(screens.primaryRect);
+    move(primary.x() + primary.width() / 2 - width() / 2, primary.y());
+}
+
+// Unfolding the screen row near a monitor's foot would put it off the
+// screen: the bar moves up as far as it must.
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (event->size().height() > event->oldSize().height())
+        keepInsideScreen();
+}
+
+void MainWindow::keepInsideScreen() {
+    const DesktopMapping mapping = mappingOf(screens);
+    const QPoint centre = mapping.toDevice(geometry().center());
+    int holding = 0;  // the primary screen when the bar's centre is on none
+    for (const auto& [index, rect] : screens.screenRects)
+        if (rect.contains(centre))
+            holding = index;
+    const auto available = screens.availableRects.find(holding);
+    if (available != screens.availableRects.end())
+        move(insideArea(geometry(), mapping.toLogical(available->second)));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

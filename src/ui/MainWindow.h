@@ -171,6 +171,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Keeps the unfolded bar on its monitor.
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     // Called by name from the device check's own thread once it is done.
@@ -178,6 +180,8 @@ private slots:
 
 private:
     void setUpWindow();
+    void placeOnPrimaryScreen();
+    void keepInsideScreen();
     void buildWidgets();
     void createTray();
     void setUpTrayMenu();

@@ -3,6 +3,7 @@
 // picture of the screen they would record.
 #include "ui/MainWindow.h"
 
+#include "platform/DesktopPicture.h"
 #include "platform/ScreenCast.h"
 #include "session/RecordingSession.h"
 #include "ui/ShowScreen.h"
@@ -93,15 +94,17 @@ void MainWindow::openPreview(QPushButton* button) {
     // and a screen cast per hover would open a portal session each time.
     if (screenBackend() == ScreenBackend::ScreenCastPortal)
         return;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return;
     closePreview();
-    const QPixmap picture =
-        primary->grabWindow(0, grabbed.x(), grabbed.y(), grabbed.width(), grabbed.height());
-    preview = new showScreen(nullptr, picture, QSize(grabbed.width() / 4, grabbed.height() / 4));
+    // The table and the grab are in device pixels; the preview is a window,
+    // sized and placed in the toolkit's coordinates.
+    const QPixmap picture = QPixmap::fromImage(grabDesktop(grabbed));
+    const double ratio = devicePixelRatioF();
+    const QSize size(int(grabbed.width() / 4 / ratio), int(grabbed.height() / 4 / ratio));
+    preview = new showScreen(nullptr, picture, size);
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->move(previewPosition(pos(), placementHeight, screens.primaryAvailableRect.height()));
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    const int availableBottom = screen ? screen->availableGeometry().bottom() + 1 : int(placementHeight * 4 / ratio);
+    preview->move(previewPosition(pos(), int(placementHeight / ratio), availableBottom));
     preview->show();
 }
 

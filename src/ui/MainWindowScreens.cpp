@@ -1,6 +1,8 @@
-// The bar's screen row and the monitor layout: with a screen left of or above
-// the primary one only the primary screen can be recorded, until the user
-// lets the program make the leftmost screen primary.
+// The bar's screen row and the monitor layout: with a screen at a negative
+// desktop coordinate only the primary screen can be recorded, until the user
+// lets the program make the leftmost screen primary.  An X display never has
+// one: there every monitor can be recorded in any arrangement, and the
+// user's layout is left as it is.
 #include "ui/MainWindow.h"
 
 #include "platform/DisplayLayout.h"
@@ -12,7 +14,7 @@ namespace tavrisk {
 
 void MainWindow::refreshScreenTable() {
     refreshScreens(screens);
-    if (!screens.screenBeforePrimary)
+    if (!screens.screenAtNegativePosition)
         return;
     // Desktop coordinates would start below zero, which the capture
     // rectangles and the full-desktop tools do not allow for.

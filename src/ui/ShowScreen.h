@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 class QLabel;
@@ -26,5 +27,9 @@ private:
 // below the unfolded bar, or above the bar when below it would run past the
 // primary screen's available height.
 QPoint previewPosition(const QPoint& barPosition, int previewHeight, int availableHeight);
+
+// The top-left corner that keeps `window` inside `area`, moving it no more
+// than it must; a window larger than the area keeps to its top-left.
+QPoint insideArea(const QRect& window, const QRect& area);
 
 }  // namespace tavrisk

@@ -1,9 +1,11 @@
 #!/bin/bash
 # An X server with several monitors for tests: Xorg with the dummy video
 # driver, whose outputs DUMMY0, DUMMY1, ... are switched on through XRandR and
-# laid side by side, left to right.
+# laid side by side, left to right (right to left with --reverse), DUMMY0
+# primary unless --primary=N names another.
 #
-#   xorg-dummy.sh start STATE_DIR [WxH ...]   (default: 1920x1080 1920x1080)
+#   xorg-dummy.sh start STATE_DIR [--primary=N] [--reverse] [WxH ...]
+#                                              (default: 1920x1080 1920x1080)
 #   xorg-dummy.sh stop STATE_DIR
 #
 # start prints DISPLAY=:N and SCREENS=<count>.  Everything lives in STATE_DIR;
@@ -71,6 +73,15 @@ ensure_mode() {
 start_server() {
     mkdir -p "$state/confd"
     stop_server
+    local primary=0 reverse=0
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --primary=*) primary=${1#--primary=}; [[ $primary =~ ^[0-9]+$ ]] || die "bad primary: $1" ;;
+            --reverse) reverse=1 ;;
+            *) break ;;
+        esac
+        shift
+    done
     local sizes=("$@")
     [ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 1920x1080)
     local total_w=0 max_h=0 s
@@ -93,18 +104,21 @@ start_server() {
     wait_until 20 xdpyinfo \
         || { halt "$state" xorg; die "display $DISPLAY does not answer"; }
 
-    local i=0 previous="" mode
+    local i=0 previous="" mode side=--right-of
+    [ "$reverse" = 1 ] && side=--left-of
     for s in "${sizes[@]}"; do
         local output="DUMMY$i"
         mode=$(ensure_mode "$output" "$s")
         if [ -z "$previous" ]; then
-            xrandr --output "$output" --mode "$mode" --pos 0x0 --primary
+            xrandr --output "$output" --mode "$mode" --pos 0x0
         else
-            xrandr --output "$output" --mode "$mode" --right-of "$previous"
+            xrandr --output "$output" --mode "$mode" "$side" "$previous"
         fi
         previous=$output
         i=$((i + 1))
     done
+    [ "$primary" -lt ${#sizes[@]} ] || die "no output DUMMY$primary"
+    xrandr --output "DUMMY$primary" --primary
     watch_owner "$state" "$here/xorg-dummy.sh"
 
     echo "DISPLAY=$DISPLAY"

@@ -58,7 +58,8 @@ TEST(MonitorLayoutXorg, LeftmostScreenBecomesPrimary) {
     EXPECT_EQ(table.desktopHeight, 1280);
     EXPECT_EQ(table.primaryRect, QRect(1920, 0, 1920, 1080));
     EXPECT_EQ(table.screenRects.at(1), QRect(0, 200, 1920, 1080));
-    EXPECT_TRUE(table.screenBeforePrimary);
+    // Left of the primary, but at a place on the desktop the capture reaches.
+    EXPECT_FALSE(table.screenAtNegativePosition);
 
     const auto layout = openDisplayLayout(display.toLocal8Bit());
     ASSERT_TRUE(layout);
@@ -80,7 +81,7 @@ TEST(MonitorLayoutXorg, LeftmostScreenBecomesPrimary) {
     EXPECT_EQ(table.primaryRect, QRect(0, 0, 1920, 1080));
     EXPECT_EQ(table.screenRects.at(1), QRect(1920, 0, 1920, 1080));
     EXPECT_EQ(table.desktopHeight, 1080);
-    EXPECT_FALSE(table.screenBeforePrimary);
+    EXPECT_FALSE(table.screenAtNegativePosition);
 
     // Nothing left to change a second time.
     ASSERT_TRUE(resetPrimaryScreen(*layout));

@@ -21,7 +21,7 @@ TEST(ScreenTable, SingleScreen) {
     EXPECT_EQ(t.screenRects, (std::map<int, QRect>{{0, kFullHd}}));
     EXPECT_EQ(t.availableRects, (std::map<int, QRect>{{0, corners(0, 0, 1919, 1039)}}));
     EXPECT_TRUE(t.sameSizeScreens);
-    EXPECT_FALSE(t.screenBeforePrimary);
+    EXPECT_FALSE(t.screenAtNegativePosition);
     EXPECT_EQ(t.taskbarEdge, kTaskbarBottom);
 }
 
@@ -67,7 +67,8 @@ TEST(ScreenTable, PrimaryIsEntryZeroAndTheOthersFollowInOrder) {
     EXPECT_EQ(t.availableRects.at(0), middle.adjusted(0, 0, 0, -40));
     EXPECT_EQ(t.availableRects.at(1), left);
     EXPECT_FALSE(t.sameSizeScreens);
-    EXPECT_TRUE(t.screenBeforePrimary);
+    // Left of the primary, yet at a desktop coordinate the capture reaches.
+    EXPECT_FALSE(t.screenAtNegativePosition);
 }
 
 TEST(ScreenTable, SameSizeOnceClearedStaysCleared) {
@@ -81,23 +82,31 @@ TEST(ScreenTable, SameSizeOnceClearedStaysCleared) {
     EXPECT_EQ(t.screenRects.size(), 1u);
 }
 
-TEST(ScreenTable, ScreenLeftOfOrAbovePrimary) {
+// Only a negative desktop coordinate (a layout told relative to the primary
+// screen) calls for the reset; where the primary lies does not.
+TEST(ScreenTable, ScreenAtNegativePosition) {
     struct Case {
         const char* layout;
+        QRect primary;
         QRect other;
         bool expected;
+        QSize desktop;
     };
     const QRect primary = corners(1920, 1080, 3839, 2159);
+    const QRect origin = corners(0, 0, 1919, 1079);
     const Case cases[] = {
-        {"right of", corners(3840, 1080, 5759, 2159), false},
-        {"below", corners(1920, 2160, 3839, 3239), false},
-        {"left of", corners(0, 1080, 1919, 2159), true},
-        {"above", corners(1920, 0, 3839, 1079), true},
+        {"right of", primary, corners(3840, 1080, 5759, 2159), false, {5760, 2160}},
+        {"below", primary, corners(1920, 2160, 3839, 3239), false, {3840, 3240}},
+        {"left of", primary, corners(0, 1080, 1919, 2159), false, {3840, 2160}},
+        {"above", primary, corners(1920, 0, 3839, 1079), false, {3840, 2160}},
+        {"left of, negative", origin, corners(-1920, 0, -1, 1079), true, {3840, 1080}},
+        {"above, negative", origin, corners(0, -1080, 1919, -1), true, {1920, 2160}},
     };
     for (const Case& c : cases) {
         ScreenTable t;
-        refreshScreens(t, {{primary, primary, true}, {c.other, c.other, false}});
-        EXPECT_EQ(t.screenBeforePrimary, c.expected) << c.layout;
+        refreshScreens(t, {{c.primary, c.primary, true}, {c.other, c.other, false}});
+        EXPECT_EQ(t.screenAtNegativePosition, c.expected) << c.layout;
+        EXPECT_EQ(QSize(t.desktopWidth, t.desktopHeight), c.desktop) << c.layout;
     }
 }
 

@@ -1,19 +1,20 @@
 // The bar on two monitors whose primary one is on the right (Xorg with the
-// dummy driver): only the primary screen can be chosen until the user lets
-// the reset make the left monitor primary, answering its question with a
-// real key press.
+// dummy driver).
 #include "ShiftedClock.h"
 #include "TestServices.h"
 #include "XInput.h"
 #include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
 #include "ui/MainWindow.h"
+#include "ui/ShowScreen.h"
+#include "PaintedWindows.h"
+
+#include <QLabel>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
-#include <QThread>
 #include <QWindow>
 
 #include <functional>
@@ -22,16 +23,51 @@
 namespace tavrisk {
 namespace {
 
-TEST(BarOnTwoMonitors, ResetMakesTheLeftMonitorPrimaryAndOpensTheRow) {
-    test::ServiceScript server("xorg-dummy.sh", "xorg-dummy");
-    const QString display = server.run("start").at("DISPLAY");
-    test::xrandr(display, {"--output", "DUMMY0", "--pos", "0x0", "--output", "DUMMY1", "--pos", "1920x0", "--primary"});
-    QElapsedTimer settled;
-    settled.start();
-    while (!test::xrandr(display, {"--listmonitors"}).contains("+*DUMMY1 1920/508x1080/286+1920+0") &&
-           settled.elapsed() < 10000)
-        QThread::msleep(100);
+QString windowProperty(const QString& display, WId window, const char* property) {
+    QByteArray out;
+    test::runProgram("xprop", {"-display", display, "-id", QString::number(window), property}, &out);
+    return QString::fromUtf8(out).trimmed();
+}
 
+const QRect kLeftMonitor(0, 0, 1280, 1024);
+const QRect kPrimaryMonitor(1280, 0, 1920, 1080);
+constexpr unsigned kLeftColour = 0x2050d0;
+constexpr unsigned kPrimaryColour = 0xd04020;
+
+bool near(QRgb got, unsigned want) {
+    return std::abs(qRed(got) - int(want >> 16 & 0xff)) <= 12 && std::abs(qGreen(got) - int(want >> 8 & 0xff)) <= 12 &&
+           std::abs(qBlue(got) - int(want & 0xff)) <= 12;
+}
+
+// The colour in the middle of the hover preview that is open now.
+QRgb previewColour() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<showScreen*>(w); preview && preview->isVisible()) {
+            const QLabel* label = preview->findChild<QLabel*>("label");
+            if (label && label->pixmap() && !label->pixmap()->isNull()) {
+                const QImage picture = label->pixmap()->toImage();
+                return picture.pixel(picture.width() / 2, picture.height() / 2);
+            }
+        }
+    return 0;
+}
+
+// Where the bar goes and what it offers when the primary monitor is the
+// right one, with the toolkit at the scale TAVRISK_TEST_SCALE names (ctest
+// runs 1 and 2): every choice, no reset (X11 coordinates never go
+// negative), the bar at the top of the primary monitor without taking the
+// keyboard, previews of each monitor's own picture, and an unfolded row that
+// stays on the monitor near its foot.
+TEST(BarOnTwoMonitors, OpensOnThePrimaryMonitorWithEveryChoice) {
+    test::ServiceScript server("xorg-dummy.sh", "xorg-dummy");
+    const QString display = server.run("start", {"--primary=1", "1280x1024", "1920x1080"}).at("DISPLAY");
+    test::PaintedWindows painted(display);
+    painted.show(0, kLeftColour, kLeftMonitor);
+    painted.show(1, kPrimaryColour, kPrimaryMonitor);
+
+    const QByteArray scaleText = qgetenv("TAVRISK_TEST_SCALE").isEmpty() ? "1" : qgetenv("TAVRISK_TEST_SCALE");
+    const int s = scaleText.toInt();
+    qputenv("QT_SCALE_FACTOR", scaleText);
     qputenv("DISPLAY", display.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
     int argc = 1;
@@ -45,36 +81,45 @@ TEST(BarOnTwoMonitors, ResetMakesTheLeftMonitorPrimaryAndOpensTheRow) {
     ASSERT_TRUE(test::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000));
     auto button = [&window](const char* objectName) { return window.findChild<QPushButton*>(objectName); };
     auto* row = window.findChild<QWidget*>("screenwidget");
-    auto centreOf = [](const QWidget* w) { return w->mapToGlobal(w->rect().center()); };
+    // Where the server has a widget's centre: the bar's place on the screen
+    // plus the scaled offset inside it.
+    auto centreOf = [&](const QWidget* w) {
+        return test::windowGeometry(display, window.winId()).topLeft() + w->mapTo(&window, w->rect().center()) * s;
+    };
+    auto pause = [](int ms) { test::spinUntil([] { return false; }, ms); };
 
-    // Set up with a screen left of the primary one.
-    for (const char* locked : {"screen2Btn", "allScreenBtn", "selScreenBtn"})
-        EXPECT_FALSE(button(locked)->isEnabled()) << locked;
-    EXPECT_TRUE(button("resetScreenBtn")->isVisibleTo(row));
+    const QRect bar = test::windowGeometry(display, window.winId());
+    EXPECT_EQ(bar, QRect(1280 + 1920 / 2 - 160 * s, 0, 320 * s, 44 * s));
+    // What a window manager reads before it hands a new window the keyboard.
+    const QString userTime = windowProperty(display, window.winId(), "_NET_WM_USER_TIME");
+    EXPECT_TRUE(userTime.endsWith("= 0")) << userTime.toStdString();
 
     test::clickAt(display, centreOf(button("startBtn")));
     ASSERT_TRUE(test::spinUntil([&] { return row->isVisible(); }, 10000));
     EXPECT_EQ(button("screen1Btn")->text(), QString::fromUtf8("主屏幕"));
-    EXPECT_TRUE(button("screen2Btn")->isVisible());
-    EXPECT_FALSE(button("screen2Btn")->isEnabled());
-    EXPECT_TRUE(button("resetScreenBtn")->isVisible());
+    for (const char* open : {"screen2Btn", "allScreenBtn", "selScreenBtn"})
+        EXPECT_TRUE(button(open)->isEnabled() && button(open)->isVisible()) << open;
+    EXPECT_FALSE(button("resetScreenBtn")->isVisible());
 
-    // The question box blocks in its own loop; the answer comes from outside.
-    QProcess answer;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    answer.setProcessEnvironment(environment);
-    answer.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", QString::fromUtf8("^重置主屏幕$"),
-                             "windowfocus", "--sync", "%1", "key", "Return"});
-    test::clickAt(display, centreOf(button("resetScreenBtn")));
-    ASSERT_TRUE(test::spinUntil([&] { return !button("resetScreenBtn")->isVisible(); }, 30000));
-    answer.waitForFinished(10000);
+    // Each screen button's preview shows its own monitor.
+    for (const auto& [objectName, colour] : {std::pair{"screen1Btn", kPrimaryColour}, std::pair{"screen2Btn", kLeftColour}}) {
+        test::movePointer(display, centreOf(button(objectName)));
+        EXPECT_TRUE(test::spinUntil([&, colour = colour] { return near(previewColour(), colour); }, 5000))
+            << objectName << ": " << std::hex << previewColour();
+        test::movePointer(display, bar.bottomRight() + QPoint(300, 300));
+        pause(200);
+    }
 
-    for (const char* opened : {"screen2Btn", "allScreenBtn", "selScreenBtn"})
-        EXPECT_TRUE(button(opened)->isEnabled()) << opened;
-    const QString state = test::xrandr(display, {"--query"});
-    EXPECT_TRUE(state.contains("DUMMY0 connected primary 1920x1080+0+0")) << state.toStdString();
-    EXPECT_TRUE(state.contains("DUMMY1 connected 1920x1080+1920+0")) << state.toStdString();
+    // Folded near the foot of the primary monitor, then unfolded.
+    window.showCompact();
+    test::xdotool(display, {"windowmove", QString::number(window.winId()), "2500", QString::number(1080 - 30 * s)});
+    pause(300);
+    test::clickAt(display, centreOf(button("startBtn")));
+    ASSERT_TRUE(test::spinUntil([&] { return row->isVisible(); }, 10000));
+    pause(300);
+    const QRect unfolded = test::windowGeometry(display, window.winId());
+    EXPECT_EQ(unfolded.height(), 88 * s);
+    EXPECT_TRUE(kPrimaryMonitor.contains(unfolded)) << unfolded.x() << "," << unfolded.y();
 }
 
 }  // namespace

@@ -6,6 +6,15 @@
 #include <QPixmap>
 #include <QScreen>
 
+// After the toolkit's headers: Xlib's macros clash with their names.
+#include "platform/linux/XDisplayConnection.h"
+#include "platform/linux/XErrorTrap.h"
+
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <memory>
+
 namespace tavrisk {
 namespace {
 
@@ -45,15 +54,56 @@ QImage castPicture(const QRect& area) {
     return part;
 }
 
+struct ImageFree {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+// The root window's own pixels: the toolkit's grab takes logical
+// coordinates, which cannot name every device pixel once it scales.
+QImage rootPicture(const QRect& area) {
+    const DisplayPtr display = openDisplayConnection(QByteArray());
+    if (!display)
+        return {};
+    Display* dpy = display.get();
+    const QRect onScreen =
+        area.intersected(QRect(0, 0, DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy))));
+    if (onScreen.isEmpty())
+        return {};
+    std::unique_ptr<XImage, ImageFree> image;
+    {
+        XErrorTrap trap(dpy);
+        image.reset(XGetImage(dpy, DefaultRootWindow(dpy), onScreen.x(), onScreen.y(), unsigned(onScreen.width()),
+                              unsigned(onScreen.height()), AllPlanes, ZPixmap));
+        if (trap.takeError() != Success)
+            return {};
+    }
+    if (!image || image->bits_per_pixel != 32 || image->red_mask != 0xff0000 || image->blue_mask != 0xff)
+        return {};
+    QImage picture(area.size(), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    const QPoint at = onScreen.topLeft() - area.topLeft();
+    for (int y = 0; y < image->height; ++y)
+        memcpy(picture.scanLine(at.y() + y) + at.x() * 4, image->data + y * image->bytes_per_line,
+               size_t(image->width) * 4);
+    return picture;
+}
+
 }  // namespace
 
 QImage grabDesktop(const QRect& area) {
     if (screenBackend() == ScreenBackend::ScreenCastPortal)
         return castPicture(area);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (const QImage picture = rootPicture(area); !picture.isNull())
+            return picture;
     QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return {};
-    return primary->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    const double ratio = primary->devicePixelRatio();
+    const QImage picture = primary->grabWindow(0, int(area.x() / ratio), int(area.y() / ratio),
+                                               int(area.width() / ratio), int(area.height() / ratio))
+                               .toImage();
+    return picture.size() == area.size() ? picture : picture.scaled(area.size());
 }
 
 }  // namespace tavrisk

@@ -5,6 +5,7 @@
 #include "platform/linux/XDisplayConnection.h"
 #include "platform/linux/XErrorTrap.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -194,7 +195,87 @@ bool XrandrDisplayLayout::placeDisplays(XRRScreenResources& resources,
     return true;
 }
 
+struct PropertyFree {
+    void operator()(unsigned char* data) const { XFree(data); }
+};
+
+// The CARDINAL values of a root window property; empty when it is not set.
+std::vector<long> cardinals(Display* dpy, Window root, const char* name) {
+    const Atom property = XInternAtom(dpy, name, True);
+    if (property == None)
+        return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* raw = nullptr;
+    if (XGetWindowProperty(dpy, root, property, 0, 1024, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &raw) != Success)
+        return {};
+    const std::unique_ptr<unsigned char, PropertyFree> data(raw);
+    if (!data || type != XA_CARDINAL || format != 32)
+        return {};
+    const long* values = reinterpret_cast<const long*>(data.get());  // Xlib hands 32-bit items as longs
+    return std::vector<long>(values, values + count);
+}
+
+// The window manager's work area of the current desktop; the whole root
+// window when no window manager sets one.
+QRect workAreaOf(Display* dpy, Window root) {
+    const QRect whole(0, 0, DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy)));
+    const std::vector<long> areas = cardinals(dpy, root, "_NET_WORKAREA");
+    const std::vector<long> current = cardinals(dpy, root, "_NET_CURRENT_DESKTOP");
+    size_t desktop = current.empty() ? 0 : size_t(current.front());
+    if (areas.size() < 4 * (desktop + 1))
+        desktop = 0;
+    if (areas.size() < 4)
+        return whole;
+    const long* a = &areas[4 * desktop];
+    return QRect(int(a[0]), int(a[1]), int(a[2]), int(a[3]));
+}
+
 }  // namespace
+
+std::vector<MonitorArea> readMonitors(const QByteArray& displayName) {
+    const DisplayPtr display = openDisplayConnection(displayName);
+    int eventBase = 0, errorBase = 0;
+    if (!display || !XRRQueryExtension(display.get(), &eventBase, &errorBase))
+        return {};
+    Display* dpy = display.get();
+    const Window root = DefaultRootWindow(dpy);
+    const ResourcesPtr resources(XRRGetScreenResourcesCurrent(dpy, root));
+    if (!resources)
+        return {};
+    const RROutput primary = XRRGetOutputPrimary(dpy, root);
+    const QRect workArea = workAreaOf(dpy, root);
+    std::vector<MonitorArea> monitors;
+    std::vector<RRCrtc> shown;  // outputs that mirror one picture make one monitor
+    for (int i = 0; i < resources->noutput; ++i) {
+        const OutputInfoPtr output(XRRGetOutputInfo(dpy, resources.get(), resources->outputs[i]));
+        // An output with a CRTC shows its part of the desktop, whatever its
+        // connection state says: a driver may call an output it was told to
+        // light "disconnected" until someone polls it, and the toolkit then
+        // leaves it out of its screens.
+        if (!output || output->crtc == None || std::find(shown.begin(), shown.end(), output->crtc) != shown.end())
+            continue;
+        shown.push_back(output->crtc);
+        const CrtcInfoPtr crtc(XRRGetCrtcInfo(dpy, resources.get(), output->crtc));
+        if (!crtc || crtc->width == 0 || crtc->height == 0)
+            continue;
+        MonitorArea monitor;
+        monitor.name = QString::fromLocal8Bit(output->name, output->nameLen);
+        monitor.geometry = QRect(crtc->x, crtc->y, int(crtc->width), int(crtc->height));
+        monitor.workArea = monitor.geometry.intersected(workArea);
+        if (monitor.workArea.isEmpty())
+            monitor.workArea = monitor.geometry;
+        monitor.primary = resources->outputs[i] == primary;
+        monitors.push_back(monitor);
+    }
+    const bool primaryListed =
+        std::any_of(monitors.begin(), monitors.end(), [](const MonitorArea& m) { return m.primary; });
+    if (!primaryListed && !monitors.empty())
+        monitors.front().primary = true;
+    return monitors;
+}
 
 std::unique_ptr<DisplayLayout> openDisplayLayout(const QByteArray& displayName) {
     DisplayPtr display = openDisplayConnection(displayName);
