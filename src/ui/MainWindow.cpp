@@ -58,6 +58,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     if (commandLineMode)
         QTimer::singleShot(0, this, &MainWindow::startCommandLineRun);
     setUpThreadMessagesAndUpdater();
+    setUpNotices();
 }
 
 void MainWindow::joinDeviceCheck() { deviceCheck.reset(); }
@@ -91,7 +92,7 @@ void MainWindow::setUpWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    hide();
+    putAway();
     event->ignore();
 }
 
