@@ -168,6 +168,13 @@ public:
     // Frames the region and records it.
     void recordSelectedRegion(const QRect& region);
     SelectedRec* regionFrame() const { return selectedRec.get(); }
+    // Hides our own windows, waits until the display shows what lies under
+    // them, then runs `freeze` (which takes its picture of the desktop).  A
+    // request while one waits is dropped.  ownWindowsAreAside() holds while
+    // `freeze` runs; comeBackAfterFreeze() shows again what was hidden.
+    void afterOwnWindowsLeave(std::function<void()> freeze);
+    bool ownWindowsAreAside() const { return ownWindowsAside; }
+    void comeBackAfterFreeze();
     // The border steps aside while the scroll window picker is open and
     // comes back after the pick when a region is still being recorded.
     void hideRegionBorderForPicker();
@@ -272,6 +279,11 @@ private:
     NativeWindow regionOverlayWindow = 0;
     std::unique_ptr<SelectedRec> selectedRec;
     void createRegionFrame();
+    void hideOwnWindows();
+    bool freezePending = false;
+    bool ownWindowsAside = false;
+    bool barAside = false;
+    bool borderAside = false;
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;
