@@ -2,6 +2,7 @@
 // bar back and ends, and launches at the same moment leave one bar.  Real
 // programs on a display with a tray host, so that a closed bar is withdrawn.
 #include "DesktopInput.h"
+#include "DesktopNotices.h"
 #include "ProgramRuns.h"
 #include "XInput.h"
 
@@ -105,6 +106,27 @@ TEST_F(WindowInstance, LaunchesAtTheSameMomentLeaveOneBar) {
         copy->signal(SIGTERM);
     for (auto& copy : copies)
         EXPECT_TRUE(copy->waitForExit(30000));
+}
+
+// A notification area that goes away takes the way back to a hidden bar
+// with it: the bar comes back minimised.
+TEST_F(WindowInstance, HiddenBarComesBackMinimisedWhenTheTrayGoes) {
+    IconifyingWindowManager windowManager(display());
+    ProgramCopy gui("window-tray-gone", sockets);
+    prepare(gui);
+    gui.start({});
+    const unsigned long bar = waitForWindow(display(), kBarTitle);
+    ASSERT_NE(bar, 0ul);
+    ASSERT_FALSE(trayHost->waitForIcon().isNull());
+    ASSERT_TRUE(requestClose(display(), bar));
+    ASSERT_TRUE(waitUntil([&] { return barsShown() == 0; }, 10000));
+    EXPECT_EQ(windowManagerState(display(), bar), "Withdrawn");
+    trayHost.reset();
+    EXPECT_TRUE(waitUntil([&] { return windowManagerState(display(), bar) == "Iconic"; }, 10000))
+        << windowManagerState(display(), bar).toStdString();
+    EXPECT_TRUE(gui.log().contains(gbk("通知区域消失")));
+    gui.signal(SIGTERM);
+    EXPECT_TRUE(gui.waitForExit(30000));
 }
 
 // An instance id never names the window's socket, and the window's socket

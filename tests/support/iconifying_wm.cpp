@@ -27,6 +27,11 @@ void setState(Display* display, Window window, long state) {
                     reinterpret_cast<const unsigned char*>(value), 2);
 }
 
+bool isShown(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state != IsUnmapped;
+}
+
 }  // namespace
 
 int main() {
@@ -43,14 +48,29 @@ int main() {
     std::printf("ready\n");
     std::fflush(stdout);
     std::set<Window> iconifying;  // unmapped by us: their UnmapNotify is no withdrawal
+    std::set<Window> minimised;
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
         switch (event.type) {
-        case MapRequest:
-            XMapWindow(display, event.xmaprequest.window);
-            setState(display, event.xmaprequest.window, NormalState);
+        case MapRequest: {
+            // Mapping a minimised window restores it; a withdrawn one that
+            // asks to start minimised (WM_HINTS) is not shown.
+            const Window window = event.xmaprequest.window;
+            bool iconic = false;
+            if (minimised.erase(window) == 0) {
+                XWMHints* hints = XGetWMHints(display, window);
+                iconic = hints && (hints->flags & StateHint) && hints->initial_state == IconicState;
+                if (hints)
+                    XFree(hints);
+            }
+            if (iconic)
+                minimised.insert(window);
+            else
+                XMapWindow(display, window);
+            setState(display, window, iconic ? IconicState : NormalState);
             break;
+        }
         case ConfigureRequest: {
             const XConfigureRequestEvent& r = event.xconfigurerequest;
             XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
@@ -58,15 +78,21 @@ int main() {
             break;
         }
         case ClientMessage:
-            if (event.xclient.message_type == changeState && event.xclient.data.l[0] == IconicState) {
+            // Only a shown window is minimised so; a withdrawn one says it in
+            // its WM_HINTS when it is mapped.
+            if (event.xclient.message_type == changeState && event.xclient.data.l[0] == IconicState &&
+                isShown(display, event.xclient.window)) {
                 iconifying.insert(event.xclient.window);
+                minimised.insert(event.xclient.window);
                 XUnmapWindow(display, event.xclient.window);
                 setState(display, event.xclient.window, IconicState);
             }
             break;
         case UnmapNotify:
-            if (iconifying.erase(event.xunmap.window) == 0 && !event.xunmap.send_event)
+            if (iconifying.erase(event.xunmap.window) == 0 && !event.xunmap.send_event) {
+                minimised.erase(event.xunmap.window);
                 setState(display, event.xunmap.window, WithdrawnState);
+            }
             break;
         default:
             break;
