@@ -4,6 +4,7 @@
 #include "platform/RuntimeDirectory.h"
 
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -12,10 +13,13 @@
 namespace tavrisk {
 namespace {
 
-// A name with a dot: an instance id's file name never holds one, so no
-// -instanceId can reach or block the window's socket.
-const char* const kSocketName = "gui.window";
+// "gui." and the display the window is on: an instance id's file name never
+// holds a dot, so no -instanceId can reach or block the window's socket, and
+// a window on another display (another desktop of the same user) is another
+// window.
+const char* const kSocketPrefix = "gui.";
 const QByteArray kShowRequest = "show\n";
+const QByteArray kShownAnswer = "shown\n";
 constexpr int kLongestRequest = 64;
 // A window that has its lock but is not listening yet is still starting.
 constexpr int kStartingWindowMs = 5000;
@@ -23,13 +27,27 @@ constexpr int kRetryMs = 100;
 // A caller that connects and says nothing is dropped after this.
 constexpr int kSilentCallerMs = 2000;
 
-QString socketPathIn(const QString& directory) { return directory + '/' + QLatin1String(kSocketName); }
+// The desktop the window shows on; empty where there is none to share (the
+// offscreen platform of tests and headless runs).
+QString displayKey() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb"))
+        return QStringLiteral("x11-") + qEnvironmentVariable("DISPLAY");
+    if (platform.startsWith(QLatin1String("wayland")))
+        return QStringLiteral("wayland-") + qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    return {};
+}
+
+QString socketPathIn(const QString& directory, const QString& key) {
+    return directory + '/' + QLatin1String(kSocketPrefix) + instanceFileName(key);
+}
 
 }  // namespace
 
 QString guiInstanceSocketPath() {
     const QString directory = instanceDirectory(false);
-    return directory.isEmpty() ? QString() : socketPathIn(directory);
+    const QString key = displayKey();
+    return directory.isEmpty() || key.isEmpty() ? QString() : socketPathIn(directory, key);
 }
 
 GuiInstance::GuiInstance(QObject* parent) : QObject(parent) {}
@@ -41,12 +59,17 @@ GuiInstance::~GuiInstance() {
 }
 
 GuiInstance::Outcome GuiInstance::claim() {
+    const QString key = displayKey();
+    if (key.isEmpty()) {
+        detail_.clear();  // no desktop, nothing to share
+        return Outcome::Alone;
+    }
     const QString directory = instanceDirectory(true);
     if (directory.isEmpty()) {
         detail_ = QStringLiteral("no private runtime directory");
         return Outcome::Alone;
     }
-    const QString path = socketPathIn(directory);
+    const QString path = socketPathIn(directory, key);
     auto lock = std::make_unique<FileLock>(path + ".lock");
     switch (lock->tryLock()) {
     case FileLock::Result::Taken:
@@ -58,6 +81,12 @@ GuiInstance::Outcome GuiInstance::claim() {
     case FileLock::Result::HeldElsewhere:
         if (askToShow(path))
             return Outcome::Forwarded;
+        // It may have ended meanwhile and left the place free.
+        if (lock->tryLock() == FileLock::Result::Taken) {
+            lock_ = std::move(lock);
+            if (listen(path))
+                return Outcome::First;
+        }
         detail_ = QStringLiteral("the running window did not answer on ") + path;
         return Outcome::Alone;
     case FileLock::Result::Failed:
@@ -93,11 +122,13 @@ void GuiInstance::readRequest(QLocalSocket* socket, bool callerGone) {
     if (received.isEmpty() || (!callerGone && received.size() < kShowRequest.size() && !received.contains('\n')))
         return;  // the rest is still on its way
     socket->readAll();
-    socket->disconnectFromServer();
-    if (received == kShowRequest)
+    if (received == kShowRequest) {
         emit showRequested();
-    else
+        socket->write(kShownAnswer);
+    } else {
         emit ignoredRequest(QString::fromLatin1(received.left(kLongestRequest).toPercentEncoding()));
+    }
+    socket->disconnectFromServer();
 }
 
 bool GuiInstance::askToShow(const QString& path) {
@@ -116,10 +147,15 @@ bool GuiInstance::askToShow(const QString& path) {
     socket.write(kShowRequest);
     if (!socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1000))))
         return false;
-    // The window hangs up once it has read the request.
-    if (socket.state() == QLocalSocket::ConnectedState)
-        socket.waitForDisconnected(int(std::max<qint64>(deadline.remainingTime(), 1000)));
-    return true;
+    // A window that is already on its way out takes the connection but
+    // never answers.
+    QByteArray answer;
+    while (answer.size() < kShownAnswer.size() &&
+           socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1))))
+        answer += socket.readAll();
+    if (answer.isEmpty())
+        answer = socket.readAll();  // answered and hung up at once
+    return answer == kShownAnswer;
 }
 
 }  // namespace tavrisk

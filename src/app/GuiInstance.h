@@ -21,7 +21,7 @@ public:
     enum class Outcome {
         First,      // this process is the window; it listens for "show"
         Forwarded,  // another window runs and was asked to show itself
-        Alone,      // no private directory or socket: runs on without the others
+        Alone,      // no desktop to share, or no private directory or socket: runs on by itself
     };
 
     explicit GuiInstance(QObject* parent = nullptr);
@@ -30,7 +30,7 @@ public:
     // Takes the window's place or hands the launch to the window that has it.
     // Waits (a few seconds at most) only for a window that is still starting.
     Outcome claim();
-    // Why the last claim ended as it did, for the run log.
+    // Why the last claim ended as it did, for the run log (empty: no desktop).
     QString detail() const { return detail_; }
 
 signals:
@@ -48,8 +48,8 @@ private:
     QString detail_;
 };
 
-// The socket of the user's window, without making anything; empty when the
-// user has no instance directory yet.
+// The socket of the user's window on this display, without making anything;
+// empty when the user has no instance directory yet or there is no display.
 QString guiInstanceSocketPath();
 
 }  // namespace tavrisk

@@ -72,7 +72,8 @@ bool takeWindowsPlace(tavrisk::GuiInstance& instance) {
     case Outcome::Alone:
         break;
     }
-    tavrisk::logLine(tavrisk::kNotice, "无法确认是否已有界面在运行: ", instance.detail());
+    if (!instance.detail().isEmpty())
+        tavrisk::logLine(tavrisk::kNotice, "无法确认是否已有界面在运行: ", instance.detail());
     return true;
 }
 

@@ -119,10 +119,9 @@ TEST_F(ProgramRuns, GuiInstanceIgnoresStopRequests) {
     gui.start({});
     ASSERT_TRUE(gui.waitForLog(kStarted));
     QThread::msleep(300);  // let the window finish setting up
-    // A GUI instance listens under no instance id: only the window's own
-    // socket (what a second launch asks to show the bar) is there.
-    EXPECT_EQ(QDir(sockets + "/tavrisk").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-              (QStringList{"gui.window", "gui.window.lock"}));
+    // A GUI instance never listens under an id (nor, with no desktop to
+    // share a bar on, for a second launch).
+    EXPECT_FALSE(QFileInfo::exists(sockets + "/tavrisk"));
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", ""}), 0);
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "Tavrisk"}), 0);
     EXPECT_FALSE(gui.waitForExit(1500));

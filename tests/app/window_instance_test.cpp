@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -31,6 +33,10 @@ protected:
     }
     void SetUp() override {
         sockets = makeScratchDir("window-sockets");
+        // Short enough for socket addresses wherever the build is, so that
+        // the window's socket is where the test looks for it.
+        ASSERT_TRUE(runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         trayHost = std::make_unique<TrayHost>(display());
     }
     static QString display() { return display_->name(); }
@@ -41,10 +47,12 @@ protected:
         settings.write(QJsonDocument(QJsonObject{{"checkUpdate", false}}).toJson());
         settings.close();
         copy.setDesktop(display());
+        copy.setVariable("XDG_RUNTIME_DIR", runtime.path());
     }
     int barsShown() const { return windowsTitled(display(), kBarTitle).size(); }
 
     QString sockets;
+    QTemporaryDir runtime{"/tmp/tavrisk-test-XXXXXX"};
     std::unique_ptr<TrayHost> trayHost;
     static inline XDisplay* display_ = nullptr;
 };
@@ -62,6 +70,18 @@ TEST_F(WindowInstance, SecondLaunchShowsTheFirstBarAndEnds) {
     ASSERT_TRUE(requestClose(display(), bar));
     ASSERT_TRUE(waitUntil([&] { return barsShown() == 0; }, 10000));
 
+    // Anything but the one request is noted and dropped.
+    {
+        QLocalSocket junk;
+        const QString path = runtime.path() + "/tavrisk/gui.x11-" + QString(display()).replace(":", "%3A");
+        junk.connectToServer(path);
+        ASSERT_TRUE(junk.waitForConnected(5000)) << junk.errorString().toStdString() << " " << path.toStdString();
+        junk.write("hello\n");
+        ASSERT_TRUE(junk.waitForBytesWritten(5000));
+        EXPECT_TRUE(first.waitForLog(gbk("忽略界面实例收到的未知请求: hello%0A")));
+        EXPECT_EQ(barsShown(), 0);
+    }
+
     QElapsedTimer took;
     took.start();
     second.start({});
@@ -75,7 +95,6 @@ TEST_F(WindowInstance, SecondLaunchShowsTheFirstBarAndEnds) {
     EXPECT_EQ(readAll(second.dataDirectory() + "SRConfig.json"),
               QJsonDocument(QJsonObject{{"checkUpdate", false}}).toJson())
         << "the second launch saved settings";
-    // Only the one request is acted on; anything else is noted and dropped.
     EXPECT_TRUE(first.log().contains(gbk("再次启动界面, 显示主界面")));
     first.signal(SIGTERM);
     EXPECT_TRUE(first.waitForExit(30000));
@@ -137,8 +156,10 @@ TEST_F(WindowInstance, WindowSocketIsApartFromInstanceIds) {
     prepare(gui);
     gui.start({});
     ASSERT_NE(waitForWindow(display(), kBarTitle), 0ul);
-    for (const char* id : {"gui.window", "gui", "gui%2Ewindow", "Tavrisk"}) {
-        SCOPED_TRACE(id);
+    // The window's socket is "gui.x11-%3A<n>": the ids nearest to it.
+    const QString near = "gui.x11-" + display();
+    for (const QString& id : {near, QString(near).replace(":", "%3A"), QString("gui"), QString("Tavrisk")}) {
+        SCOPED_TRACE(id.toStdString());
         EXPECT_EQ(stopper.run({"-stop", "-instanceId", id}), 0);
     }
     EXPECT_FALSE(gui.waitForExit(1500));
