@@ -4,6 +4,7 @@
 #
 #   notification-bus.sh start STATE_DIR SERVER DISPLAY
 #       prints DBUS_SESSION_BUS_ADDRESS= and RECORD= (the server's notes)
+#   notification-bus.sh stop-server STATE_DIR   the bus stays, the name goes
 #   notification-bus.sh stop STATE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -47,6 +48,7 @@ cmd=${1:-}
 shift || true
 case "$cmd" in
     start) start "$@" ;;
+    stop-server) halt "$1" server ;;
     stop) stop "$@" ;;
     *) die "usage: $(basename "$0") start|stop STATE_DIR [SERVER DISPLAY]" ;;
 esac

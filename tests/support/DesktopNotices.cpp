@@ -75,6 +75,8 @@ bool NotificationBus::invokeAction(unsigned id, const QString& key) const {
                       nullptr, nullptr, 10000) == 0;
 }
 
+void NotificationBus::stopServer() { script_.run("stop-server"); }
+
 QString NotificationBus::clipboardText() const {
     return QString::fromUtf8(control({"org.tavrisk.TestNotifications.ClipboardText"})).trimmed();
 }

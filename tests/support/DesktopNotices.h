@@ -48,6 +48,8 @@ public:
     bool invokeAction(unsigned id, const QString& key) const;
     // What the display's clipboard holds now.
     QString clipboardText() const;
+    // Ends the server; the bus goes on without anybody owning its name.
+    void stopServer();
 
 private:
     QByteArray control(const QStringList& call) const;
