@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/CrashReport.h"
 #include "app/DataDirectory.h"
+#include "app/GuiInstance.h"
 #include "app/RecordConfig.h"
 #include "app/RunLog.h"
 #include "app/RunOutcome.h"
@@ -57,12 +58,42 @@ int runUntilQuit(QApplication& application, const tavrisk::MainWindow& window) {
     return application.exec();
 }
 
+// A second window launch shows the first one's bar and ends; true when this
+// process is to open the window itself.
+bool takeWindowsPlace(tavrisk::GuiInstance& instance) {
+    using Outcome = tavrisk::GuiInstance::Outcome;
+    switch (instance.claim()) {
+    case Outcome::First:
+        return true;
+    case Outcome::Forwarded:
+        tavrisk::logLine(tavrisk::kInfo, "界面已在运行, 已请其显示");
+        tavrisk::logLine(tavrisk::kInfo, "----程序退出----");
+        tavrisk::closeRunLog();
+        return false;
+    case Outcome::Alone:
+        break;
+    }
+    if (!instance.detail().isEmpty())
+        tavrisk::logLine(tavrisk::kNotice, "无法确认是否已有界面在运行: ", instance.detail());
+    return true;
+}
+
 int runGui(QApplication& application, tavrisk::TerminationSignals& terminationSignals) {
+    tavrisk::GuiInstance instance;
+    if (!takeWindowsPlace(instance))
+        return 0;
     QSplashScreen splash(QPixmap(":new/icon/res/splashscreen.png"));
     splash.show();
     tavrisk::MainWindow window(tavrisk::loadConfig(), false);
     quitOnTerminationSignals(terminationSignals, window);
     exitWithRunStatus(window, application);
+    QObject::connect(&instance, &tavrisk::GuiInstance::showRequested, &window, [&window] {
+        tavrisk::logLine(tavrisk::kInfo, "再次启动界面, 显示主界面");
+        window.showWindowNormally();
+    });
+    QObject::connect(&instance, &tavrisk::GuiInstance::ignoredRequest, [](const QString& what) {
+        tavrisk::logLine(tavrisk::kNotice, "忽略界面实例收到的未知请求: ", what);
+    });
     window.show();
     splash.finish(&window);
     return runUntilQuit(application, window);

@@ -3,8 +3,8 @@
 #include "tools/ShotCamera.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QGuiApplication>
-#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 
@@ -14,20 +14,22 @@ namespace {
 constexpr int kMinimumWidth = 320;
 constexpr int kMinimumHeight = 240;
 constexpr int kRightMargin = 10;
+// The bottom-right square that resizes the window when dragged.
+constexpr int kResizeCorner = 16;
 
 }  // namespace
 
 ShowCamera::ShowCamera(QWidget* parent) : QMainWindow(parent) {
     setObjectName("ShowCamera");
     resize(800, 600);
+    // Nothing but the picture: no menu bar strip, no frame, no title bar.
     setCentralWidget(new QWidget(this));
-    auto* menu = new QMenuBar(this);
-    menu->setGeometry(QRect(0, 0, 800, 22));
-    setMenuBar(menu);
     setWindowTitle(QStringLiteral("MainWindow"));
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
     setMinimumHeight(kMinimumHeight);
     setMinimumWidth(kMinimumWidth);
+    setMouseTracking(true);
+    centralWidget()->setMouseTracking(true);
 }
 
 ShowCamera::~ShowCamera() { closeCamera(); }
@@ -56,6 +58,7 @@ void ShowCamera::openCamera(const QByteArray& name) {
     frame.fill(0);
     update();
     const int r = thread->open("dshow", "video=" + name);
+    openFailed = r != 0;
     if (r != 0) {
         setWindowTitle(QString::fromUtf8("无法打开摄像头: ") + QString::fromUtf8(name));
     } else {
@@ -94,6 +97,12 @@ void ShowCamera::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::black);
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, width() - 1, height() - 1);
+    if (openFailed) {
+        // No title bar shows the title: a camera that did not open says so here.
+        painter.setPen(Qt::lightGray);
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, windowTitle());
+        return;
+    }
     if (frame.width() <= 0)
         return;
     const QImage scaled = frame.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -106,6 +115,35 @@ void ShowCamera::closeEvent(QCloseEvent* event) {
     hide();
     emit closeWin();
     event->ignore();
+}
+
+bool ShowCamera::inResizeCorner(QPoint p) const {
+    return p.x() >= width() - kResizeCorner && p.y() >= height() - kResizeCorner;
+}
+
+void ShowCamera::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QMainWindow::mousePressEvent(event);
+    const QPoint p = event->pos();
+    drag = inResizeCorner(p) ? Drag::Resize : Drag::Move;
+    dragOffset = drag == Drag::Resize ? QPoint(width(), height()) - p : p;
+    event->accept();
+}
+
+void ShowCamera::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->pos();
+    if (drag == Drag::Move)
+        move(event->globalPos() - dragOffset);
+    else if (drag == Drag::Resize)
+        resize(QSize(p.x() + dragOffset.x(), p.y() + dragOffset.y()).expandedTo(minimumSize()));
+    else
+        setCursor(inResizeCorner(p) ? Qt::SizeFDiagCursor : Qt::SizeAllCursor);
+    event->accept();
+}
+
+void ShowCamera::mouseReleaseEvent(QMouseEvent* event) {
+    drag = Drag::None;
+    event->accept();
 }
 
 }  // namespace tavrisk

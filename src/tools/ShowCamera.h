@@ -1,12 +1,15 @@
 // The floating camera window: a small always-on-top window that shows the
 // live camera picture on the desktop, so that a screen recording under it
-// records the camera too.  It lives for the whole run and is only hidden
-// when closed; each open replaces its capture thread.
+// records the camera too.  It has no frame or title bar, which would be
+// recorded with it: it is moved by dragging the picture and resized by
+// dragging its bottom-right corner.  It lives for the whole run and is only
+// hidden when closed; each open replaces its capture thread.
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
 #include <QMainWindow>
+#include <QPoint>
 #include <QSize>
 
 #include <memory>
@@ -46,13 +49,22 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void stopCapture();
     void placeForCamera(int w, int h);
 
+    bool inResizeCorner(QPoint p) const;
+
     std::shared_ptr<ShotCamera> thread;
     QImage frame;
+    bool openFailed = false;
+    enum class Drag { None, Move, Resize };
+    Drag drag = Drag::None;
+    QPoint dragOffset;  // Move: the press inside the window; Resize: the corner's distance from it
     // Counts the opens: a picture of an earlier capture, still on its way
     // when that capture was replaced, is dropped.
     unsigned openCount = 0;

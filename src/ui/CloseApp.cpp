@@ -56,6 +56,11 @@ void CloseApp::buildButtons() {
     });
 }
 
+void CloseApp::setHideMinimises(bool minimises) {
+    closeBtn->setText(QString::fromUtf8(minimises ? "最小化" : "隐藏"));
+    closeBtn->setToolTip(QString::fromUtf8(minimises ? "最小化到任务栏" : "隐藏到托盘"));
+}
+
 QPoint CloseApp::placeFor(QPoint barTopLeft, int availableHeight) {
     const bool roomBelow = availableHeight >= barTopLeft.y() + kBarHeight + kHeight;
     return {barTopLeft.x() + kOffsetX, roomBelow ? barTopLeft.y() + kBarHeight : barTopLeft.y() - kHeight};

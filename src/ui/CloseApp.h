@@ -18,6 +18,9 @@ public:
 
     QPushButton* settingButton() const { return settingBtn; }
     QPushButton* closeButton() const { return closeBtn; }
+    // Without a notification area the bar cannot be hidden, only minimised:
+    // the button says so.
+    void setHideMinimises(bool minimises);
 
     // Where the popup goes for a bar at `barTopLeft`: below the bar, or above
     // it when the screen's available height leaves no room below.

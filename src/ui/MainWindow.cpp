@@ -60,6 +60,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     if (commandLineMode)
         QTimer::singleShot(0, this, &MainWindow::startCommandLineRun);
     setUpThreadMessagesAndUpdater();
+    setUpNotices();
 }
 
 void MainWindow::joinDeviceCheck() { deviceCheck.reset(); }
@@ -134,7 +135,7 @@ void MainWindow::keepInsideScreen() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    hide();
+    putAway();
     event->ignore();
 }
 

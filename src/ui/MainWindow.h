@@ -22,6 +22,7 @@ class QPushButton;
 namespace tavrisk {
 
 class BackgroundDeviceCheck;
+class DesktopNotifications;
 class HotkeyEventFilter;
 class HotkeyRegistry;
 class InformationBox;
@@ -121,6 +122,19 @@ public:
     void openCloseAppPopup();
     // Restored, shown and raised.
     void showWindowNormally();
+    // Out of the way as the desktop allows: hidden while a notification area
+    // holds the tray icon that brings it back, else minimised (a hidden bar
+    // could never be found again).
+    void putAway();
+    // A desktop with a notification area showing our tray icon.
+    bool trayHostAvailable() const;
+    // A notice for the user: a tray balloon, or a desktop notification where
+    // there is no notification area.
+    void notifyUser(const QString& title, const QString& text);
+    // A recording's last file is written: a desktop notification that names
+    // it and offers to show its folder or copy its path.
+    void notifySaved(const QString& path);
+    DesktopNotifications& desktopNotifications() { return *notices; }
     QSystemTrayIcon* trayIcon() const { return tray; }
     TrayMenu* trayContextMenu() const { return trayMenu; }
     // The settings dialog, modal; what the user confirms becomes the
@@ -154,6 +168,13 @@ public:
     // Frames the region and records it.
     void recordSelectedRegion(const QRect& region);
     SelectedRec* regionFrame() const { return selectedRec.get(); }
+    // Hides our own windows, waits until the display shows what lies under
+    // them, then runs `freeze` (which takes its picture of the desktop).  A
+    // request while one waits is dropped.  ownWindowsAreAside() holds while
+    // `freeze` runs; comeBackAfterFreeze() shows again what was hidden.
+    void afterOwnWindowsLeave(std::function<void()> freeze);
+    bool ownWindowsAreAside() const { return ownWindowsAside; }
+    void comeBackAfterFreeze();
     // The border steps aside while the scroll window picker is open and
     // comes back after the pick when a region is still being recorded.
     void hideRegionBorderForPicker();
@@ -186,6 +207,10 @@ private:
     void createTray();
     void setUpTrayMenu();
     void setUpThreadMessagesAndUpdater();
+    void setUpNotices();
+    // A notification area that goes away takes the way back to a hidden bar
+    // with it: the bar comes back minimised.
+    void checkTrayHost();
     void blockBusyTrayEntries();
     bool scrollAutomationRunning() const;
     void setUpSession();
@@ -236,6 +261,8 @@ private:
     ScreenTable screens;
     QSystemTrayIcon* tray = nullptr;
     TrayMenu* trayMenu = nullptr;
+    DesktopNotifications* notices = nullptr;
+    bool trayHostSeen = false;
     // Command-line run: whether its recording was attempted, and a stop that
     // came before that.
     bool runStarted = false;
@@ -256,6 +283,11 @@ private:
     NativeWindow regionOverlayWindow = 0;
     std::unique_ptr<SelectedRec> selectedRec;
     void createRegionFrame();
+    void hideOwnWindows();
+    bool freezePending = false;
+    bool ownWindowsAside = false;
+    bool barAside = false;
+    bool borderAside = false;
 
     QWidget* centralWidget = nullptr;
     QPushButton* iconBtn = nullptr;

@@ -24,6 +24,10 @@ void MainWindow::createRegionFrame() {
 void MainWindow::openRegionOverlay(bool screenshotMode, bool allowRecord, bool allowScroll) {
     if (regionOverlayOpen)
         return;
+    if (!ownWindowsAreAside()) {
+        afterOwnWindowsLeave([=] { openRegionOverlay(screenshotMode, allowRecord, allowScroll); });
+        return;
+    }
     if (isBusy(session->state()))
         allowRecord = allowScroll = false;
     if (isScrolling())
@@ -42,7 +46,10 @@ void MainWindow::openRegionOverlay(bool screenshotMode, bool allowRecord, bool a
 
     auto* overlay = new AreaWindow(inputs);
     overlay->setAttribute(Qt::WA_DeleteOnClose);
-    connect(overlay, &AreaWindow::toClose, this, [this] { regionOverlayOpen = false; });
+    connect(overlay, &AreaWindow::toClose, this, [this] {
+        regionOverlayOpen = false;
+        comeBackAfterFreeze();
+    });
     connect(overlay, &AreaWindow::signalRectRecord, this, &MainWindow::recordSelectedRegion);
     connect(overlay, &AreaWindow::signalScrollRecord, this, [this, overlay](const QRect& region) {
         regionOverlayWindow = overlay->lastDetectedWindow();

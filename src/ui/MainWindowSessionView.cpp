@@ -47,7 +47,7 @@ void MainWindow::showInformation(const QString& title, const QString& text) {
 void MainWindow::showTrayMessage(const QString& title, const QString& text) {
     if (commandLineMode)
         tellCaller(QStringLiteral("tavrisk: ") + informationLine(title, text));
-    tray->showMessage(title, text, QSystemTrayIcon::Information, 10000);
+    notifyUser(title, text);
 }
 
 void MainWindow::setTrayIcon(const QString& resource) {

@@ -50,11 +50,17 @@ void MainWindow::setUpTrayMenu() {
     connect(trayMenu, &TrayMenu::onlyScrollWin, this,
             [this](WId window, QRect rect) { startWindowScroll(NativeWindow(window), rect); });
     trayMenu->setWindowPicker([this](std::function<void(WId, QRect)> chosen) {
-        auto* picker = new ChooseSubWin();  // deletes itself after a pick or Esc
-        connect(picker, &ChooseSubWin::onlyScrollWin, this,
-                [chosen](NativeWindow window, QRect rect) { chosen(WId(window), rect); });
-        // Given up with Esc: the border of a region recording comes back all the same.
-        connect(picker, &QObject::destroyed, this, &MainWindow::showRegionBorderAfterPicker);
+        // The picker freezes the desktop too: the menu just chosen from and
+        // the bar leave it first.
+        afterOwnWindowsLeave([this, chosen] {
+            auto* picker = new ChooseSubWin();  // deletes itself after a pick or Esc
+            connect(picker, &ChooseSubWin::onlyScrollWin, this,
+                    [chosen](NativeWindow window, QRect rect) { chosen(WId(window), rect); });
+            // Given up with Esc: the bar, and the border of a region
+            // recording, come back all the same.
+            connect(picker, &QObject::destroyed, this, &MainWindow::comeBackAfterFreeze);
+            connect(picker, &QObject::destroyed, this, &MainWindow::showRegionBorderAfterPicker);
+        });
     });
 }
 
@@ -143,6 +149,7 @@ void MainWindow::openCloseAppPopup() {
     setFixedSize(320, 44);
     auto* popup = new CloseApp(this);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setHideMinimises(!trayHostAvailable());
     popup->settingButton()->setEnabled(!isBusy(session->state()));
     connect(popup, &CloseApp::settingsRequested, this, &MainWindow::openSettingDialog);
     const QScreen* primary = QGuiApplication::primaryScreen();

@@ -119,7 +119,8 @@ TEST_F(ProgramRuns, GuiInstanceIgnoresStopRequests) {
     gui.start({});
     ASSERT_TRUE(gui.waitForLog(kStarted));
     QThread::msleep(300);  // let the window finish setting up
-    // A GUI instance never listens, under any name.
+    // A GUI instance never listens under an id (nor, with no desktop to
+    // share a bar on, for a second launch).
     EXPECT_FALSE(QFileInfo::exists(sockets + "/tavrisk"));
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", ""}), 0);
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "Tavrisk"}), 0);

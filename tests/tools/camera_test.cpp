@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
 
@@ -111,6 +112,73 @@ TEST_F(CameraTest, FramesReachTheWindowAtTheTopRight) {
     saveScreen("camera.png");
 }
 
+// What a window manager reads to decide on a frame: the Motif hints' flags
+// and decorations fields, empty when the window has none.
+QStringList motifHints(WId window) {
+    QByteArray out;
+    test::runProgram("xprop", {"-display", qEnvironmentVariable("DISPLAY"), "-id", QString::number(window),
+                               "_MOTIF_WM_HINTS"}, &out);
+    const QRegularExpressionMatch m = QRegularExpression("= (.*)$").match(QString::fromLatin1(out).trimmed());
+    return m.hasMatch() ? m.captured(1).split(", ") : QStringList();
+}
+
+// Only the picture is recorded: no title bar (the window asks its window
+// manager for no decoration at all) and no menu strip; the top rows of the
+// window on the screen are the camera's.
+TEST_F(CameraTest, OnlyThePictureIsOnTheScreen) {
+    ShowCamera window;
+    window.openCamera("Test Camera");
+    ASSERT_TRUE(waitFor([&] { return window.lastFrame().width() == 640 && blackShare(window) < 0.5; }, 15000));
+    const QStringList hints = motifHints(window.winId());
+    ASSERT_EQ(hints.size(), 5) << hints.join(",").toStdString();
+    EXPECT_TRUE(hints[0].toUInt(nullptr, 16) & 2) << "decorations are not given";
+    EXPECT_EQ(hints[2].toUInt(nullptr, 16), 0u) << "decorations asked for";
+
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QImage picture = window.lastFrame().scaled(window.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QRect area = window.geometry();
+    // testsrc's top rows are its colour bars, which do not move: the screen
+    // shows them from the window's first row on.
+    for (int row : {0, 1, 2, 10}) {
+        SCOPED_TRACE(row);
+        int near = 0;
+        for (int x = 0; x < area.width(); ++x) {
+            const QColor onScreen = shot.pixelColor(area.left() + x, area.top() + row);
+            const QColor expected = picture.pixelColor(x, row);
+            near += std::abs(onScreen.red() - expected.red()) + std::abs(onScreen.green() - expected.green()) +
+                        std::abs(onScreen.blue() - expected.blue()) < 60;
+        }
+        EXPECT_GT(near, area.width() * 8 / 10) << near << " of " << area.width();
+    }
+}
+
+// Moved by dragging the picture, resized by dragging its bottom-right corner.
+TEST_F(CameraTest, DraggedByThePicture) {
+    ShowCamera window;
+    window.openCamera("Test Camera");
+    ASSERT_TRUE(waitFor([&] { return window.isVisible() && blackShare(window) < 0.5; }, 15000));
+    const QPoint start = window.pos();
+    const QString display = qEnvironmentVariable("DISPLAY");
+    auto dragFrom = [&](QPoint from, QPoint by) {
+        QStringList steps{"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"};
+        for (int i = 1; i <= 4; ++i)
+            steps << "mousemove" << QString::number(from.x() + by.x() * i / 4)
+                  << QString::number(from.y() + by.y() * i / 4) << "sleep" << "0.1";
+        steps << "mouseup" << "1";
+        QProcess xdotool;
+        xdotool.start("xdotool", steps);
+        while (!xdotool.waitForFinished(20))
+            QCoreApplication::processEvents();
+        waitFor([] { return false; }, 300);
+    };
+    dragFrom(window.geometry().center(), {-200, 150});
+    EXPECT_EQ(window.pos(), start + QPoint(-200, 150));
+    const QSize before = window.size();
+    dragFrom(window.geometry().bottomRight() - QPoint(3, 3), {80, 60});
+    EXPECT_EQ(window.size(), before + QSize(80, 60));
+    EXPECT_EQ(window.pos(), start + QPoint(-200, 150));
+}
+
 TEST_F(CameraTest, AnotherCameraReplacesTheCaptureAndTheSize) {
     ShowCamera window;
     window.openCamera("Test Camera");
@@ -131,7 +199,9 @@ TEST_F(CameraTest, ACameraThatDoesNotOpenGivesABlackWindowSayingSo) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.size(), QSize(320, 240));
     EXPECT_FALSE(window.captureThread() && window.captureThread()->isRunning());
-    ASSERT_TRUE(waitFor([&] { return window.isVisible() && blackShare(window) > 0.99; }, 5000))
+    // Black but for the failure text, which no title bar shows.
+    ASSERT_TRUE(waitFor([&] { return window.isVisible() && blackShare(window) > 0.95 && blackShare(window) < 1.0; },
+                        5000))
         << blackShare(window);
     saveScreen("camera-failed.png");
 }
@@ -157,7 +227,7 @@ TEST_F(CameraTest, AFailedReopenStaysBlack) {
         for (int x = 0; x < frame.width() && black; ++x)
             black = (frame.pixel(x, y) & 0xffffff) == 0;
     EXPECT_TRUE(black);
-    EXPECT_GT(blackShare(window), 0.99);
+    EXPECT_GT(blackShare(window), 0.95);  // the failure text aside
 }
 
 TEST_F(CameraTest, UserCloseOnlyHidesAndTellsTheOwner) {

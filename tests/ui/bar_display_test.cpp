@@ -6,6 +6,7 @@
 #include "XInput.h"
 #include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
+#include "ui/CloseApp.h"
 #include "ui/MainWindow.h"
 #include "ui/ShowScreen.h"
 
@@ -161,12 +162,25 @@ TEST_F(BarOnDisplay, DraggingTheBarMovesIt) {
     EXPECT_EQ(window->pos(), before + QPoint(100, 200));
 }
 
-TEST_F(BarOnDisplay, CloseRequestOnlyHidesTheBar) {
+// No notification area on this display: a hidden bar could never be found
+// again, so closing only minimises it (a tray host's case: the tray tests).
+TEST_F(BarOnDisplay, CloseRequestMinimisesTheBarWithoutANotificationArea) {
+    ASSERT_FALSE(window->trayHostAvailable());
+    // The "more" popup's button says what it does here.
+    window->openCloseAppPopup();
+    CloseApp* popup = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<CloseApp*>(w); found && found->isVisible())
+            popup = found;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->closeButton()->text(), QString::fromUtf8("最小化"));
+    EXPECT_EQ(popup->closeButton()->toolTip(), QString::fromUtf8("最小化到任务栏"));
+    popup->close();
     ASSERT_TRUE(test::requestClose(display(), window->winId()));
-    EXPECT_TRUE(test::spinUntil([&] { return !window->isVisible(); }));
-    // Still there to be shown again, as the tray does.
-    window->show();
-    EXPECT_TRUE(test::spinUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(test::spinUntil([&] { return window->isMinimized(); }));
+    EXPECT_TRUE(window->isVisible());
+    window->showWindowNormally();
+    EXPECT_TRUE(test::spinUntil([&] { return !window->isMinimized() && window->isVisible(); }));
 }
 
 }  // namespace

@@ -118,10 +118,10 @@ TEST_F(BarProgram, RecordsFromTheBarIntoAFreshVideosFolderAndSavesTheCorrectedFr
     EXPECT_GT(media.videoFrames, 0);
     EXPECT_EQ(media.width, 1280);
 
-    // Closing the bar hides it; the program lives on.
+    // Closing the bar puts it away (minimised: this desktop has no
+    // notification area); the program lives on.
     ASSERT_TRUE(test::requestClose(display(), barWindow));
-    EXPECT_TRUE(test::waitUntil([&] { return test::findWindow(display(), QString::fromUtf8("屏幕录制")) == 0; },
-                                10000));
+    EXPECT_TRUE(program->waitForLog(test::gbk("没有通知区域, 主界面最小化"), 10000));
     EXPECT_TRUE(program->isRunning());
 
     quitProgram();

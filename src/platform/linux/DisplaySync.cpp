@@ -1,0 +1,23 @@
+#include "platform/DisplaySync.h"
+
+#include <QX11Info>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace tavrisk {
+
+void syncWithDisplayServer() {
+    if (!QX11Info::isPlatformX11())
+        return;
+    xcb_connection_t* connection = QX11Info::connection();
+    if (!connection)
+        return;
+    xcb_flush(connection);
+    // Any request with a reply is a round trip: the server handles a
+    // client's requests in order.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+}  // namespace tavrisk
