@@ -105,10 +105,12 @@ double psnr(const RgbFrame& a, const RgbFrame& b, const QRect& area) {
     return mse <= 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-QRect colourBox(const RgbFrame& frame, unsigned rgb) {
+QRect colourBox(const RgbFrame& frame, unsigned rgb, const QRect& within) {
+    const QRect area = within.isNull() ? QRect(0, 0, frame.width, frame.height)
+                                       : within & QRect(0, 0, frame.width, frame.height);
     QRect box;
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x)
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
             if (channelDistance(frame.pixel(x, y), rgb) <= kSameColour)
                 box |= QRect(x, y, 1, 1);
     return box;

@@ -53,7 +53,7 @@ PictureComparison comparePicture(const RgbFrame& frame, unsigned background, con
 double psnr(const RgbFrame& a, const RgbFrame& b, const QRect& area);
 
 // The bounding box of the pixels showing `rgb` (within the encoder's
-// tolerance); empty when none do.
-QRect colourBox(const RgbFrame& frame, unsigned rgb);
+// tolerance), in all the frame or `within` it; empty when none do.
+QRect colourBox(const RgbFrame& frame, unsigned rgb, const QRect& within = QRect());
 
 }  // namespace tavrisk::test
