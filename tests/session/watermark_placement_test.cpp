@@ -147,10 +147,10 @@ Recorded record(const QVector<QRect>& monitors, Capture capture, Mark mark, cons
         result.failure = "did not record: " + view.boxes.value(0).second;
         return result;
     }
-    test::spin(1200);
+    test::spin(800);
     session.stopRecording();
     session.joinFinishingThreads();
-    result.frame = test::decodedFrame(path, 0.6);
+    result.frame = test::decodedFrame(path, 0.4);
     if (result.frame.isNull())
         result.failure = "no frame decoded from " + path;
     return result;
