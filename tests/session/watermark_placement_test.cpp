@@ -8,6 +8,7 @@
 
 #include "PaintedWindows.h"
 #include "RecordedPicture.h"
+#include "RunLogText.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
 #include "XInput.h"
@@ -109,7 +110,10 @@ struct Recorded {
     QString failure;
 };
 
-Recorded record(const QVector<QRect>& monitors, Capture capture, Mark mark, const QString& path) {
+constexpr QRect kRegion(500, 100, 300, 240);  // across both monitors
+
+Recorded record(const QVector<QRect>& monitors, Capture capture, Mark mark, const QString& path,
+                const QRect& region = kRegion) {
     test::FakeSessionView view;
     RecordingSession session(view);
     view.session = &session;
@@ -124,7 +128,6 @@ Recorded record(const QVector<QRect>& monitors, Capture capture, Mark mark, cons
     });
     session.setOutputPath(path);
     Recorded result;
-    const QRect region(500, 100, 300, 240);  // across both monitors
     const QRect tinyRegion(700, 150, 12, 12);  // far too small for the offsets
     switch (capture) {
     case Capture::Primary: result.captured = monitors[0]; session.recordScreen(0); break;
@@ -156,6 +159,44 @@ Recorded record(const QVector<QRect>& monitors, Capture capture, Mark mark, cons
     return result;
 }
 
+// The decoded frame shows the painted desktop (windows over kBackground, in
+// desktop coordinates) as seen through the captured rectangle, and the mark
+// in its place in the picture: the text 100 px from the left, its top 100 px
+// above the bottom; the picture's right edge 60 px from the right, its top
+// 60 px down.  A picture too small for that shows as much of the mark as
+// fits, from its left and top edges.
+void expectScreenAndMark(const Recorded& recorded, Mark mark, const std::vector<test::ColourLayer>& painted) {
+    ASSERT_TRUE(recorded.failure.isEmpty()) << recorded.failure.toStdString();
+    const QRect& shown = recorded.captured;
+    ASSERT_EQ(QSize(recorded.frame.width, recorded.frame.height), shown.size());
+    std::vector<test::ColourLayer> layers;
+    for (const test::ColourLayer& window : painted)
+        layers.push_back({window.rect.translated(-shown.topLeft()), window.rgb});
+    const int width = shown.width(), height = shown.height();
+    const QRect logo = QRect(std::max(0, width - 60 - kLogoSize.width()), std::clamp(height - kLogoSize.height(), 0, 60),
+                             kLogoSize.width(), kLogoSize.height()) &
+                       QRect(QPoint(0, 0), shown.size());
+    const bool roomy = width >= 200 && height >= 100;
+    QRect textBox;
+    if (mark == Mark::Text)
+        textBox = roomy ? QRect(96, height - 104, 64, 40) : QRect(QPoint(0, 0), shown.size());
+    else
+        layers.push_back({logo, kLogoColour});
+    const test::PictureComparison seen = test::comparePicture(recorded.frame, kBackground, layers, textBox,
+                                                              kPointerArea.translated(-shown.topLeft()));
+    EXPECT_EQ(seen.wrong, 0) << seen.describe();
+    if (mark == Mark::Text) {
+        EXPECT_GE(seen.marked, roomy ? 60 : 4) << "no text where it belongs; " << seen.describe();
+        return;
+    }
+    if (roomy)
+        EXPECT_GT(seen.checked, width * height / 2) << seen.describe();
+    const QRect found = test::colourBox(recorded.frame, kLogoColour);
+    EXPECT_LE((found.topLeft() - logo.topLeft()).manhattanLength(), 1)
+        << found.x() << "," << found.y() << " for " << logo.x() << "," << logo.y();
+    EXPECT_LE((found.bottomRight() - logo.bottomRight()).manhattanLength(), 1) << found.width() << "x" << found.height();
+}
+
 TEST_F(WatermarkPlacement, MarkAndScreensShowWhereTheyBelongInEveryCapture) {
     const struct {
         const char* label;
@@ -182,48 +223,32 @@ TEST_F(WatermarkPlacement, MarkAndScreensShowWhereTheyBelongInEveryCapture) {
             for (Mark mark : {Mark::Text, Mark::Picture}) {
                 SCOPED_TRACE(std::string(layout.label) + ", " + c.label + (mark == Mark::Text ? ", text" : ", picture"));
                 const QString path = work + QString("/capture%1.mkv").arg(++serial);
-                const Recorded recorded = record(monitors, c.capture, mark, path);
-                ASSERT_TRUE(recorded.failure.isEmpty()) << recorded.failure.toStdString();
-                const QRect& shown = recorded.captured;
-                ASSERT_EQ(QSize(recorded.frame.width, recorded.frame.height), shown.size());
-
-                // The monitors' colours where they lie in the captured rectangle.
-                std::vector<test::ColourLayer> layers = {
-                    {kLeftMonitor.translated(-shown.topLeft()), kLeftColour},
-                    {kRightMonitor.translated(-shown.topLeft()), kRightColour},
-                };
-                // The text 100 px from the picture's left, its top 100 px above
-                // its bottom; the picture's right edge 60 px from the right, its
-                // top 60 px down.  A picture too small for that shows as much
-                // of the mark as fits, from its left and top edges.
-                const int width = shown.width(), height = shown.height();
-                const QRect logo = QRect(std::max(0, width - 60 - kLogoSize.width()),
-                                         std::clamp(height - kLogoSize.height(), 0, 60), kLogoSize.width(),
-                                         kLogoSize.height()) &
-                                   QRect(QPoint(0, 0), shown.size());
-                const bool roomy = width >= 200 && height >= 100;
-                QRect textBox;
-                if (mark == Mark::Text)
-                    textBox = roomy ? QRect(96, height - 104, 64, 40) : QRect(QPoint(0, 0), shown.size());
-                else
-                    layers.push_back({logo, kLogoColour});
-                const test::PictureComparison seen =
-                    test::comparePicture(recorded.frame, kBackground, layers, textBox,
-                                         kPointerArea.translated(-shown.topLeft()));
-                EXPECT_EQ(seen.wrong, 0) << seen.describe();
-                if (mark == Mark::Text) {
-                    EXPECT_GE(seen.marked, roomy ? 60 : 4) << "no text where it belongs; " << seen.describe();
-                    continue;
-                }
-                if (roomy)
-                    EXPECT_GT(seen.checked, width * height / 2) << seen.describe();
-                const QRect found = test::colourBox(recorded.frame, kLogoColour);
-                EXPECT_LE((found.topLeft() - logo.topLeft()).manhattanLength(), 1)
-                    << found.x() << "," << found.y() << " for " << logo.x() << "," << logo.y();
-                EXPECT_LE((found.bottomRight() - logo.bottomRight()).manhattanLength(), 1)
-                    << found.width() << "x" << found.height();
+                expectScreenAndMark(record(monitors, c.capture, mark, path), mark,
+                                    {{kLeftMonitor, kLeftColour}, {kRightMonitor, kRightColour}});
             }
     }
+}
+
+// A display without DAMAGE is read through FFmpeg's x11grab, which hands over
+// the whole screen: the mark goes into the region cut out of it.
+TEST_F(WatermarkPlacement, WholeScreenGrabberMarksTheRegionItCutsOut) {
+    test::XDisplay plain(640, 480, {"-extension", "DAMAGE"});
+    plain.exportToEnvironment();
+    test::PaintedWindows windows(plain.name());
+    windows.paintBackground(kBackground);
+    const std::vector<test::ColourLayer> painted = {{{0, 0, 320, 480}, kLeftColour}, {{320, 0, 320, 480}, kRightColour}};
+    for (const test::ColourLayer& window : painted)
+        windows.show(int(window.rgb), window.rgb, window.rect);
+    test::movePointer(plain.name(), kPointer);
+    const int logged = test::logCount("screen input: x11grab");
+    for (Mark mark : {Mark::Text, Mark::Picture}) {
+        SCOPED_TRACE(mark == Mark::Text ? "text" : "picture");
+        const QString path = work + (mark == Mark::Text ? "/x11grab-text.mkv" : "/x11grab-picture.mkv");
+        expectScreenAndMark(record({QRect(0, 0, 640, 480)}, Capture::Region, mark, path, QRect(200, 100, 300, 240)),
+                            mark, painted);
+    }
+    EXPECT_EQ(test::logCount("screen input: x11grab"), logged + 2)
+        << "the display's own grabber was used";
 }
 
 }  // namespace
