@@ -68,10 +68,10 @@ PictureCheck checkPicture(const QString& picturePath);
 QString boundedWatermarkText(const QString& text);
 
 // The description for a watermark type over `area` (as above): the text or
-// picture filter, and the empty description for kNoWatermark, for any unknown type and for a picture
-// checkPicture refuses (callers install no filter for kNoWatermark; an empty
-// description is refused by the input).  A text cut or a picture refused is
-// logged.
+// picture filter, and the empty description for kNoWatermark, for any
+// unknown type and for a picture checkPicture refuses (callers install no
+// filter for kNoWatermark; an empty description is refused by the input).
+// A text cut or a picture refused is logged.
 QString watermarkFilter(WaterMarkType waterMarkType, const QString& textWaterMark,
                         const QString& picWaterMark, const QRect& area);
 
