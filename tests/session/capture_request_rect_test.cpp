@@ -1,5 +1,7 @@
-// The rectangle each way of starting a recording captures, and the watermark
-// descriptions for plain inputs.
+// The rectangle each way of starting a recording captures, and what a
+// watermark is made from: the picture's size, the bounds on picture and text.
+// Where the marks land is checked on pictures (the filter graph and
+// placement tests).
 #include "session/CaptureRequest.h"
 
 #include <gtest/gtest.h>

@@ -153,7 +153,8 @@ Recorded record(const QVector<QRect>& monitors, Capture capture, Mark mark, cons
     test::spin(800);
     session.stopRecording();
     session.joinFinishingThreads();
-    result.frame = test::decodedFrame(path, 0.4);
+    // A loaded machine may have written only a few frames.
+    result.frame = test::decodedFrame(path, std::min(0.4, test::probeMedia(path).durationSec / 2));
     if (result.frame.isNull())
         result.failure = "no frame decoded from " + path;
     return result;
