@@ -143,6 +143,12 @@ int CastScreenSource::deliver(AVFrame* picture, std::shared_ptr<const std::uint8
     picture->height = r.height;
     // A stream renegotiated to another layout is converted from that one.
     picture->format = pixelFormat;
+    // Stamped on the steady clock in format()'s microseconds, as the X11
+    // grabber stamps its pictures: a filter that pairs them with another
+    // input's (the picture watermark's overlay) drops unstamped ones.
+    picture->pts = picture->best_effort_timestamp =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     delivered_ = true;
     return 0;
 }

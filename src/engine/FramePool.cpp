@@ -10,6 +10,13 @@ extern "C" {
 #include <vector>
 
 namespace tavrisk {
+namespace {
+
+// swscale stores whole vector registers: scaling a picture narrower than
+// 16 pixels into a buffer writes up to this far past its last pixel.
+constexpr std::size_t kTailPadding = 64;
+
+}  // namespace
 
 struct FramePool::State {
     std::mutex lock;
@@ -78,7 +85,7 @@ std::shared_ptr<std::uint8_t> FramePool::get() {
         s.trimLocked();
     }
     if (!buffer)
-        buffer = static_cast<std::uint8_t*>(av_malloc(s.bufferSize));
+        buffer = static_cast<std::uint8_t*>(av_malloc(s.bufferSize + kTailPadding));
     if (!buffer) {
         std::lock_guard<std::mutex> guard(s.lock);
         --s.out;

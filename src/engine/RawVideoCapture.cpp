@@ -40,6 +40,7 @@ struct RawVideoCapture::Impl {
     int frameRate = 0;
     CaptureRegion region;
     bool wholeFrame = false;
+    bool sourceCoversRegion = false;
     bool filterActive = false;
     FilterGraphPtr filterGraph;
     AVFilterContext* filterIn = nullptr;   // owned by filterGraph
@@ -181,6 +182,7 @@ int RawVideoCapture::open(const QByteArray& formatName, const QByteArray& device
         d.region.x = std::max(x & ~1, 0);
         d.region.y = std::max(y & ~1, 0);
     }
+    d.sourceCoversRegion = d.source->coversRegionOnly();
     d.frameRate = frameRate;
     d.wholeFrame = d.region.width == d.inputWidth && d.region.height == d.inputHeight;
     logLine(kInfo, "设备类型: ", formatName, " 设备名: ", deviceName);
@@ -225,6 +227,10 @@ int RawVideoCapture::regionY() const { return impl_->region.y; }
 int RawVideoCapture::inputWidth() const { return impl_->inputWidth; }
 int RawVideoCapture::inputHeight() const { return impl_->inputHeight; }
 bool RawVideoCapture::wholeFrame() const { return impl_->wholeFrame; }
+CaptureRegion RawVideoCapture::filteredRegion() const {
+    const CaptureRegion& r = impl_->region;
+    return impl_->sourceCoversRegion ? CaptureRegion{r.width, r.height, 0, 0} : r;
+}
 std::size_t RawVideoCapture::queuedFrames() const { return impl_->queue.size(); }
 VideoQueueStats RawVideoCapture::queueStats() const { return impl_->queue.stats(); }
 

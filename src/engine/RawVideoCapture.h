@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/ReaderWakeup.h"
+#include "engine/RegionClamp.h"
 
 #include "engine/WorkerThread.h"
 
@@ -77,6 +78,11 @@ public:
     int inputWidth() const;    // the decoder's picture, rounded down to even
     int inputHeight() const;
     bool wholeFrame() const;   // the region is the whole input picture
+    // Where the recorded region lies in the pictures a filter is given: the
+    // whole picture for a source that grabs the region alone, the region's
+    // place in the screen's picture for one that grabs it all.  Watermark
+    // positions are taken from it.
+    CaptureRegion filteredRegion() const;
     std::size_t queuedFrames() const;
     // Running totals: frames captured, dropped by the queue, repeated by pop.
     VideoQueueStats queueStats() const;

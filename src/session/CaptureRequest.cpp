@@ -91,16 +91,20 @@ QRect recordRegionRect(const QRect& region) {
                  QPoint(region.right() - 2, region.bottom() - 2));
 }
 
-QString textWatermarkFilter(const QString& text, const QRect& rect) {
+// drawtext knows the text's size only once it has laid the text out, so
+// its place is an expression of text_w; the area's numbers are fixed.
+QString textWatermarkFilter(const QString& text, const QRect& area) {
     const QString value = insideGraphQuotes(escapeForFilterOption(escapeForTextExpansion(text)));
+    // "\," keeps the commas inside the expression at the graph level.
+    const QString x = QStringLiteral("%1+min(100\\,max(0\\,%2-text_w))").arg(area.left()).arg(area.width());
+    const QString y = QStringLiteral("%1+max(0\\,%2-100)").arg(area.top()).arg(area.height());
     return QStringLiteral("drawtext=fontfile=msyh.ttc:fontcolor=#999999@0.9:fontsize=28:text='") +
-           value + QStringLiteral("':x=") + QString::number(rect.left() + 100) +
-           QStringLiteral(":y=") + QString::number(rect.bottom() - 99);
+           value + QStringLiteral("':x=") + x + QStringLiteral(":y=") + y;
 }
 
-QString pictureWatermarkFilter(const QString& picturePath, int pictureWidth, const QRect& rect) {
-    const int x = std::max(rect.left(), rect.right() + 1 - pictureWidth - 60);
-    const int y = rect.top() + 60;
+QString pictureWatermarkFilter(const QString& picturePath, const QSize& pictureSize, const QRect& area) {
+    const int x = area.left() + std::max(0, area.width() - pictureSize.width() - 60);
+    const int y = area.top() + std::clamp(area.height() - pictureSize.height(), 0, 60);
     // "file:" keeps a name such as "pipe:1" or "http://..." a local path, and
     // image2pipe reads that one file, where image2 would take "%d" in the
     // name as a numbered sequence.
@@ -140,11 +144,9 @@ PictureCheck checkPicture(const QString& picturePath) {
                             .arg(size.width()).arg(size.height()).arg(kMaxPictureSide);
         return check;
     }
-    check.width = size.width();
+    check.size = size;
     return check;
 }
-
-int pictureWidth(const QString& picturePath) { return checkPicture(picturePath).width; }
 
 QString boundedWatermarkText(const QString& text) {
     if (text.size() <= kMaxWatermarkText)
@@ -156,14 +158,14 @@ QString boundedWatermarkText(const QString& text) {
 }
 
 QString watermarkFilter(WaterMarkType waterMarkType, const QString& textWaterMark,
-                        const QString& picWaterMark, const QRect& rect) {
+                        const QString& picWaterMark, const QRect& area) {
     switch (waterMarkType) {
     case WaterMarkType::Text: {
         const QString text = boundedWatermarkText(textWaterMark);
         if (text.size() < textWaterMark.size())
             logLine(kInfo, "水印文字过长, 只用前面的字符数: ", text.size(), " 原字符数: ",
                     textWaterMark.size());
-        return textWatermarkFilter(text, rect);
+        return textWatermarkFilter(text, area);
     }
     case WaterMarkType::Picture: {
         const PictureCheck check = checkPicture(picWaterMark);
@@ -172,7 +174,7 @@ QString watermarkFilter(WaterMarkType waterMarkType, const QString& textWaterMar
             logLine(kErr, "水印图片不可用: ", picWaterMark, Utf8Text{" "}, check.refusal);
             return QString();
         }
-        return pictureWatermarkFilter(picWaterMark, check.width, rect);
+        return pictureWatermarkFilter(picWaterMark, check.size, area);
     }
     case WaterMarkType::None:
     case WaterMarkType::Unknown:

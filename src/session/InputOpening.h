@@ -36,10 +36,9 @@ struct AudioOpening {
     std::shared_ptr<RawAudioCapture> input;
 };
 
-// `watermark` is the filter description, used when settings ask for one (an
-// empty description then fails, as a missing picture must).
-VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, bool recordLayered,
-                            const QString& watermark);
+// The watermark the settings ask for is laid over the opened input's
+// pictures (a watermark that cannot be made fails, as a missing picture must).
+VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, bool recordLayered);
 AudioOpening openAudioInput(const SessionSettings& settings);
 
 // What a new encoder writes: a file or a stream.

@@ -30,8 +30,7 @@ QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, bool recordLayered,
-                            const QString& watermark) {
+VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, bool recordLayered) {
     VideoOpening result;
     result.input = std::make_shared<RawVideoCapture>();
     const ScreenInput first = recordLayered ? kDesktopGrabber : kScreenDevice;
@@ -55,6 +54,11 @@ VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, 
         result.outcome = VideoOpening::Outcome::Opened;
         return result;
     }
+    // Only the opened input knows where the region lies in the pictures it
+    // filters: in a region-sized picture, or somewhere in the whole screen.
+    const CaptureRegion area = result.input->filteredRegion();
+    const QString watermark = watermarkFilter(settings.waterMarkType, settings.textWaterMark, settings.picWaterMark,
+                                              QRect(area.x, area.y, area.width, area.height));
     // The filter text may hold any character, so the label goes in UTF-8 too.
     logLine(kInfo, Utf8Text{"水印: "}, watermark);
     if (result.input->initFilter(watermark) == 0) {
@@ -90,14 +94,8 @@ AudioOpening openAudioInput(const SessionSettings& settings) {
     return result;
 }
 
-QString RecordingSession::watermarkDescription() const {
-    return watermarkFilter(settings_.waterMarkType, settings_.textWaterMark, settings_.picWaterMark,
-                           captureRect_);
-}
-
 bool RecordingSession::setupVideoInput(const QRect& rect, bool showMessages) {
-    const QString watermark = settings_.waterMarkType == WaterMarkType::None ? QString() : watermarkDescription();
-    return applyVideoInput(openVideoInput(rect, settings_, recordLayered_, watermark), showMessages);
+    return applyVideoInput(openVideoInput(rect, settings_, recordLayered_), showMessages);
 }
 
 bool RecordingSession::applyVideoInput(VideoOpening opening, bool showMessages) {

@@ -216,7 +216,6 @@ private:
     // Both inputs' clocks read ms from now on.
     void setInputClocks(std::int64_t ms);
     void showTrayRecordingToolTip();
-    QString watermarkDescription() const;
     std::int64_t currentFileSizeKB() const;
 
     // The status tick's actions.

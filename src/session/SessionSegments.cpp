@@ -12,7 +12,6 @@
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
-#include "session/CaptureRequest.h"
 #include "session/HashReport.h"
 #include "session/InputOpening.h"
 #include "session/OutputFileName.h"
@@ -127,7 +126,6 @@ struct RecordingSession::RestartPlan {
     SessionSettings settings;
     QRect captureRect;
     bool recordLayered = false;
-    QString watermark;
     EncoderRequest encoder;
 };
 
@@ -158,10 +156,6 @@ bool RecordingSession::beginRestart(RestartPlan& plan) {
     plan.settings = settings_;
     plan.captureRect = captureRect_;
     plan.recordLayered = recordLayered_;
-    plan.watermark = settings_.waterMarkType == WaterMarkType::None ? QString()
-                                                   : watermarkFilter(settings_.waterMarkType,
-                                                                     settings_.textWaterMark,
-                                                                     settings_.picWaterMark, captureRect_);
     plan.encoder.path = outputPath_;
     plan.encoder.rtmpServer = settings_.rtmpServer;
     plan.encoder.outputMode = outputMode_;
@@ -215,7 +209,7 @@ bool RecordingSession::restart(GuiCallGate& gui) {
     AudioOpening audio = openAudioInput(plan.settings);
     VideoOpening video;
     if (!audio.failed)
-        video = openVideoInput(plan.captureRect, plan.settings, plan.recordLayered, plan.watermark);
+        video = openVideoInput(plan.captureRect, plan.settings, plan.recordLayered);
     const bool inputsOpen = !audio.failed && video.outcome == VideoOpening::Outcome::Opened;
     plan.encoder.video = video.input;
     plan.encoder.audio = audio.enabled ? audio.input : nullptr;

@@ -2,6 +2,8 @@
 // command-line parser's own reports, and stop requests between processes.
 #include "ProgramRuns.h"
 #include "SmallDisk.h"
+#include "PaintedWindows.h"
+#include "RecordedPicture.h"
 
 #include "Instrumented.h"
 
@@ -432,22 +434,27 @@ TEST_F(HostileInputs, SettingsFileThatIsNoFileNeitherBlocksNorStops) {
 }
 
 TEST_F(HostileInputs, WatermarksOfEveryNameAndSizeRecord) {
+    constexpr unsigned kGround = 0x305070;
+    PaintedWindows screen(display_->name());
+    screen.paintBackground(kGround);
     const QString pictures = makeScratchDir("pictures");
     QImage picture(40, 20, QImage::Format_ARGB32);
     picture.fill(Qt::yellow);
-    for (const QString& name : {"a%d.png", "50% %{pts}.png"})
+    for (const QString name : {"a%d.png", "50% %{pts}.png"})
         ASSERT_TRUE(picture.save(pictures + "/" + name, "PNG"));
     struct Case {
         const char* id;
         QStringList arguments;
         QByteArray settings;  // SRConfig.json, when the case needs one
         QByteArray logged;    // a line the run must have logged
+        bool text;
     };
     const Case cases[] = {
-        {"pattern", {"-watermarkType", "2", "-watermark", pictures + "/a%d.png"}, {}, QByteArray("水印: ")},
-        {"percent", {"-watermarkType", "2", "-watermark", pictures + "/50% %{pts}.png"}, {}, QByteArray("水印: ")},
+        {"pattern", {"-watermarkType", "2", "-watermark", pictures + "/a%d.png"}, {}, QByteArray("水印: "), false},
+        {"percent", {"-watermarkType", "2", "-watermark", pictures + "/50% %{pts}.png"}, {}, QByteArray("水印: "),
+         false},
         {"longtext", {"-watermarkType", "1"},
-         "{\"textWaterMark\": \"" + QByteArray(50 * 1024 * 1024, 'w') + "\"}", gbk("水印文字过长")},
+         "{\"textWaterMark\": \"" + QByteArray(50 * 1024 * 1024, 'w') + "\"}", gbk("水印文字过长"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -466,6 +473,23 @@ TEST_F(HostileInputs, WatermarksOfEveryNameAndSizeRecord) {
         EXPECT_FALSE(log.contains(gbk("添加水印失败")));
         EXPECT_LT(log.size(), 1024 * 1024) << "the text went into the log whole";
         expectFinished(video, 1.0);
+
+        // Where the mark shows in the picture: the picture's right edge 60 px
+        // from the right, its top 60 px down; a text far wider than the
+        // picture from the left edge, its top 100 px above the bottom.
+        const RgbFrame frame = decodedFrame(video, 0.5);
+        ASSERT_GE(frame.width, 600);
+        const QRect pictureAt(frame.width - 60 - 40, 60, 40, 20);
+        const QRect textLine(0, frame.height - 104, frame.width, 44);
+        std::vector<ColourLayer> layers;
+        if (!c.text)
+            layers.push_back({pictureAt, 0xffff00});
+        const QRect pointer(300, 220, 40, 40);  // the pointer waits mid-screen
+        const PictureComparison seen =
+            comparePicture(frame, kGround, layers, c.text ? textLine : QRect(), pointer);
+        EXPECT_EQ(seen.wrong, 0) << seen.describe();
+        if (c.text)
+            EXPECT_GT(seen.marked, 1000) << "no text along the line; " << seen.describe();
     }
 }
 

@@ -2,9 +2,11 @@
 // program as a process on a headless sway: the picture, the user's consent
 // and its restore token, a still screen, and a portal backend that dies.
 #include "ProgramRuns.h"
+#include "RecordedPicture.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -195,13 +197,19 @@ QList<int> cornerColour(const QString& video) {
 }
 
 // The second screen, the one the user granted: the portal's backend places
-// it at the desktop's origin, the toolkit right of the first screen.
+// it at the desktop's origin, the toolkit right of the first screen.  The
+// watermark lies in the cast's own picture, however far right the screen is.
 TEST_F(WaylandRecording, SecondScreenRecordsTheGrantedMonitor) {
     WaylandDesktop desktop(1280, 720, 1280, 720);
     desktop.startMovingContent();
     desktop.setChooserOutput("HEADLESS-2");
+    const QString logo = videos + "/logo.png";
+    QImage magenta(64, 32, QImage::Format_RGB32);
+    magenta.fill(QColor(255, 0, 255));
+    ASSERT_TRUE(magenta.save(logo));
     auto recorder = program("recorder-second", desktop);
-    record(*recorder, "second-screen", {"-screenIndex", "1", "-videoFrameRate", "10"}, 3);
+    record(*recorder, "second-screen",
+           {"-screenIndex", "1", "-videoFrameRate", "10", "-watermarkType", "2", "-watermark", logo}, 3);
     EXPECT_EQ(recorder->exitCode(), 0) << recorder->standardError().toStdString();
     const QByteArray log = recorder->log();
     EXPECT_TRUE(log.contains(gbk("第2块屏幕的宽: 1280 高: 720 x: 1280 y: 0")));
@@ -217,6 +225,11 @@ TEST_F(WaylandRecording, SecondScreenRecordsTheGrantedMonitor) {
     const QList<QByteArray> frames = greyThumbnails(video, {1.0, 2.0});
     ASSERT_EQ(frames.size(), 2);
     EXPECT_GT(differingBytes(frames[0], frames[1]), 20) << "the moving picture is not on it";
+    // The picture's right edge 60 px from the screen's, its top 60 px down
+    // (looked for in the corner, away from the test picture's own magenta).
+    const QRect found = colourBox(decodedFrame(video, 1.0), 0xff00ff, QRect(960, 0, 320, 180));
+    EXPECT_LE((found.topLeft() - QPoint(1280 - 60 - 64, 60)).manhattanLength(), 1) << found.x() << "," << found.y();
+    EXPECT_LE(std::abs(found.width() - 64) + std::abs(found.height() - 32), 1) << found.width() << "x" << found.height();
 }
 
 TEST_F(WaylandRecording, WindowModeDrawsThroughTheWaylandPlatform) {

@@ -70,6 +70,18 @@ ensure_mode() {
     echo "$name"
 }
 
+# Monitors of different sizes leave the screen at the first one's size,
+# with the others outside it, while the server still takes the size the
+# configuration gave it for the current one: asking for that size changes
+# nothing, going through another size first does.
+fit_screen() {
+    local w=$1 h=$2
+    xdpyinfo | grep "dimensions: *${w}x${h} pixels" >/dev/null && return 0
+    xrandr --fb "$((w + 16))x$h"
+    xrandr --fb "${w}x$h"
+    xdpyinfo | grep "dimensions: *${w}x${h} pixels" >/dev/null || die "the screen did not take the size ${w}x${h}"
+}
+
 start_server() {
     mkdir -p "$state/confd"
     stop_server
@@ -117,6 +129,7 @@ start_server() {
         previous=$output
         i=$((i + 1))
     done
+    fit_screen "$total_w" "$max_h"
     [ "$primary" -lt ${#sizes[@]} ] || die "no output DUMMY$primary"
     xrandr --output "DUMMY$primary" --primary
     watch_owner "$state" "$here/xorg-dummy.sh"

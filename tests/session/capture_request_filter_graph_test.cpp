@@ -1,7 +1,9 @@
-// Watermark descriptions in real FFmpeg filter graphs: whatever the text or
-// the picture path holds reaches the filter character for character and
-// never adds a filter of its own.
+// Watermark descriptions in real FFmpeg filter graphs: the mark lands where
+// it belongs in the filtered picture, whatever the area's size and place in
+// it, and whatever the text or the picture path holds reaches the filter
+// character for character and never adds a filter of its own.
 #include "engine/FfmpegPtr.h"
+#include "engine/RawVideoCapture.h"
 #include "session/CaptureRequest.h"
 
 #include <gtest/gtest.h>
@@ -17,24 +19,28 @@ extern "C" {
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 #include <vector>
 
 namespace tavrisk {
 namespace {
 
-constexpr int kWidth = 320;
+constexpr int kWidth = 640;
 constexpr int kHeight = 240;
 const QRect kFrameRect(0, 0, kWidth, kHeight);
+constexpr unsigned char kGreyLuma = 60;
 
 // A graph from a buffer source "in" to a YUV 4:2:0 buffersink "out", the way
 // the screen input installs a watermark.
 class WatermarkGraph {
 public:
-    WatermarkGraph() : graph_(avfilter_graph_alloc()) {
-        const QByteArray args = QByteArray("video_size=") + QByteArray::number(kWidth) + "x" +
-                                QByteArray::number(kHeight) + ":pix_fmt=" +
+    explicit WatermarkGraph(QSize size = {kWidth, kHeight})
+        : graph_(avfilter_graph_alloc()), width_(size.width()), height_(size.height()) {
+        const QByteArray args = QByteArray("video_size=") + QByteArray::number(width_) + "x" +
+                                QByteArray::number(height_) + ":pix_fmt=" +
                                 QByteArray::number(AV_PIX_FMT_YUV420P) + ":time_base=1/25:pixel_aspect=1/1";
         avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", args.constData(),
                                      nullptr, graph_.get());
@@ -94,14 +100,15 @@ public:
     QByteArray filterGreyFrame() {
         FramePtr input(av_frame_alloc());
         input->format = AV_PIX_FMT_YUV420P;
-        input->width = kWidth;
-        input->height = kHeight;
+        input->width = width_;
+        input->height = height_;
         input->pts = 0;
         if (av_frame_get_buffer(input.get(), 0) < 0)
             return {};
         for (int plane = 0; plane < 3; ++plane) {
-            const int rows = plane == 0 ? kHeight : kHeight / 2;
-            memset(input->data[plane], plane == 0 ? 60 : 128, static_cast<size_t>(input->linesize[plane]) * rows);
+            const int rows = plane == 0 ? height_ : height_ / 2;
+            memset(input->data[plane], plane == 0 ? kGreyLuma : 128,
+                   static_cast<size_t>(input->linesize[plane]) * rows);
         }
         if (av_buffersrc_add_frame_flags(source_, input.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
             return {};
@@ -110,8 +117,8 @@ public:
             return {};
         QByteArray pixels;
         for (int plane = 0; plane < 3; ++plane) {
-            const int rows = plane == 0 ? kHeight : kHeight / 2;
-            const int columns = plane == 0 ? kWidth : kWidth / 2;
+            const int rows = plane == 0 ? height_ : height_ / 2;
+            const int columns = plane == 0 ? width_ : width_ / 2;
             for (int row = 0; row < rows; ++row)
                 pixels.append(reinterpret_cast<const char*>(output->data[plane] + row * output->linesize[plane]),
                               columns);
@@ -121,6 +128,8 @@ public:
 
 private:
     FilterGraphPtr graph_;
+    int width_;
+    int height_;
     AVFilterContext* source_ = nullptr;
     AVFilterContext* sink_ = nullptr;
 };
@@ -202,8 +211,6 @@ TEST_F(WatermarkFilterGraph, TextReachesDrawtextLiterally) {
         ASSERT_EQ(drawtexts.size(), 1u);
         EXPECT_TRUE(graph.filtersNamed("movie").empty());
         EXPECT_EQ(optionValue(drawtexts[0], "fontfile"), "msyh.ttc");
-        EXPECT_EQ(optionValue(drawtexts[0], "x"), "100");
-        EXPECT_EQ(optionValue(drawtexts[0], "y"), "140");
         bool expands = true;
         EXPECT_EQ(drawnText(optionValue(drawtexts[0], "text"), &expands), text);
         EXPECT_FALSE(expands);
@@ -246,7 +253,7 @@ TEST_F(WatermarkFilterGraph, PicturePathReachesMovieAsOneLocalFile) {
         for (const QString& path : {makePicture(name), name}) {  // absolute, then relative
             ASSERT_FALSE(makePicture(name).isEmpty());
             WatermarkGraph graph;
-            ASSERT_GE(graph.parse(pictureWatermarkFilter(path, 40, kFrameRect)), 0);
+            ASSERT_GE(graph.parse(pictureWatermarkFilter(path, QSize(40, 20), kFrameRect)), 0);
             const auto movies = graph.filtersNamed("movie");
             ASSERT_EQ(movies.size(), 1u);
             EXPECT_EQ(optionValue(movies[0], "filename"), "file:" + path);
@@ -270,7 +277,145 @@ TEST_F(WatermarkFilterGraph, PicturePathReachesMovieAsOneLocalFile) {
 
 TEST_F(WatermarkFilterGraph, MissingPictureIsRefused) {
     WatermarkGraph graph;
-    EXPECT_LT(graph.parse(pictureWatermarkFilter(dir_.filePath("missing.png"), 0, kFrameRect)), 0);
+    EXPECT_LT(graph.parse(pictureWatermarkFilter(dir_.filePath("missing.png"), QSize(), kFrameRect)), 0);
+}
+
+TEST_F(WatermarkFilterGraph, OverlongTextIsCutBeforeItIsDrawn) {
+    const QString text(50 * 1024 * 1024, 'w');
+    WatermarkGraph graph;
+    ASSERT_GE(graph.parse(watermarkFilter(WaterMarkType::Text, text, "", kFrameRect)), 0);
+    const auto drawtexts = graph.filtersNamed("drawtext");
+    ASSERT_EQ(drawtexts.size(), 1u);
+    bool expands = true;
+    EXPECT_EQ(drawnText(optionValue(drawtexts[0], "text"), &expands), text.left(kMaxWatermarkText));
+}
+
+// The luma pixels a filter changed on the grey frame.
+struct Changed {
+    QRect box;         // their bounding box
+    int outside = 0;   // how many lie outside the rectangle asked about
+    int missing = 0;   // how many of that rectangle's pixels were left grey
+};
+
+Changed changedPixels(const QByteArray& picture, QSize frame, const QRect& expected) {
+    Changed changed;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const bool grey = static_cast<unsigned char>(picture[y * frame.width() + x]) == kGreyLuma;
+            const bool wanted = expected.contains(x, y);
+            if (!grey)
+                changed.box |= QRect(x, y, 1, 1);
+            changed.outside += !grey && !wanted;
+            changed.missing += grey && wanted;
+        }
+    return changed;
+}
+
+// Whether the graph made from the description drew anything on one grey
+// frame; the movie source may need a request or two before its picture is
+// there.
+QByteArray filteredOnce(const QString& description, QSize frame) {
+    WatermarkGraph graph(frame);
+    if (graph.parse(description) < 0 || graph.configure() < 0)
+        return {};
+    QByteArray picture;
+    for (int attempt = 0; attempt < 3 && picture.isEmpty(); ++attempt)
+        picture = graph.filterGreyFrame();
+    return picture;
+}
+
+// The area is where the recorded region lies in the filtered picture: all
+// of it for a grabber of the region alone, a part of it for a grabber of the
+// whole screen.  Areas too small for the offsets still show the mark.
+struct PlacementCase {
+    const char* label;
+    QSize frame;
+    QRect area;
+    int textLeft;  // where the text's ink starts; -1: it ends at the area's right edge
+    int textTop;   // where drawtext puts the text's top
+    QRect picture; // where the 40x20 picture lands
+};
+const PlacementCase kPlacements[] = {
+    {"whole picture", {640, 360}, {0, 0, 640, 360}, 100, 260, {540, 60, 40, 20}},
+    {"region inside the screen's picture", {640, 360}, {200, 100, 300, 200}, 300, 200, {400, 160, 40, 20}},
+    {"region at the picture's far corner", {640, 360}, {340, 160, 300, 200}, 440, 260, {540, 220, 40, 20}},
+    {"picture smaller than the offsets", {120, 80}, {0, 0, 120, 80}, -1, 0, {20, 60, 40, 20}},
+    {"tiny region inside the screen's picture", {640, 360}, {300, 200, 48, 30}, -1, 200, {300, 210, 40, 20}},
+};
+
+TEST_F(WatermarkFilterGraph, TextLandsAtItsPlaceInTheArea) {
+    for (const PlacementCase& c : kPlacements) {
+        SCOPED_TRACE(c.label);
+        const QByteArray picture = filteredOnce(watermarkFilter(WaterMarkType::Text, "TK", "", c.area), c.frame);
+        ASSERT_FALSE(picture.isEmpty());
+        // Antialiased ink may pass the text's advance width by a pixel.
+        const QRect allowed = c.textLeft >= 0 ? c.area : c.area.adjusted(0, 0, 2, 0);
+        const Changed ink = changedPixels(picture, c.frame, allowed);
+        ASSERT_FALSE(ink.box.isEmpty()) << "nothing was drawn";
+        EXPECT_EQ(ink.outside, 0) << "drawn outside the area";
+        // The ink starts a few pixels right of and below the text's box.
+        if (c.textLeft >= 0) {
+            EXPECT_GE(ink.box.left(), c.textLeft);
+            EXPECT_LE(ink.box.left(), c.textLeft + 4);
+        } else {
+            EXPECT_LE(ink.box.right(), allowed.right());
+            EXPECT_GE(ink.box.right(), c.area.right() - 4);
+        }
+        EXPECT_GE(ink.box.top(), c.textTop);
+        EXPECT_LE(ink.box.top(), c.textTop + 8);
+    }
+}
+
+TEST_F(WatermarkFilterGraph, PictureLandsExactlyAtItsPlaceInTheArea) {
+    const QString logo = makePicture("logo.png");  // 40x20 yellow
+    ASSERT_FALSE(logo.isEmpty());
+    for (const PlacementCase& c : kPlacements) {
+        SCOPED_TRACE(c.label);
+        const QByteArray picture =
+            filteredOnce(watermarkFilter(WaterMarkType::Picture, "", logo, c.area), c.frame);
+        ASSERT_FALSE(picture.isEmpty());
+        const Changed laid = changedPixels(picture, c.frame, c.picture);
+        EXPECT_EQ(laid.box, c.picture);
+        EXPECT_EQ(laid.outside, 0);
+        EXPECT_EQ(laid.missing, 0);
+    }
+}
+
+// An input that delivers the whole screen (FFmpeg's grabber, here a flat
+// test source) filters the whole picture and cuts the region out after: the
+// mark must land in the region, not at the picture's own corner.
+TEST_F(WatermarkFilterGraph, WholeScreenInputMarksTheRegionItCutsOut) {
+    const QString logo = makePicture("logo.png");  // 40x20 yellow
+    ASSERT_FALSE(logo.isEmpty());
+    RawVideoCapture capture;
+    ASSERT_EQ(capture.open("lavfi", "color=c=0x3c3c3c:size=320x240:rate=10", 200, 120, 60, 40, 10), 0);
+    const CaptureRegion area = capture.filteredRegion();
+    EXPECT_EQ(area, (CaptureRegion{200, 120, 60, 40}));
+    const QString description =
+        watermarkFilter(WaterMarkType::Picture, "", logo, QRect(area.x, area.y, area.width, area.height));
+    ASSERT_EQ(capture.initFilter(description), 0);
+    capture.start();
+    QElapsedTimer waited;
+    waited.start();
+    while (capture.queuedFrames() == 0 && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    const VideoFrameView frame = capture.pop(1 << 30);
+    capture.stopRequested = true;
+    capture.join();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame.size, 200 * 120 * 3 / 2);
+    // The region's luma: grey, and the picture 60 px in from its right edge
+    // and 60 px down.
+    const QRect expected(200 - 60 - 40, 60, 40, 20);
+    const int grey = frame.data[0];
+    EXPECT_LT(grey, 100);
+    int wrong = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int luma = frame.data[y * 200 + x];
+            wrong += expected.contains(x, y) ? luma < 150 : std::abs(luma - grey) > 2;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

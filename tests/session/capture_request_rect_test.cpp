@@ -1,5 +1,7 @@
-// The rectangle each way of starting a recording captures, and the watermark
-// descriptions for plain inputs.
+// The rectangle each way of starting a recording captures, and what a
+// watermark is made from: the picture's size, the bounds on picture and text.
+// Where the marks land is checked on pictures (the filter graph and
+// placement tests).
 #include "session/CaptureRequest.h"
 
 #include <gtest/gtest.h>
@@ -86,35 +88,7 @@ TEST(CaptureRequestRect, RegionLosesTwoPixelsOnEachSide) {
     EXPECT_EQ(captured.size(), QSize(396, 296));
 }
 
-TEST(CaptureRequestWatermark, PlainInputsGiveTheDocumentedDescriptions) {
-    const QRect screen = corners(0, 0, 1919, 1079);
-    EXPECT_EQ(textWatermarkFilter("ABC", screen),
-              "drawtext=fontfile=msyh.ttc:fontcolor=#999999@0.9:fontsize=28:text='ABC':x=100:y=980");
-    EXPECT_EQ(pictureWatermarkFilter("C:/logo.png", 200, screen),
-              "movie='file\\:C\\:/logo.png':f=image2pipe[logo];[in][logo]overlay=1660:60");
-}
-
-TEST(CaptureRequestWatermark, PositionsFollowTheCaptureRectangle) {
-    struct Case {
-        QRect rect;
-        int pictureWidth;
-        QString textPosition;
-        QString overlayPosition;
-    };
-    const Case cases[] = {
-        {corners(102, 102, 497, 397), 100, ":x=202:y=298", "overlay=338:162"},
-        // Wider than the frame minus 60 px: the picture starts at the left edge.
-        {corners(102, 102, 497, 397), 337, ":x=202:y=298", "overlay=102:162"},
-        {corners(1920, 0, 3839, 1079), 0, ":x=2020:y=980", "overlay=3780:60"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_TRUE(textWatermarkFilter("T", c.rect).endsWith(c.textPosition)) << c.textPosition.toStdString();
-        EXPECT_TRUE(pictureWatermarkFilter("p.png", c.pictureWidth, c.rect).endsWith(c.overlayPosition))
-            << c.overlayPosition.toStdString();
-    }
-}
-
-TEST(CaptureRequestWatermark, PictureWidthIsReadFromTheFile) {
+TEST(CaptureRequestWatermark, PictureSizeIsReadFromTheFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString png = dir.filePath("logo.png");
@@ -126,12 +100,14 @@ TEST(CaptureRequestWatermark, PictureWidthIsReadFromTheFile) {
     broken.write("not a picture");
     broken.close();
 
-    EXPECT_EQ(pictureWidth(png), 173);
-    EXPECT_EQ(pictureWidth(broken.fileName()), 0);
-    EXPECT_EQ(pictureWidth(dir.filePath("missing.png")), 0);
+    EXPECT_EQ(checkPicture(png).size, QSize(173, 41));
+    EXPECT_TRUE(checkPicture(broken.fileName()).size.isEmpty());
+    EXPECT_TRUE(checkPicture(dir.filePath("missing.png")).size.isEmpty());
 }
 
-TEST(CaptureRequestWatermark, TypeChoosesTheFilter) {
+// What the text and picture types draw is checked on pictures (the filter
+// graph test); the other types give nothing to draw.
+TEST(CaptureRequestWatermark, OnlyTextAndPictureTypesGiveAFilter) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString png = dir.filePath("logo.png");
@@ -139,8 +115,6 @@ TEST(CaptureRequestWatermark, TypeChoosesTheFilter) {
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(png));
     const QRect screen = corners(0, 0, 1919, 1079);
-    EXPECT_EQ(watermarkFilter(WaterMarkType::Text, "ABC", png, screen), textWatermarkFilter("ABC", screen));
-    EXPECT_EQ(watermarkFilter(WaterMarkType::Picture, "ABC", png, screen), pictureWatermarkFilter(png, 200, screen));
     for (int type : {0, 3, -1})
         EXPECT_TRUE(watermarkFilter(waterMarkTypeOf(type), "ABC", png, screen).isEmpty()) << type;
 }
@@ -192,13 +166,13 @@ TEST(CaptureRequestWatermark, PictureMustBeABoundedRegularFile) {
         }
         const PictureCheck check = checking.get();
         EXPECT_FALSE(check.refusal.isEmpty());
-        EXPECT_EQ(check.width, 0);
+        EXPECT_TRUE(check.size.isEmpty());
         EXPECT_TRUE(watermarkFilter(WaterMarkType::Picture, "", path, corners(0, 0, 1919, 1079)).isEmpty());
     }
     const QString largest = dir.filePath("largest.png");
     ASSERT_TRUE(image(kMaxPictureSide, kMaxPictureSide)(largest));
     EXPECT_EQ(checkPicture(largest).refusal, QString());
-    EXPECT_EQ(checkPicture(largest).width, kMaxPictureSide);
+    EXPECT_EQ(checkPicture(largest).size, QSize(kMaxPictureSide, kMaxPictureSide));
 }
 
 TEST(CaptureRequestWatermark, TextIsCutToItsBoundNeverInsideACharacter) {
@@ -215,12 +189,10 @@ TEST(CaptureRequestWatermark, TextIsCutToItsBoundNeverInsideACharacter) {
         {QString(kMaxWatermarkText - 1, 'a') + face, kMaxWatermarkText - 1},
         {QString(kMaxWatermarkText - 2, 'a') + face + "b", kMaxWatermarkText},
     };
-    const QRect screen = corners(0, 0, 1919, 1079);
     for (const Case& c : cases) {
         const QString kept = boundedWatermarkText(c.text);
         EXPECT_EQ(kept.size(), c.keptLength);
         EXPECT_EQ(kept, c.text.left(c.keptLength));
-        EXPECT_EQ(watermarkFilter(WaterMarkType::Text, c.text, "", screen), textWatermarkFilter(kept, screen));
     }
 }
 

@@ -31,6 +31,7 @@ public:
     int compactCalls = 0;
     int quitCalls = 0;
     QVector<QRect> screens{QRect(0, 0, 640, 480)};
+    QRect allScreens;  // when not set, the first screen
     RecordingSession* session = nullptr;
 
     void showInformation(const QString& t, const QString& x) override { boxes.append({t, x}); }
@@ -59,7 +60,7 @@ public:
         rect = screens[int(index)];
         return true;
     }
-    QRect allScreensRectangle(bool) override { return screens.value(0); }
+    QRect allScreensRectangle(bool) override { return allScreens.isNull() ? screens.value(0) : allScreens; }
     void quitApplication() override {
         ++quitCalls;
         if (session)

@@ -9,6 +9,8 @@
 #include "SessionEnvironment.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
+#include "PaintedWindows.h"
+#include "RecordedPicture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -223,13 +225,46 @@ TEST_F(SessionRecording, EncoderThatCannotOpenFailsWithoutReport) {
     EXPECT_TRUE(finished().empty());
 }
 
+// drawtext's own rendering of a text read from a file (nothing escaped,
+// nothing expanded) on a flat ground: how the recorded text must look.
+test::RgbFrame referenceText(const QString& dir, const QString& name, const QString& text, unsigned ground,
+                             QSize size, QPoint at) {
+    QFile file(dir + "/" + name + ".txt");
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        return {};
+    file.close();
+    const QString out = dir + "/" + name + ".mkv";
+    const QString filter =
+        QString("drawtext=fontfile=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc:textfile=%1:expansion=none:"
+                "fontcolor=#999999@0.9:fontsize=28:x=%2:y=%3")
+            .arg(file.fileName()).arg(at.x()).arg(at.y());
+    const int code = test::runProgram(
+        "ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                   QString("color=c=0x%1:size=%2x%3:rate=1").arg(ground, 6, 16, QLatin1Char('0')).arg(size.width())
+                       .arg(size.height()),
+                   "-vf", filter, "-frames:v", "1", "-c:v", "ffv1", out});
+    return code == 0 ? test::decodedFrame(out, 0) : test::RgbFrame{};
+}
+
 TEST_F(SessionRecording, WatermarkTextIsDrawnLiterally) {
+    // A flat ground under the text, above the moving test picture.
+    constexpr unsigned kGround = 0x304060;
+    const QRect strip(0, 330, 640, 150);
+    test::PaintedWindows ground(environment->display.name());
+    ground.show(0, kGround, strip);
+    const QString text = QString::fromUtf8("it's 10:30 \\ [in] [out];drawbox %{pts} 水印");
     changeSettings(*session, [&](SessionSettings& s) {
         s.waterMarkType = WaterMarkType::Text;
-        s.textWaterMark = QString::fromUtf8("it's 10:30 \\ [in] [out];drawbox %{pts} 水印");
+        s.textWaterMark = text;
         s.fileType = FileType::Mp4;
     });
+    // The filter finds its font beside the program, which is the current
+    // directory when the program runs.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QFile::link("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", dir + "/msyh.ttc"));
+    ASSERT_TRUE(QDir::setCurrent(dir));
     startInto(dir + "/water mark 'q' \"d\" 录像.mp4");
+    QDir::setCurrent(previous);
     ASSERT_EQ(session->state(), SessionState::Recording) << view.boxes.value(0).second.toStdString();
     spin(1000);
     const QString video = session->outputPath();
@@ -242,17 +277,25 @@ TEST_F(SessionRecording, WatermarkTextIsDrawnLiterally) {
     ASSERT_EQ(finished().size(), 1u);
     EXPECT_EQ(finished()[0].lastPath, video);
 
-    // The filter the input got is the capture request's escaped description
-    // for the whole 640 x 480 screen.
+    // Character for character where it belongs: 100 px from the left, its
+    // top 100 px above the bottom.  A character lost, added or changed
+    // moves or changes the glyphs after it.
+    const test::RgbFrame recorded = test::decodedFrame(video, 0.5);
+    ASSERT_FALSE(recorded.isNull());
+    const test::RgbFrame expected = referenceText(dir, "reference", text, kGround, {640, 480}, {100, 380});
+    ASSERT_FALSE(expected.isNull());
+    const QRect textArea(90, 370, 550, 50);
+    EXPECT_GT(test::psnr(recorded, expected, textArea), 30.0);
+    const test::RgbFrame other = referenceText(dir, "other", QString(text).remove('\\'), kGround, {640, 480}, {100, 380});
+    ASSERT_FALSE(other.isNull());
+    EXPECT_LT(test::psnr(recorded, other, textArea), 25.0) << "the comparison cannot tell one character";
+
+    // The log names the filter in UTF-8: the text may hold any character.
     QFile log(runLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray logged = log.readAll();
-    const QString description =
-        textWatermarkFilter(session->settings().textWaterMark, QRect(0, 0, 640, 480));
-    EXPECT_TRUE(description.endsWith(":x=100:y=380")) << description.toStdString();
-    // The whole line in UTF-8, label included: the text may hold any character.
-    const QByteArray line = QByteArray("[info] ") + QByteArray("水印: ") + description.toUtf8() + "\n";
-    EXPECT_TRUE(logged.contains(line)) << logged.right(600).toStdString();
+    EXPECT_TRUE(logged.contains(QByteArray("[info] ") + QByteArray("水印: ") + "drawtext=")) << logged.right(600).toStdString();
+    EXPECT_TRUE(logged.contains(QByteArray("水印'")));
     EXPECT_FALSE(logged.contains(gbkText("水印: ")));
 }
 
