@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -490,6 +492,41 @@ TEST_F(HostileInputs, SoundServerDyingKeepsThePicturesAndTheLogShort) {
     EXPECT_LT(log.count("read audio stream failed"), 10) << "repeats were written one by one";
     // The line ends with FFmpeg's reason, then the count of repeats.
     EXPECT_TRUE(QString::fromUtf8(log).contains(QRegularExpression("read audio stream failed: [^\\n]+ \\(repeated ")));
+}
+
+// A suspended sink keeps its monitor open and sends nothing: the run records
+// pictures without sound, says so, and ends when asked, however it is asked.
+TEST_F(HostileInputs, SuspendedSoundSourceRecordsPicturesAndObeysStopAndSignal) {
+    SoundServer sound(false);
+    sound.setSourceSuspended(sound.monitorSource(), true);
+    for (const char* how : {"stop", "signal"}) {
+        SCOPED_TRACE(how);
+        const QString id = QString("suspended-") + how;
+        ProgramCopy recorder(id, sockets);
+        recorder.setVariable("PULSE_SERVER", sound.serverString());
+        const QString video = videos + "/" + id + ".mkv";
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        recorder.start({"-filePath", video, "-instanceId", id, "-audioDev", QString::fromUtf8("声卡(电脑播放的声音)")});
+        ASSERT_TRUE(recorder.waitForLog(gbk("音频设备无效"), 20000)) << "the start was held up";
+        EXPECT_LT(sinceStart.elapsed(), 10000 * kSlowdown);
+        QThread::sleep(3);
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
+        if (QByteArray(how) == "stop") {
+            ProgramCopy stopper("stopper-" + id, sockets);
+            EXPECT_EQ(stopper.run({"-stop", "-instanceId", id}), 0);
+        } else {
+            recorder.signal(SIGTERM);
+        }
+        ASSERT_TRUE(recorder.waitForExit(30000));
+        EXPECT_LT(sinceAsked.elapsed(), 5000 * kSlowdown) << "the end was held up";
+        EXPECT_EQ(recorder.exitCode(), 0);
+        EXPECT_TRUE(QString::fromUtf8(recorder.standardError())
+                        .contains(QString::fromUtf8("音频设备无效，当前录制的视频将不会录制声音。")));
+        expectFinished(video, 2.0);
+        EXPECT_EQ(probeMedia(video).audioCodec, "") << "sound from a source that sent none";
+    }
 }
 
 TEST_F(HostileInputs, DisplayDyingFinishesTheFileAndFailsTheRun) {

@@ -265,5 +265,36 @@ TEST(LongBlockSink, LoopbackPassesTheTestAndTheRecordingGetsItsSound) {
     EXPECT_GT(test::meanVolumeDb(file), -35.0) << "the tone must be in the file";
 }
 
+// A suspended sink (what a sound server does while another program holds
+// the card) keeps its monitor open and sends nothing at all.
+TEST(SuspendedSink, MonitorFailsTheTestInTimeAndAStoppedReadEndsAtOnce) {
+    test::SoundServer sound(false);
+    sound.exportToEnvironment();
+    sound.setSourceSuspended(sound.monitorSource(), true);
+    using Clock = std::chrono::steady_clock;
+
+    auto tester = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(tester->open("dshow", "audio=virtual-audio-capturer"), 0);
+    auto start = Clock::now();
+    EXPECT_FALSE(tester->probe());
+    EXPECT_LT(Clock::now() - start, 1500ms) << "the test outlived its bound";
+    start = Clock::now();
+    tester.reset();
+    EXPECT_LT(Clock::now() - start, 500ms) << "dropping the tester waited on the device";
+
+    // A recording that reads it: the stop is obeyed although no read returns.
+    auto capture = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(capture->open("dshow", "audio=" + sound.monitorSource().toUtf8()), 0);
+    capture->start();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(capture->queuedChunks(), 0u) << "a suspended source delivered sound";
+    start = Clock::now();
+    capture->stopRequested = true;
+    capture->join();
+    EXPECT_LT(Clock::now() - start, 1000ms) << "the stop waited on the device";
+    EXPECT_FALSE(capture->started());
+    sound.setSourceSuspended(sound.monitorSource(), false);
+}
+
 }  // namespace
 }  // namespace tavrisk
