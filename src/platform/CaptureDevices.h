@@ -75,9 +75,4 @@ QList<QByteArray> standInCameraNames();
 // The camera's user-visible name for a device node, empty when unknown.
 QByteArray cameraName(const QByteArray& devicePath);
 
-enum class ElevationResult { Started, Refused, Unavailable };
-// Starts program with the parameter text under administrator rights; does
-// not wait for it.
-ElevationResult startElevated(const QString& program, const QString& parameters);
-
 }  // namespace tavrisk

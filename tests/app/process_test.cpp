@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QImage>
+#include <QTextCodec>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -492,6 +493,27 @@ TEST_F(HostileInputs, SoundServerDyingKeepsThePicturesAndTheLogShort) {
     EXPECT_LT(log.count("read audio stream failed"), 10) << "repeats were written one by one";
     // The line ends with FFmpeg's reason, then the count of repeats.
     EXPECT_TRUE(QString::fromUtf8(log).contains(QRegularExpression("read audio stream failed: [^\\n]+ \\(repeated ")));
+}
+
+// A screen that cannot be read is explained in this system's terms: which
+// display, and what to check.
+TEST_F(HostileInputs, UnreachableScreenIsExplainedWithTheDisplayItNames) {
+    ProgramCopy recorder("recorder-nodisplay", sockets);
+    recorder.setVariable("DISPLAY", ":9999");  // no server there
+    const QString video = videos + "/nodisplay.mkv";
+    recorder.start({"-filePath", video, "-instanceId", "nodisplay"});
+    ASSERT_TRUE(recorder.waitForExit(30000));
+    EXPECT_EQ(recorder.exitCode(), 1);
+    const QString err = QString::fromUtf8(recorder.standardError());
+    EXPECT_TRUE(err.contains(QString::fromUtf8("无法读取屏幕: 无法读取 X 显示 :9999 的画面"))) << err.toStdString();
+    EXPECT_TRUE(err.contains("DISPLAY")) << err.toStdString();
+    const QString log = QTextCodec::codecForName("GBK")->toUnicode(recorder.log());
+    EXPECT_TRUE(log.contains(QString::fromUtf8("屏幕输入无法打开: x11grab :9999"))) << log.toStdString();
+    for (const char* windowsName : {"管理员", "注册", "UScreenCapture", "dshow", "regsvr32", "gdigrab"}) {
+        EXPECT_FALSE(err.contains(QString::fromUtf8(windowsName))) << windowsName;
+        EXPECT_FALSE(log.contains(QString::fromUtf8(windowsName))) << windowsName;
+    }
+    EXPECT_FALSE(QFileInfo::exists(video));
 }
 
 // A suspended sink keeps its monitor open and sends nothing: the run records
