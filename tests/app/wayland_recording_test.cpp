@@ -118,6 +118,39 @@ TEST_F(WaylandRecording, SecondCommandLineRunReusesTheTokenAndAsksNobody) {
     EXPECT_FALSE(storedToken(*recorder).isEmpty());
 }
 
+// A stored token the portal will not take, or no longer knows, must not fail
+// this run or the next: the user is asked again and the new token is kept.
+TEST_F(WaylandRecording, StoredTokenThePortalRefusesOrForgotIsReplaced) {
+    struct Case {
+        const char* id;
+        const char* token;
+        bool refused;  // the portal rejects it outright (not a UUID)
+    };
+    const Case cases[] = {
+        {"garbage", "not a token at all", true},
+        {"unknown", "0b1d5a8e-3f0c-4d2a-9a57-6c1c7e0b9f11", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto recorder = program(QString("recorder-") + c.id, *desktop_);
+        ASSERT_TRUE(QDir().mkpath(recorder->dataDirectory()));
+        QFile settings(recorder->dataDirectory() + "SRConfig.json");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(QByteArray("{\"screenCastToken\": \"") + c.token + "\"}");
+        settings.close();
+        const int asked = desktop_->chooserCalls();
+        record(*recorder, c.id, {"-videoFrameRate", "10"}, 2);
+        EXPECT_EQ(recorder->exitCode(), 0) << recorder->standardError().toStdString();
+        EXPECT_TRUE(probeMedia(videos + "/" + c.id + ".mkv").ok);
+        EXPECT_EQ(desktop_->chooserCalls(), asked + 1) << "the user was not asked again";
+        const QString kept = storedToken(*recorder);
+        EXPECT_FALSE(kept.isEmpty()) << "no new token kept";
+        EXPECT_NE(kept, QString(c.token));
+        EXPECT_EQ(recorder->log().contains("refused the stored restore token"), c.refused)
+            << recorder->log().toStdString();
+    }
+}
+
 TEST_F(WaylandRecording, RefusedRequestTellsTheUserAndWritesNoFile) {
     desktop_->setChooserRefuses(true);
     auto recorder = program("recorder-refused", *desktop_);
