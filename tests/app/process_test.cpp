@@ -516,6 +516,31 @@ TEST_F(HostileInputs, UnreachableScreenIsExplainedWithTheDisplayItNames) {
     EXPECT_FALSE(QFileInfo::exists(video));
 }
 
+// On a headless machine the null sink renders in blocks of up to two seconds,
+// so the first sound comes late: the recording still starts when asked, and
+// its file is as long as one without sound.
+TEST_F(HostileInputs, SoundThatComesLateDoesNotShortenTheRecording) {
+    SoundServer sound(false);
+    double seconds[2] = {0, 0};
+    for (const bool withSound : {false, true}) {
+        SCOPED_TRACE(withSound ? "with sound" : "without sound");
+        const QString id = withSound ? "late-sound" : "no-sound";
+        ProgramCopy recorder(id, sockets);
+        recorder.setVariable("PULSE_SERVER", sound.serverString());
+        const QString video = videos + "/" + id + ".mkv";
+        QStringList arguments{"-filePath", video, "-videoFrameRate", "10"};
+        if (withSound)
+            arguments << "-audioDev" << QString::fromUtf8("声卡(电脑播放的声音)");
+        recordFor(recorder, id, arguments, 4);
+        const MediaInfo info = probeMedia(video);
+        ASSERT_TRUE(info.ok);
+        EXPECT_EQ(info.audioCodec, withSound ? "aac" : "");
+        seconds[withSound] = info.durationSec;
+    }
+    EXPECT_GT(seconds[true], seconds[false] - 0.5 * kSlowdown)
+        << "with sound " << seconds[true] << " s, without " << seconds[false] << " s";
+}
+
 // A suspended sink keeps its monitor open and sends nothing: the run records
 // pictures without sound, says so, and ends when asked, however it is asked.
 TEST_F(HostileInputs, SuspendedSoundSourceRecordsPicturesAndObeysStopAndSignal) {

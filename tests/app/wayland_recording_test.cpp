@@ -160,7 +160,10 @@ TEST_F(WaylandRecording, RefusedRequestTellsTheUserAndWritesNoFile) {
     desktop_->setChooserRefuses(false);
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1) << "the run did not end";
-    EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("视频设备注册失败"))) << err.toStdString();
+    // Said in this system's terms: the portal's screen cast, and what to check.
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("无法读取屏幕: 无法通过桌面门户")))
+        << err.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(err).contains(QString::fromUtf8("注册"))) << err.toStdString();
     // One question, not one per screen input tried.
     EXPECT_EQ(desktop_->chooserCalls(), asked + 1);
     EXPECT_TRUE(QDir(videos).entryList(QDir::Files).isEmpty()) << "a file was written";
@@ -290,7 +293,7 @@ TEST(WaylandStart, CommandLineRunsNeverAbortForWantOfADisplay) {
         const QString video = QString("%1/none%2.mkv").arg(videos).arg(n);
         const int code = program.run({"-filePath", video, "-instanceId", QString("none%1").arg(n)}, nullptr, &err);
         EXPECT_GT(code, 0) << "ended by a signal or hung: " << err.toStdString();
-        EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("视频设备注册失败"))) << err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("无法读取屏幕: "))) << err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(video));
         ++n;
     }
