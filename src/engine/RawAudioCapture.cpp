@@ -231,6 +231,7 @@ void RawAudioCapture::joinProbe() {
 // The thread body holds no owner of this worker: the last owner's release
 // joins it and never runs on the thread it joins.
 void RawAudioCapture::start() {
+    impl_->loopEnded = false;
     runThread_.start("audio-capture", [this] { run(); });
 }
 
@@ -334,7 +335,7 @@ bool RawAudioCapture::probe() {
             logLine(kErr, "audio source is suspended and delivers nothing");
     }
     if (!delivered)
-        logLine(kErr, "audio device sent nothing in time for its test");
+        logLine(kErr, "audio device failed its test");
     // What the test still reads is broken off, so that nothing waits on it.
     if (answered)
         joinProbe();
@@ -345,10 +346,8 @@ bool RawAudioCapture::probe() {
 }
 
 void RawAudioCapture::run() {
-    Impl& d = *impl_;
-    d.loopEnded = false;
     capture();
-    d.loopEnded = true;
+    impl_->loopEnded = true;
     flagsChanged->notify();
 }
 

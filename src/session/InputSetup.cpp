@@ -95,7 +95,8 @@ AudioOpening openAudioInput(const SessionSettings& settings) {
     if (result.input->open("dshow", device) == 0)
         return result;
     result.failed = true;
-    logLine(kError, "声音设备通过了测试，但无法为录制打开: ", device);
+    const CaptureInput real = resolveCaptureInput("dshow", device);
+    logLine(kError, "声音设备通过了测试，但无法为录制打开: ", real.format, " ", real.device);
     return result;
 }
 
