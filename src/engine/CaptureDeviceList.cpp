@@ -12,17 +12,12 @@ extern "C" {
 #include <libavdevice/avdevice.h>
 }
 
-#include <QDir>
-#include <QFileInfo>
 #include <chrono>
 #include <mutex>
 #include <thread>
 
 namespace tavrisk {
 namespace {
-
-constexpr const char* kScreenFile = "UScreenCapture.ax";
-constexpr const char* kLoopbackFile = "audio_sniffer.dll";
 
 // One entry of the sound list: what is shown, and the name stored and opened.
 struct AudioEntry {
@@ -100,8 +95,6 @@ bool canOpen(const QByteArray& format, const QByteArray& device, int keepOpenMs)
     return true;
 }
 
-QString besideProgram(const char* fileName) { return QFileInfo(QString::fromUtf8(fileName)).absoluteFilePath(); }
-bool fileBesideProgram(const char* fileName) { return QFileInfo::exists(QString::fromUtf8(fileName)); }
 
 }  // namespace
 
@@ -157,8 +150,8 @@ bool listVideoDevices() {
         lists().cameras = cameras;
     }
     // The screen is always there as a device; whether it opens is the question.
-    if (!canOpen("dshow", "video=UScreenCapture", 0)) {
-        logLine(kInfo, "UScreenCapture已经注册,但是无效");
+    if (!canOpen(kScreenInput.format, kScreenInput.device, 0)) {
+        logLine(kInfo, "屏幕输入无法打开: ", captureInputName(kScreenInput));
         return false;
     }
     return true;
@@ -172,59 +165,30 @@ bool listAudioDevices() {
         lists().audio = audioEntries(found.sources);
     }
     if (found.loopback.isEmpty()) {
-        logLine(kInfo, "virtual-audio-capturer还没有被注册");
+        logLine(kInfo, found.serverAnswered ? "声音服务器没有默认输出的监听源" : "声音服务器没有应答");
         return false;
     }
-    if (!canOpen("dshow", "audio=virtual-audio-capturer", loopbackWarmUpMs())) {
-        logLine(kInfo, "virtual-audio-capturer已经注册,但是无效");
+    if (!canOpen(kLoopbackInput.format, kLoopbackInput.device, loopbackWarmUpMs())) {
+        logLine(kInfo, "声卡的监听源无法打开: ", captureInputName(kLoopbackInput));
         return false;
     }
     return true;
 }
 
-bool registerDevices() {
+QByteArray captureInputName(const CaptureInputName& input) {
+    const CaptureInput resolved = resolveCaptureInput(input.format, input.device);
+    return resolved.format + " " + resolved.device;
+}
+
+bool checkDevices() {
     const bool screenOk = listVideoDevices();
     const bool audioOk = listAudioDevices();
-    if (screenOk && audioOk)
-        return true;
-    QString parameters = " /s";
-    bool screenFileUsable = screenOk;
-    if (!screenOk && fileBesideProgram(kScreenFile)) {
-        parameters += " \"" + besideProgram(kScreenFile) + "\"";
-        screenFileUsable = true;
-    }
-    if (!audioOk) {
-        if (!screenFileUsable && !fileBesideProgram(kLoopbackFile))
-            return false;
-        parameters += " \"" + besideProgram(kLoopbackFile) + "\"";
-        return runElevated(parameters) && screenFileUsable;
-    }
-    return screenFileUsable && runElevated(parameters);
-}
-
-bool registerScreenDevice(bool force) {
-    if (!force && listVideoDevices())
-        return true;
-    if (!fileBesideProgram(kScreenFile)) {
-        logLine(kErr, "UScreenCapture.ax文件不存在");
-        return false;
-    }
-    return runElevated("/s \"" + besideProgram(kScreenFile) + "\"");
-}
-
-bool registerAudioDevice(bool force) {
-    if (!force && listAudioDevices())
-        return true;
-    if (!fileBesideProgram(kLoopbackFile)) {
-        logLine(kErr, kLoopbackFile, " 文件不存在");
-        return false;
-    }
-    return runElevated("/s \"" + besideProgram(kLoopbackFile) + "\"");
+    return screenOk && audioOk;
 }
 
 BackgroundDeviceCheck::BackgroundDeviceCheck(std::function<void(bool)> done) {
     auto check = [done = std::move(done)] {
-        const bool ok = registerDevices();
+        const bool ok = checkDevices();
         if (done)
             done(ok);
     };
@@ -234,19 +198,5 @@ BackgroundDeviceCheck::BackgroundDeviceCheck(std::function<void(bool)> done) {
 }
 
 BackgroundDeviceCheck::~BackgroundDeviceCheck() { thread_.join(); }
-
-bool runElevated(const QString& parameters) {
-    switch (startElevated("regsvr32", parameters)) {
-    case ElevationResult::Started:
-        return true;
-    case ElevationResult::Refused:
-        logLine(kWarring, "提升管理员权限被用户拒绝");
-        return false;
-    case ElevationResult::Unavailable:
-        break;
-    }
-    // Nothing was started, so nothing was registered.
-    return false;
-}
 
 }  // namespace tavrisk

@@ -1,6 +1,6 @@
 // The capture devices offered to the user, listed once at start-up, and the
-// check (and registration, where the system needs one) of the screen and
-// sound-loopback devices.
+// check of the screen and sound-loopback devices.  This system's capture
+// devices need no registration: an input that does not open is reported.
 #pragma once
 
 #include "engine/WorkerThread.h"
@@ -39,15 +39,25 @@ bool listVideoDevices();
 // Lists the sound sources; true when the loopback device opens.
 bool listAudioDevices();
 
-bool registerDevices();
-bool registerScreenDevice(bool force);
-bool registerAudioDevice(bool force);
-bool runElevated(const QString& parameters);
+// Lists both; true when the screen and the loopback both open.
+bool checkDevices();
+
+// An input by the program's own format and device names.
+struct CaptureInputName {
+    const char* format;
+    const char* device;
+};
+inline constexpr CaptureInputName kScreenInput{"dshow", "video=UScreenCapture"};
+inline constexpr CaptureInputName kDesktopInput{"gdigrab", "desktop"};
+inline constexpr CaptureInputName kLoopbackInput{"dshow", "audio=virtual-audio-capturer"};
+// What the input is on this system, as the run log names it: FFmpeg's
+// format and device ("x11grab :0", "pulse @DEFAULT_MONITOR@").
+QByteArray captureInputName(const CaptureInputName& input);
 
 // The listing rules on their own: names that pass into each list.
 bool isExcludedVideoDevice(const QByteArray& name);
 
-// The start-up check (registerDevices) on its own thread, so that nothing on
+// The start-up check (checkDevices) on its own thread, so that nothing on
 // the way to the first recorded frame waits for it; done gets its result on
 // that thread.  The destructor waits for the check to end.
 class BackgroundDeviceCheck {

@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iostream>
 #include <mutex>
 
 namespace tavrisk {
@@ -81,6 +82,19 @@ bool CastScreenSource::refusedJustNow() {
     return at >= 0 && steadyMs() - at < std::chrono::milliseconds(kRefusalMemory).count();
 }
 
+namespace {
+
+// Said once per cast, in the run log and to whoever started the program.
+void warnOfZeroPictures() {
+    logLine(kWarning, "screen cast: every picture so far is all zero (black); the compositor may be unable to "
+                      "copy the screen, for example without a GPU");
+    std::cerr << "tavrisk: " << "警告: 屏幕共享送来的画面全是零(全黑)，录下的视频将是黑的。"
+              << "合成器在没有显卡加速时常会这样；请检查显卡驱动，或改用 X11 会话录制。"
+              << "如果屏幕本来就是全黑的，可以忽略此提示。" << std::endl;
+}
+
+}  // namespace
+
 std::unique_ptr<CastScreenSource> CastScreenSource::open(const CaptureRegion& region, int frameRate) {
     logScreenInputChoice();
     if (refusedJustNow()) {
@@ -89,6 +103,9 @@ std::unique_ptr<CastScreenSource> CastScreenSource::open(const CaptureRegion& re
     }
     const QPoint centre(region.x + region.width / 2, region.y + region.height / 2);
     ScreenCast::Opening opening = ScreenCast::open(centre);
+    if (!opening.tokenDropped.isEmpty())
+        logLine(kNotice, "screen cast: the portal refused the stored restore token (", opening.tokenDropped,
+                "); dropped it and asked again without one");
     if (!opening.cast) {
         if (opening.failure == ScreenCast::Failure::Refused)
             refusedAtMs = steadyMs();
@@ -168,6 +185,8 @@ int CastScreenSource::read(AVFrame* picture) {
     CastPicture cast;
     switch (cast_->nextPicture(frameInterval_, &cast)) {
     case ScreenCast::Wait::Picture:
+        if (zeroPictures_.warnAfter(cast.pixels.get(), cast.width * 4, cast.height, cast.stride))
+            warnOfZeroPictures();
         return deliver(picture, std::move(cast.pixels), cast.width, cast.height, cast.stride,
                        pixelFormatOf(cast.layout));
     case ScreenCast::Wait::Nothing:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/ScreenSource.h"
+#include "engine/ZeroPictureWatch.h"
 
 #include <QRect>
 
@@ -45,6 +46,7 @@ private:
     std::chrono::steady_clock::time_point openedAt_;
     bool delivered_ = false;
     bool lossLogged_ = false;
+    ZeroPictureWatch zeroPictures_;
 };
 
 // The desktop rectangle `region` in the pixels of a monitor's stream: the

@@ -3,10 +3,13 @@
 #include "platform/CaptureDevices.h"
 #include "platform/ConnectionOpening.h"
 
+#include <QCoreApplication>
+
 extern "C" {
 #include <libavdevice/avdevice.h>
 }
 
+#include <atomic>
 #include <mutex>
 
 namespace tavrisk {
@@ -20,12 +23,12 @@ void ensureDevicesRegistered() {
 }
 
 int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QByteArray& device,
-                     AVDictionary** options, bool* sinkMonitor, const AVIOInterruptCB* interrupt) {
+                     AVDictionary** options, OpenedInput* opened, const AVIOInterruptCB* interrupt) {
     ensureDevicesRegistered();
     input.reset();
     const CaptureInput resolved = resolveCaptureInput(format, device);
-    if (sinkMonitor)
-        *sinkMonitor = resolved.sinkMonitor;
+    OpenedInput facts;
+    facts.sinkMonitor = resolved.sinkMonitor;
     const AVInputFormat* inputFormat = av_find_input_format(resolved.format.constData());
     if (!inputFormat)
         return AVERROR_DEMUXER_NOT_FOUND;
@@ -40,6 +43,13 @@ int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QBy
         options = &local.dict;
     if (resolved.format == "pulse" && !av_dict_get(*options, "fragment_size", nullptr, 0))
         av_dict_set(options, "fragment_size", "3840", 0);
+    if (resolved.format == "pulse") {
+        // A name of its own, so that this very stream can be found again.
+        static std::atomic<unsigned> serial{0};
+        facts.soundStream = "tavrisk record " + QByteArray::number(QCoreApplication::applicationPid()) + "." +
+                            QByteArray::number(++serial);
+        av_dict_set(options, "stream_name", facts.soundStream.constData(), 0);
+    }
     AVFormatContext* context = avformat_alloc_context();
     if (!context)
         return AVERROR(ENOMEM);
@@ -54,6 +64,8 @@ int openCaptureInput(InputContextPtr& input, const QByteArray& format, const QBy
     if (result < 0)
         return result;
     input.reset(context);
+    if (opened)
+        *opened = facts;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/InputDevice.h"
+#include "platform/CaptureDevices.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -31,6 +32,14 @@ AudioFormat formatOf(const AVCodecContext& decoder) {
 }
 
 constexpr auto kProbeLimit = std::chrono::milliseconds(600);
+// How long a stop lets the capture loop finish the read it is in before the
+// read is broken off.
+constexpr auto kStopGrace = std::chrono::milliseconds(100);
+
+std::int64_t realNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 // A device that fails for longer than this has its time filled with silence.
 constexpr std::int64_t kSilenceAfterNs = 100'000'000;
@@ -65,7 +74,13 @@ struct RawAudioCapture::Impl {
     InputContextPtr input;
     CodecContextPtr decoder;
     int streamIndex = -1;
-    bool sinkMonitor = false;  // set by open, read by probe on the same thread
+    OpenedInput opened;  // set by open, read by the controller's thread
+    // Breaks off the device's reads: for good (a stop), or past a deadline
+    // (the probe's, real steady time, 0 for none).  Inputs that heed no
+    // interrupt are broken off at the sound server instead.
+    std::atomic<bool> cutOff{false};
+    std::atomic<std::int64_t> readDeadlineNs{0};
+    std::atomic<bool> loopEnded{false};
     AudioChunkQueue queue;
     std::future<bool> probeResult;
     std::atomic<std::int64_t> baseTime{0};
@@ -94,6 +109,10 @@ struct RawAudioCapture::Impl {
         decoder.reset();
         input.reset();
         streamIndex = -1;
+    }
+    bool pastDeadline() const {
+        const std::int64_t deadline = readDeadlineNs.load();
+        return deadline != 0 && realNowNs() >= deadline;
     }
     std::int64_t nextTimestamp() {
         const std::int64_t now = steadyNowNs();
@@ -152,6 +171,15 @@ struct RawAudioCapture::Impl {
             coveredUntil += std::int64_t(samples) * kNsPerSecond / format.sampleRate;
         }
     }
+    // A source whose first sound comes late (the monitor of a sink that still
+    // renders a long block) would start the recording only then: the
+    // encoder takes sound first.  Silence from the recording's start up to
+    // where that sound begins keeps the first pictures.
+    void leadIn(std::int64_t soundBegins, const AudioFormat& format) {
+        fillingSilence = true;  // expected, not worth a notice
+        fillSilence(soundBegins, format);
+        fillingSilence = false;
+    }
     void heard(std::int64_t now) {
         coveredUntil = now;
         fillingSilence = false;
@@ -172,7 +200,27 @@ RawAudioCapture::RawAudioCapture() : impl_(std::make_unique<Impl>()) {}
 
 RawAudioCapture::~RawAudioCapture() {
     join();
-    joinProbe();
+    cutOffProbe();
+    // Closed while this object is whole: closing may still ask interrupted().
+    impl_->close();
+}
+
+int RawAudioCapture::interrupted(void* opaque) {
+    const auto* self = static_cast<const RawAudioCapture*>(opaque);
+    return self->stopRequested || self->impl_->cutOff || self->impl_->pastDeadline();
+}
+
+void RawAudioCapture::breakOffReads() {
+    impl_->cutOff = true;
+    if (!impl_->opened.soundStream.isEmpty())
+        endSoundStream(impl_->opened.soundStream);
+}
+
+void RawAudioCapture::cutOffProbe() {
+    std::lock_guard<std::mutex> guard(probeThreadLock_);
+    if (probeThread_.running() && !probeThread_.ended())
+        breakOffReads();
+    probeThread_.join();
 }
 
 void RawAudioCapture::joinProbe() {
@@ -183,6 +231,7 @@ void RawAudioCapture::joinProbe() {
 // The thread body holds no owner of this worker: the last owner's release
 // joins it and never runs on the thread it joins.
 void RawAudioCapture::start() {
+    impl_->loopEnded = false;
     runThread_.start("audio-capture", [this] { run(); });
 }
 
@@ -191,15 +240,23 @@ bool RawAudioCapture::started() const {
 }
 
 void RawAudioCapture::join() {
+    // A stopped loop ends after its current read; a read on a device that
+    // sends nothing (a suspended source) never returns by itself.
+    if (stopRequested && runThread_.started() &&
+        !flagsChanged->waitFor(kStopGrace, [this] { return impl_->loopEnded.load(); }))
+        breakOffReads();
     runThread_.join();
 }
 
 int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& deviceName) {
-    joinProbe();
+    cutOffProbe();
     Impl& d = *impl_;
     d.close();
     d.format = {};
-    const int opened = openCaptureInput(d.input, formatName, deviceName, nullptr, &d.sinkMonitor);
+    d.cutOff = false;
+    d.opened = {};
+    const AVIOInterruptCB interrupt{&RawAudioCapture::interrupted, this};
+    const int opened = openCaptureInput(d.input, formatName, deviceName, nullptr, &d.opened, &interrupt);
     if (opened < 0) {
         logLine(kErr, "couldn't open input audio stream", ffmpegError(opened));
         return -1;
@@ -238,11 +295,19 @@ int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& device
 }
 
 bool RawAudioCapture::probe() {
-    if (!impl_->input)
+    Impl& d = *impl_;
+    if (!d.input)
         return false;
-    joinProbe();
+    cutOffProbe();
+    // The sound server knows at once whether the source captures, and a
+    // null sink with no other client hands its monitor the first packet
+    // seconds later: no reason to wait for it.
+    const QByteArray& stream = d.opened.soundStream;
+    if (!stream.isEmpty() && soundStreamState(stream) == SoundStreamState::Running)
+        return true;
     auto promise = std::make_shared<std::promise<bool>>();
-    impl_->probeResult = promise->get_future();
+    d.probeResult = promise->get_future();
+    d.readDeadlineNs = realNowNs() + std::chrono::nanoseconds(kProbeLimit).count();
     {
         std::lock_guard<std::mutex> guard(probeThreadLock_);
         probeThread_ = WorkerThread("audio-probe", [this, promise] {
@@ -257,19 +322,38 @@ bool RawAudioCapture::probe() {
             }
         });
     }
-    if (impl_->probeResult.wait_for(kProbeLimit) != std::future_status::ready) {
-        // A sink that renders in long blocks (a null sink with no other
-        // client) hands its monitor the first packet only when the block
-        // ends, seconds later.  The source opened and nothing failed: it is
-        // working, just not yet.  Any other device that stays silent is not.
-        return impl_->sinkMonitor;
+    bool delivered = false;
+    const bool answered = d.probeResult.wait_for(kProbeLimit) == std::future_status::ready;
+    if (answered) {
+        delivered = d.probeResult.get();
+    } else if (!stream.isEmpty()) {
+        // Still capturing for us now (the server resumed the source late):
+        // working, just not yet.  A suspended source sends nothing at all.
+        const SoundStreamState state = soundStreamState(stream);
+        delivered = state == SoundStreamState::Running || (state == SoundStreamState::Unknown && d.opened.sinkMonitor);
+        if (state == SoundStreamState::Suspended)
+            logLine(kErr, "audio source is suspended and delivers nothing");
     }
-    return impl_->probeResult.get();
+    if (!delivered)
+        logLine(kErr, "audio device failed its test");
+    // What the test still reads is broken off, so that nothing waits on it.
+    if (answered)
+        joinProbe();
+    else
+        cutOffProbe();
+    d.readDeadlineNs = 0;
+    return delivered;
 }
 
 void RawAudioCapture::run() {
+    capture();
+    impl_->loopEnded = true;
+    flagsChanged->notify();
+}
+
+void RawAudioCapture::capture() {
     // A probe that outlasted its wait may still be reading the device.
-    joinProbe();
+    cutOffProbe();
     Impl& d = *impl_;
     if (!enabled)
         return;
@@ -282,9 +366,15 @@ void RawAudioCapture::run() {
     }
     const int channels = d.decoder->ch_layout.nb_channels;
     const AudioFormat format = audioFormat();
-    d.coveredUntil = 0;
+    // Known when the session set the clock's zero before starting the loop.
+    d.coveredUntil = d.timingStarted ? d.startTime.load() : 0;
+    bool awaitingFirstSound = d.coveredUntil != 0;
+    const int bytesPerSecond =
+        format.sampleRate * format.channels * av_get_bytes_per_sample(AVSampleFormat(format.sampleFormat));
     while (!stopRequested) {
         const int read = av_read_frame(d.input.get(), packet.get());
+        if (read < 0 && stopRequested)
+            break;
         if (read < 0) {
             logLine(kNotice, "read audio stream failed", ffmpegError(read));
             if (paused)
@@ -301,6 +391,11 @@ void RawAudioCapture::run() {
             av_packet_unref(packet.get());
             continue;
         }
+        if (awaitingFirstSound && bytesPerSecond > 0) {
+            const std::int64_t packetNs = std::int64_t(packet->size) * kNsPerSecond / bytesPerSecond;
+            d.leadIn(steadyNowNs() - packetNs, format);
+        }
+        awaitingFirstSound = false;
         const std::int64_t timestamp = d.nextTimestamp();
         const int sent = avcodec_send_packet(d.decoder.get(), packet.get());
         av_packet_unref(packet.get());

@@ -46,16 +46,19 @@ public:
 
     // 0 on success, -1 on a failure (logged).
     int open(const QByteArray& formatName, const QByteArray& deviceName);
-    // True when the device delivered its stream information and one packet
-    // within 600 ms, or, for a sink's monitor, when nothing failed in that
-    // time.  The test runs on the thread "audio-probe", owned here: one that
-    // outlasts the wait is joined before the device is read, reopened or
-    // freed, so those wait for its packet.
+    // True when the sound server says the source captures, or when the
+    // device delivered its stream information and one packet within 600 ms.
+    // The test reads on the thread "audio-probe", owned here; a read still
+    // waiting at the deadline is broken off and joined, so the call returns
+    // within about 600 ms and the object is only good for dropping after a
+    // failed test.
     bool probe();
     void run();
     // Life: open -> probe -> start (run on the thread "audio-capture", owned
     // here) -> stopRequested -> join, by whoever stops it.  The destructor
     // joins as well, so set stopRequested before the last owner lets go.
+    // join() after stopRequested returns promptly even when the device sends
+    // nothing: a read that does not end by itself is broken off.
     void start();
     void join();
     bool started() const;  // its thread was started and not yet joined
@@ -94,6 +97,11 @@ private:
     std::mutex probeThreadLock_;
     WorkerThread probeThread_;
     void joinProbe();
+    void cutOffProbe();
+    void breakOffReads();
+    void capture();
+    // FFmpeg's interrupt callback: a stop, a cut-off or the probe's deadline.
+    static int interrupted(void* opaque);
 };
 
 }  // namespace tavrisk

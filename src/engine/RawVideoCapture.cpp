@@ -9,6 +9,7 @@
 #include "engine/RegionClamp.h"
 #include "engine/ThreadMessageHook.h"
 #include "engine/VideoFrameQueue.h"
+#include "platform/CaptureDevices.h"
 #include "platform/Clock.h"
 
 extern "C" {
@@ -185,7 +186,9 @@ int RawVideoCapture::open(const QByteArray& formatName, const QByteArray& device
     d.sourceCoversRegion = d.source->coversRegionOnly();
     d.frameRate = frameRate;
     d.wholeFrame = d.region.width == d.inputWidth && d.region.height == d.inputHeight;
-    logLine(kInfo, "设备类型: ", formatName, " 设备名: ", deviceName);
+    // The input as this system knows it, not the program's own name for it.
+    const CaptureInput real = resolveCaptureInput(formatName, deviceName);
+    logLine(kInfo, "设备类型: ", real.format, " 设备名: ", real.device);
     logLine(kInfoUpper, "AVCodecContext的宽: ", d.inputWidth, " 高: ", d.inputHeight, " 格式: ",
             int(d.sourceFormat.pixelFormat));
     logLine(kInfo, "录屏的宽: ", d.region.width, " 高: ", d.region.height, " x的坐标: ", d.region.x,

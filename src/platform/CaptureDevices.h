@@ -48,6 +48,19 @@ struct SoundSources {
 // Asks the sound server (at most a couple of seconds when it hangs).
 SoundSources listSoundSources();
 
+// One of this process's own recording streams at the sound server, found by
+// the stream name it was opened under.
+enum class SoundStreamState {
+    Unknown,    // no server, no such stream, or a state that tells nothing
+    Running,    // its source captures: data comes, though maybe in long blocks
+    Suspended,  // its source is suspended and sends nothing until resumed
+};
+// Ask the sound server (at most a couple of seconds when it hangs).
+SoundStreamState soundStreamState(const QByteArray& streamName);
+// Has the server end the stream: a read that waits on it returns an error.
+// False when the stream was not found or the server did not answer.
+bool endSoundStream(const QByteArray& streamName);
+
 // How long the loopback must be held open at the device check before it
 // delivers reliably; 0 where it needs no warm-up.
 int loopbackWarmUpMs();
@@ -61,10 +74,5 @@ QList<QByteArray> standInCameraNames();
 
 // The camera's user-visible name for a device node, empty when unknown.
 QByteArray cameraName(const QByteArray& devicePath);
-
-enum class ElevationResult { Started, Refused, Unavailable };
-// Starts program with the parameter text under administrator rights; does
-// not wait for it.
-ElevationResult startElevated(const QString& program, const QString& parameters);
 
 }  // namespace tavrisk

@@ -45,6 +45,10 @@ private:
 
 // Renames `from` to `to` unless `to` exists (EEXIST then); 0 or errno.
 int renameWithoutReplacing(const QString& from, const QString& to);
+// Renames `from` to `to`, replacing whatever entry `to` is (a symbolic link
+// there is replaced, not followed); only for a replacement the user asked
+// for.  0 or errno.
+int renameReplacing(const QString& from, const QString& to);
 // Makes a rename in `folder` survive a crash; 0 or errno.
 int syncFolder(const QString& folder);
 // True when anything has the name, a dangling symbolic link included.

@@ -56,6 +56,9 @@ public:
         std::unique_ptr<ScreenCast> cast;
         Failure failure = Failure::Unavailable;
         QString detail;  // for the run log
+        // Why the stored restore token was dropped (the portal would not take
+        // it and was asked again without one); empty when it was not.
+        QString tokenDropped;
     };
     // Asks the portal for the monitors (the user is asked unless the restore
     // token still holds), then connects to the stream of the monitor that

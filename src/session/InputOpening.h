@@ -25,14 +25,12 @@ struct VideoOpening {
     enum class Outcome { Opened, DeviceFailed, FilterFailed };
     Outcome outcome = Outcome::DeviceFailed;
     std::shared_ptr<RawVideoCapture> input;  // also kept on failure, as before
-    bool deviceRegistered = false;           // DeviceFailed: the re-registration worked
     bool fellBack = false;                   // the second screen input took over
 };
 
 struct AudioOpening {
     bool enabled = false;  // a sound device is chosen and it answered the test
     bool failed = false;   // it answered, but opening it for the recording failed
-    bool deviceRegistered = false;
     std::shared_ptr<RawAudioCapture> input;
 };
 

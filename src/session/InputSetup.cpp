@@ -8,6 +8,7 @@
 #include "engine/CaptureDeviceList.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
+#include "platform/CaptureDevices.h"
 #include "session/CaptureRequest.h"
 #include "session/InputOpening.h"
 #include "session/SessionView.h"
@@ -16,17 +17,27 @@ namespace tavrisk {
 
 namespace {
 
-struct ScreenInput {
-    QByteArray format;
-    QByteArray device;
-};
-const ScreenInput kScreenDevice{"dshow", "video=UScreenCapture"};
-const ScreenInput kDesktopGrabber{"gdigrab", "desktop"};
+using ScreenInput = CaptureInputName;
+const ScreenInput kScreenDevice = kScreenInput;
+const ScreenInput kDesktopGrabber = kDesktopInput;
 
 const char* const kNoSound = "不录制声音";
 const char* const kSoundCard = "声卡(电脑播放的声音)";
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// What the user can do about a screen that cannot be read, by what reads it
+// on this system.
+QString screenFailureText() {
+    const CaptureInput screen = resolveCaptureInput(kScreenDevice.format, kScreenDevice.device);
+    if (screen.format == kScreenCastFormat)
+        return text("无法通过桌面门户(xdg-desktop-portal)的屏幕共享读取屏幕画面，录制没有开始。\n"
+                    "请确认桌面门户及其后端正在运行，并在询问时允许共享屏幕，然后重新开始录制。");
+    return text("无法读取 X 显示 %1 的画面，录制没有开始。\n"
+                "请检查 DISPLAY 环境变量是否指向正在运行的显示，以及本程序是否有权访问它"
+                "(XAUTHORITY 或 xhost)，然后重新开始录制。")
+        .arg(QString::fromUtf8(screen.device));
+}
 
 }  // namespace
 
@@ -43,9 +54,9 @@ VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, 
     };
     if (openWith(first) != 0) {
         if (openWith(second) != 0) {
-            result.deviceRegistered = registerScreenDevice(true);
-            if (!result.deviceRegistered)
-                logLine(kError, "初始化视频设备失败后，注册视频设备失败。");
+            const QByteArray tried = captureInputName(first);
+            const QByteArray other = captureInputName(second);
+            logLine(kError, "屏幕输入无法打开: ", other == tried ? tried : tried + ", " + other);
             return result;
         }
         result.fellBack = true;
@@ -88,9 +99,8 @@ AudioOpening openAudioInput(const SessionSettings& settings) {
     if (result.input->open("dshow", device) == 0)
         return result;
     result.failed = true;
-    result.deviceRegistered = registerAudioDevice(true);
-    if (!result.deviceRegistered)
-        logLine(kError, "初始化音频失败后，注册音频设备失败");
+    const CaptureInput real = resolveCaptureInput("dshow", device);
+    logLine(kError, "声音设备通过了测试，但无法为录制打开: ", real.format, " ", real.device);
     return result;
 }
 
@@ -111,11 +121,8 @@ bool RecordingSession::applyVideoInput(VideoOpening opening, bool showMessages) 
         return true;
     case VideoOpening::Outcome::DeviceFailed:
         failStart();
-        if (showMessages && opening.deviceRegistered)
-            view.showInformation(text("设备注册成功"), text("视频设备初始化失败\n现已经重新注册成功，请重新开始录制。"));
-        else if (showMessages)
-            view.showInformation(text("管理员权限(仅一次)"),
-                                 text("由于未授予管理员权限，或者注册文件不存在，视频设备注册失败。"));
+        if (showMessages)
+            view.showInformation(text("无法读取屏幕"), screenFailureText());
         return false;
     case VideoOpening::Outcome::FilterFailed:
         if (showMessages)
@@ -145,10 +152,12 @@ bool RecordingSession::applyAudioInput(AudioOpening opening, bool showMessages) 
     if (!opening.failed)
         return true;
     failStart();
-    if (showMessages && opening.deviceRegistered)
-        view.showInformation(text("设备注册成功"), text("音频设备初始化失败\n现已经重新注册成功，请重新开始录制"));
-    else if (showMessages)
-        view.showInformation(text("管理员权限"), text("由于未授予管理员权限，或者注册文件不存在，音频设备注册失败"));
+    if (showMessages)
+        view.showInformation(text("无法打开声音设备"),
+                             text("声音设备“%1”刚才还能使用，现在却无法打开，录制没有开始。\n"
+                                  "请检查声音服务器(PulseAudio 或 PipeWire)是否仍在运行，"
+                                  "或在设置中选择其他声音设备，然后重新开始录制。")
+                                 .arg(dev));
     return false;
 }
 

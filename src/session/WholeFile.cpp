@@ -24,11 +24,10 @@ FileHandle createTemporary(const QString& path, QString* temporary, int* error) 
     return FileHandle();
 }
 
-}  // namespace
-
-int writeWholeNewFile(const QString& path, const QByteArray& bytes) {
-    if (pathIsTaken(path))
-        return EEXIST;  // no temporary file left behind for a name never free
+// Writes the bytes to a temporary file beside `path` and puts it in place
+// with `place` (from, to) returning 0 or an errno.
+template <typename Place>
+int writeWhole(const QString& path, const QByteArray& bytes, Place place) {
     QString temporary;
     int error = 0;
     FileHandle file = createTemporary(path, &temporary, &error);
@@ -40,7 +39,7 @@ int writeWholeNewFile(const QString& path, const QByteArray& bytes) {
     if (result >= 0)
         result = file.close();
     if (result >= 0)
-        result = -renameWithoutReplacing(temporary, path);
+        result = -place(temporary, path);
     if (result < 0) {
         file.close();
         removeName(temporary);
@@ -48,6 +47,18 @@ int writeWholeNewFile(const QString& path, const QByteArray& bytes) {
     }
     syncFolder(QFileInfo(path).absolutePath());
     return 0;
+}
+
+}  // namespace
+
+int writeWholeNewFile(const QString& path, const QByteArray& bytes) {
+    if (pathIsTaken(path))
+        return EEXIST;  // no temporary file left behind for a name never free
+    return writeWhole(path, bytes, renameWithoutReplacing);
+}
+
+int writeWholeFileReplacing(const QString& path, const QByteArray& bytes) {
+    return writeWhole(path, bytes, renameReplacing);
 }
 
 }  // namespace tavrisk

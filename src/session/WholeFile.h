@@ -13,4 +13,10 @@ namespace tavrisk {
 // something already has `path`); nothing is left behind on failure.
 int writeWholeNewFile(const QString& path, const QByteArray& bytes);
 
+// The same, but what has the name is replaced in one step (the rename of
+// the synced temporary file): a reader sees the old file or the new one,
+// never a part.  A symbolic link at `path` is replaced by the file, never
+// written through.  Only for a replacement the user confirmed.
+int writeWholeFileReplacing(const QString& path, const QByteArray& bytes);
+
 }  // namespace tavrisk

@@ -1,13 +1,16 @@
 #include "tools/AreaTools.h"
 
 #include "tools/AreaWindow.h"
+#include "platform/NewFile.h"
 #include "tools/ScreenshotFile.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace tavrisk {
@@ -112,16 +115,27 @@ void AreaTools::done() {
     overlay_->closeOverlay();
 }
 
-bool AreaTools::saveTo(const QString& path) {
+QImage AreaTools::savedImage() const {
     QImage image = overlay_->selectionImage().toImage();
     if (!waterMarkContent_.isEmpty())
         paintScreenshotWatermark(image, waterMarkKind_, waterMarkContent_);
-    return saveScreenshot(image, path);
+    return image;
+}
+
+void AreaTools::showSaveFailure(const QString& path, int error) {
+    QMessageBox::information(this, QString::fromUtf8("截图保存失败"),
+                             QString::fromUtf8("无法保存截图到\n%1\n原因: %2\n请换一个文件夹或文件名再保存。")
+                                 .arg(QDir::toNativeSeparators(path), qt_error_string(error)));
+    overlay_->setFocus(Qt::OtherFocusReason);
 }
 
 void AreaTools::save() {
-    // A save that fails is not reported: the overlay closes all the same.
-    saveTo(screenshotFileName(saveDirectory_, QDateTime::currentDateTime()));
+    QString path;
+    const int error = saveNewScreenshot(savedImage(), saveDirectory_, QDateTime::currentDateTime(), &path);
+    if (error != 0) {
+        showSaveFailure(path, error);
+        return;
+    }
     overlay_->closeOverlay();
 }
 
@@ -133,7 +147,14 @@ void AreaTools::saveAs() {
         overlay_->setFocus(Qt::OtherFocusReason);
         return;
     }
-    saveTo(chosen);
+    // The dialog asks before it returns a name that is taken: a taken name
+    // is one the user agreed to replace.
+    const bool confirmed = pathIsTaken(chosen);
+    const int error = saveScreenshotAs(savedImage(), chosen, confirmed);
+    if (error != 0) {
+        showSaveFailure(chosen, error);
+        return;
+    }
     overlay_->closeOverlay();
 }
 

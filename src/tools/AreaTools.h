@@ -47,7 +47,9 @@ private:
     void makeButtons();
     void fillRow(const AreaToolsOptions& options);
     // The screenshot as saved: watermarked only when there is a watermark.
-    bool saveTo(const QString& path);
+    QImage savedImage() const;
+    // Says why a save failed; the overlay stays open for another try.
+    void showSaveFailure(const QString& path, int error);
 
     AreaWindow* overlay_;
     QHBoxLayout* layout_;

@@ -3,7 +3,10 @@
 #include "session/WholeFile.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QPainter>
+
+#include <cerrno>
 
 namespace tavrisk {
 
@@ -30,13 +33,42 @@ QString screenshotFileName(const QString& directory, const QDateTime& when) {
            when.toString(QStringLiteral("yyyy.MM.dd_hh.mm.ss.zzz")) + QStringLiteral(".png");
 }
 
+namespace {
+
+constexpr int kSameMillisecondNames = 1000;
+
+bool encodePng(const QImage& image, QByteArray* bytes) {
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG");
+}
+
+}  // namespace
+
 bool saveScreenshot(const QImage& image, const QString& path) {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return false;
-    return writeWholeNewFile(path, bytes) == 0;
+    return encodePng(image, &bytes) && writeWholeNewFile(path, bytes) == 0;
+}
+
+int saveNewScreenshot(const QImage& image, const QString& directory, const QDateTime& when, QString* savedAs) {
+    QByteArray bytes;
+    if (!encodePng(image, &bytes))
+        return EINVAL;
+    const QString first = screenshotFileName(directory, when);
+    const QString stem = first.chopped(4);  // without ".png"
+    int error = EEXIST;
+    for (int n = 0; n < kSameMillisecondNames && error == EEXIST; ++n) {
+        *savedAs = n == 0 ? first : stem + QStringLiteral("_") + QString::number(n) + QStringLiteral(".png");
+        error = writeWholeNewFile(*savedAs, bytes);
+    }
+    return error;
+}
+
+int saveScreenshotAs(const QImage& image, const QString& path, bool replace) {
+    QByteArray bytes;
+    if (!encodePng(image, &bytes))
+        return EINVAL;
+    return replace ? writeWholeFileReplacing(path, bytes) : writeWholeNewFile(path, bytes);
 }
 
 }  // namespace tavrisk

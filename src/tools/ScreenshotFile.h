@@ -20,4 +20,15 @@ QString screenshotFileName(const QString& directory, const QDateTime& when);
 // taken or the folder cannot be written.
 bool saveScreenshot(const QImage& image, const QString& path);
 
+// Saves into `directory` under screenshotFileName, or, when a shot taken in
+// the same millisecond has that name, under the next free one with "_1",
+// "_2", ... before the extension.  0 or the errno of the failure; *savedAs
+// gets the name used (or tried last).
+int saveNewScreenshot(const QImage& image, const QString& directory, const QDateTime& when, QString* savedAs);
+
+// For a name the user chose: a new file, or, when `replace` (the user
+// confirmed replacing what has the name), the file put in place of it in one
+// step; a symbolic link there is replaced, never written through.  0 or errno.
+int saveScreenshotAs(const QImage& image, const QString& path, bool replace);
+
 }  // namespace tavrisk

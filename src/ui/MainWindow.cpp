@@ -50,7 +50,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     // sound-loopback inputs beside the start of a recording, not before it.
     deviceCheck = std::make_unique<BackgroundDeviceCheck>([this](bool ok) {
         if (!ok)
-            logLine(kInfo, "尝试注册设备失败");
+            logLine(kInfo, "设备检查: 屏幕或声卡的监听源无法打开");
         // Joined as soon as it is done: a run that the toolkit ends with
         // exit() (its display gone) never reaches the destructor.
         QMetaObject::invokeMethod(this, "joinDeviceCheck", Qt::QueuedConnection);

@@ -9,13 +9,16 @@
 
 #include <QRegularExpression>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QImage>
+#include <QTextCodec>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -515,6 +518,87 @@ TEST_F(HostileInputs, SoundServerDyingKeepsThePicturesAndTheLogShort) {
     EXPECT_LT(log.count("read audio stream failed"), 10) << "repeats were written one by one";
     // The line ends with FFmpeg's reason, then the count of repeats.
     EXPECT_TRUE(QString::fromUtf8(log).contains(QRegularExpression("read audio stream failed: [^\\n]+ \\(repeated ")));
+}
+
+// A screen that cannot be read is explained in this system's terms: which
+// display, and what to check.
+TEST_F(HostileInputs, UnreachableScreenIsExplainedWithTheDisplayItNames) {
+    ProgramCopy recorder("recorder-nodisplay", sockets);
+    recorder.setVariable("DISPLAY", ":9999");  // no server there
+    const QString video = videos + "/nodisplay.mkv";
+    recorder.start({"-filePath", video, "-instanceId", "nodisplay"});
+    ASSERT_TRUE(recorder.waitForExit(30000));
+    EXPECT_EQ(recorder.exitCode(), 1);
+    const QString err = QString::fromUtf8(recorder.standardError());
+    EXPECT_TRUE(err.contains(QString::fromUtf8("无法读取屏幕: 无法读取 X 显示 :9999 的画面"))) << err.toStdString();
+    EXPECT_TRUE(err.contains("DISPLAY")) << err.toStdString();
+    const QString log = QTextCodec::codecForName("GBK")->toUnicode(recorder.log());
+    EXPECT_TRUE(log.contains(QString::fromUtf8("屏幕输入无法打开: x11grab :9999"))) << log.toStdString();
+    for (const char* windowsName : {"管理员", "注册", "UScreenCapture", "dshow", "regsvr32", "gdigrab"}) {
+        EXPECT_FALSE(err.contains(QString::fromUtf8(windowsName))) << windowsName;
+        EXPECT_FALSE(log.contains(QString::fromUtf8(windowsName))) << windowsName;
+    }
+    EXPECT_FALSE(QFileInfo::exists(video));
+}
+
+// On a headless machine the null sink renders in blocks of up to two seconds,
+// so the first sound comes late: the recording still starts when asked, and
+// its file is as long as one without sound.
+TEST_F(HostileInputs, SoundThatComesLateDoesNotShortenTheRecording) {
+    SoundServer sound(false);
+    double seconds[2] = {0, 0};
+    for (const bool withSound : {false, true}) {
+        SCOPED_TRACE(withSound ? "with sound" : "without sound");
+        const QString id = withSound ? "late-sound" : "no-sound";
+        ProgramCopy recorder(id, sockets);
+        recorder.setVariable("PULSE_SERVER", sound.serverString());
+        const QString video = videos + "/" + id + ".mkv";
+        QStringList arguments{"-filePath", video, "-videoFrameRate", "10"};
+        if (withSound)
+            arguments << "-audioDev" << QString::fromUtf8("声卡(电脑播放的声音)");
+        recordFor(recorder, id, arguments, 4);
+        const MediaInfo info = probeMedia(video);
+        ASSERT_TRUE(info.ok);
+        EXPECT_EQ(info.audioCodec, withSound ? "aac" : "");
+        seconds[withSound] = info.durationSec;
+    }
+    EXPECT_GT(seconds[true], seconds[false] - 0.5 * kSlowdown)
+        << "with sound " << seconds[true] << " s, without " << seconds[false] << " s";
+}
+
+// A suspended sink keeps its monitor open and sends nothing: the run records
+// pictures without sound, says so, and ends when asked, however it is asked.
+TEST_F(HostileInputs, SuspendedSoundSourceRecordsPicturesAndObeysStopAndSignal) {
+    SoundServer sound(false);
+    sound.setSourceSuspended(sound.monitorSource(), true);
+    for (const char* how : {"stop", "signal"}) {
+        SCOPED_TRACE(how);
+        const QString id = QString("suspended-") + how;
+        ProgramCopy recorder(id, sockets);
+        recorder.setVariable("PULSE_SERVER", sound.serverString());
+        const QString video = videos + "/" + id + ".mkv";
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        recorder.start({"-filePath", video, "-instanceId", id, "-audioDev", QString::fromUtf8("声卡(电脑播放的声音)")});
+        ASSERT_TRUE(recorder.waitForLog(gbk("音频设备无效"), 20000)) << "the start was held up";
+        EXPECT_LT(sinceStart.elapsed(), 10000 * kSlowdown);
+        QThread::sleep(3);
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
+        if (QByteArray(how) == "stop") {
+            ProgramCopy stopper("stopper-" + id, sockets);
+            EXPECT_EQ(stopper.run({"-stop", "-instanceId", id}), 0);
+        } else {
+            recorder.signal(SIGTERM);
+        }
+        ASSERT_TRUE(recorder.waitForExit(30000));
+        EXPECT_LT(sinceAsked.elapsed(), 5000 * kSlowdown) << "the end was held up";
+        EXPECT_EQ(recorder.exitCode(), 0);
+        EXPECT_TRUE(QString::fromUtf8(recorder.standardError())
+                        .contains(QString::fromUtf8("音频设备无效，当前录制的视频将不会录制声音。")));
+        expectFinished(video, 2.0);
+        EXPECT_EQ(probeMedia(video).audioCodec, "") << "sound from a source that sent none";
+    }
 }
 
 TEST_F(HostileInputs, DisplayDyingFinishesTheFileAndFailsTheRun) {

@@ -120,6 +120,39 @@ TEST_F(WaylandRecording, SecondCommandLineRunReusesTheTokenAndAsksNobody) {
     EXPECT_FALSE(storedToken(*recorder).isEmpty());
 }
 
+// A stored token the portal will not take, or no longer knows, must not fail
+// this run or the next: the user is asked again and the new token is kept.
+TEST_F(WaylandRecording, StoredTokenThePortalRefusesOrForgotIsReplaced) {
+    struct Case {
+        const char* id;
+        const char* token;
+        bool refused;  // the portal rejects it outright (not a UUID)
+    };
+    const Case cases[] = {
+        {"garbage", "not a token at all", true},
+        {"unknown", "0b1d5a8e-3f0c-4d2a-9a57-6c1c7e0b9f11", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto recorder = program(QString("recorder-") + c.id, *desktop_);
+        ASSERT_TRUE(QDir().mkpath(recorder->dataDirectory()));
+        QFile settings(recorder->dataDirectory() + "SRConfig.json");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(QByteArray("{\"screenCastToken\": \"") + c.token + "\"}");
+        settings.close();
+        const int asked = desktop_->chooserCalls();
+        record(*recorder, c.id, {"-videoFrameRate", "10"}, 2);
+        EXPECT_EQ(recorder->exitCode(), 0) << recorder->standardError().toStdString();
+        EXPECT_TRUE(probeMedia(videos + "/" + c.id + ".mkv").ok);
+        EXPECT_EQ(desktop_->chooserCalls(), asked + 1) << "the user was not asked again";
+        const QString kept = storedToken(*recorder);
+        EXPECT_FALSE(kept.isEmpty()) << "no new token kept";
+        EXPECT_NE(kept, QString(c.token));
+        EXPECT_EQ(recorder->log().contains("refused the stored restore token"), c.refused)
+            << recorder->log().toStdString();
+    }
+}
+
 TEST_F(WaylandRecording, RefusedRequestTellsTheUserAndWritesNoFile) {
     desktop_->setChooserRefuses(true);
     auto recorder = program("recorder-refused", *desktop_);
@@ -129,7 +162,10 @@ TEST_F(WaylandRecording, RefusedRequestTellsTheUserAndWritesNoFile) {
     desktop_->setChooserRefuses(false);
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1) << "the run did not end";
-    EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("视频设备注册失败"))) << err.toStdString();
+    // Said in this system's terms: the portal's screen cast, and what to check.
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("无法读取屏幕: 无法通过桌面门户")))
+        << err.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(err).contains(QString::fromUtf8("注册"))) << err.toStdString();
     // One question, not one per screen input tried.
     EXPECT_EQ(desktop_->chooserCalls(), asked + 1);
     EXPECT_TRUE(QDir(videos).entryList(QDir::Files).isEmpty()) << "a file was written";
@@ -270,7 +306,7 @@ TEST(WaylandStart, CommandLineRunsNeverAbortForWantOfADisplay) {
         const QString video = QString("%1/none%2.mkv").arg(videos).arg(n);
         const int code = program.run({"-filePath", video, "-instanceId", QString("none%1").arg(n)}, nullptr, &err);
         EXPECT_GT(code, 0) << "ended by a signal or hung: " << err.toStdString();
-        EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("视频设备注册失败"))) << err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(err).contains(QString::fromUtf8("无法读取屏幕: "))) << err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(video));
         ++n;
     }

@@ -227,26 +227,33 @@ TEST_F(LavfiTest, ProbeSucceedsOnALiveDevice) {
 }
 
 TEST_F(LavfiTest, ProbeGivesUpOnADeviceThatSendsNothing) {
-    // A FIFO with a writer that never writes: reads block like a silent device.
+    // A FIFO whose writer stays open and never writes: a device that is there
+    // and silent.  Read without blocking, as capture devices are, each read
+    // finds nothing yet and asks again.
     const QByteArray fifo = QFile::encodeName(path("silent.pcm"));
     ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-    const int writer = ::open(fifo.constData(), O_RDWR);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int writer = ::open(fifo.constData(), O_WRONLY);
     ASSERT_GE(writer, 0);
     // Opening reads the first few bytes to look for a tag; give it those.
     ASSERT_EQ(::write(writer, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), 16);
     auto audio = std::make_shared<RawAudioCapture>();
-    ASSERT_EQ(audio->open("s16le", fifo), 0);
+    ASSERT_EQ(audio->open("s16le", "pipe:" + QByteArray::number(reader)), 0);
     std::weak_ptr<RawAudioCapture> watch = audio;
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(audio->probe());
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 550ms);  // it did wait for the device
-    EXPECT_LT(waited, 5s);     // and did not hang on it
-    EXPECT_TRUE(threadNamed("audio-probe")) << "the probe still waits for the device";
-    ::close(writer);  // end of input: the probe's read returns
-    audio.reset();    // joins the probe thread
+    EXPECT_GE(waited, 550ms) << "it did wait for the device";
+    EXPECT_LT(waited, 1500ms) << "the test outlived its bound";
+    EXPECT_FALSE(threadNamed("audio-probe")) << "the probe still reads the device";
+    // The device is still open and silent: dropping the tester waits for nothing.
+    start = std::chrono::steady_clock::now();
+    audio.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
     EXPECT_TRUE(watch.expired());
-    EXPECT_FALSE(threadNamed("audio-probe")) << "joined, not left to finish on its own";
+    ::close(writer);
+    ::close(reader);
 }
 
 // ---------------------------------------------------------------- encoder

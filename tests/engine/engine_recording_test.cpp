@@ -126,8 +126,7 @@ TEST_F(RecordingTest, DeviceListsStartWithTheFixedEntriesAndOfferTheScreenAndLoo
     EXPECT_EQ(audio[1], QByteArray("声卡(电脑播放的声音)"));
     EXPECT_FALSE(audio.contains(sound_->monitorSource().toUtf8())) << "the loopback is the fixed entry";
     EXPECT_TRUE(listVideoDevices());
-    // Working devices need no registration.
-    EXPECT_TRUE(registerDevices());
+    EXPECT_TRUE(checkDevices());
 }
 
 TEST_F(RecordingTest, ListingAgainRebuildsTheListsAndShowsSourcesByDescription) {
@@ -139,10 +138,8 @@ TEST_F(RecordingTest, ListingAgainRebuildsTheListsAndShowsSourcesByDescription) 
     ASSERT_TRUE(listVideoDevices());
     const QList<QByteArray> audio = audioDeviceList();
     const QList<QByteArray> cameras = cameraDeviceList();
-    // The start-up check and a registration both list again.
-    EXPECT_TRUE(registerDevices());
-    EXPECT_TRUE(registerAudioDevice(false));
-    EXPECT_TRUE(registerScreenDevice(false));
+    // The start-up check lists again.
+    EXPECT_TRUE(checkDevices());
     EXPECT_EQ(audioDeviceList(), audio);
     EXPECT_EQ(cameraDeviceList(), cameras);
 
@@ -172,7 +169,7 @@ TEST_F(RecordingTest, DeviceCheckOnItsOwnThreadLogsWhatItFound) {
     // No sound server at this address: the loopback is missing.
     const QByteArray server = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", QFile::encodeName("unix:" + scratch_ + "/no-server"));
-    const int missing = logCount("virtual-audio-capturer还没有被注册");
+    const int missing = logCount("声音服务器没有应答");
     std::promise<bool> result;
     {
         BackgroundDeviceCheck check([&](bool ok) { result.set_value(ok); });
@@ -181,7 +178,7 @@ TEST_F(RecordingTest, DeviceCheckOnItsOwnThreadLogsWhatItFound) {
     auto done = result.get_future();
     ASSERT_EQ(done.wait_for(0s), std::future_status::ready);
     EXPECT_FALSE(done.get());
-    EXPECT_EQ(logCount("virtual-audio-capturer还没有被注册"), missing + 1);
+    EXPECT_EQ(logCount("声音服务器没有应答"), missing + 1);
     EXPECT_EQ(audioDeviceList().size(), 2) << "only the fixed entries without a sound server";
 }
 
@@ -216,22 +213,14 @@ TEST_F(RecordingTest, NamedSoundSourceIsOpenedByName) {
     EXPECT_EQ(logCount("couldn't open input audio stream"), before + 1);
 }
 
-TEST_F(RecordingTest, ScreenThatCannotBeOpenedIsReportedAndRegistrationFindsNoFiles) {
+TEST_F(RecordingTest, ScreenThatCannotBeOpenedIsLoggedByItsRealName) {
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":9999");  // no such display
-    const int unusable = logCount("UScreenCapture已经注册,但是无效");
+    const int unusable = logCount("屏幕输入无法打开: x11grab :9999");
     EXPECT_FALSE(listVideoDevices());
+    EXPECT_FALSE(checkDevices());
     qputenv("DISPLAY", display);
-    EXPECT_EQ(logCount("UScreenCapture已经注册,但是无效"), unusable + 1);
-
-    // No filter files lie beside the program here: nothing is run.
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(scratch_));
-    EXPECT_FALSE(registerScreenDevice(true));
-    EXPECT_FALSE(registerAudioDevice(true));
-    QDir::setCurrent(previous);
-    EXPECT_GE(logCount("UScreenCapture.ax文件不存在"), 1);
-    EXPECT_GE(test::runLogText().count("audio_sniffer.dll" + gbkText(" 文件不存在")), 1);
+    EXPECT_EQ(logCount("屏幕输入无法打开: x11grab :9999"), unusable + 2);
 }
 
 // A null sink with no other client renders in blocks of up to two seconds, as
@@ -263,6 +252,37 @@ TEST(LongBlockSink, LoopbackPassesTheTestAndTheRecordingGetsItsSound) {
     ASSERT_TRUE(info.ok) << file.toStdString();
     EXPECT_EQ(info.audioCodec, "aac");
     EXPECT_GT(test::meanVolumeDb(file), -35.0) << "the tone must be in the file";
+}
+
+// A suspended sink (what a sound server does while another program holds
+// the card) keeps its monitor open and sends nothing at all.
+TEST(SuspendedSink, MonitorFailsTheTestInTimeAndAStoppedReadEndsAtOnce) {
+    test::SoundServer sound(false);
+    sound.exportToEnvironment();
+    sound.setSourceSuspended(sound.monitorSource(), true);
+    using Clock = std::chrono::steady_clock;
+
+    auto tester = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(tester->open("dshow", "audio=virtual-audio-capturer"), 0);
+    auto start = Clock::now();
+    EXPECT_FALSE(tester->probe());
+    EXPECT_LT(Clock::now() - start, 1500ms) << "the test outlived its bound";
+    start = Clock::now();
+    tester.reset();
+    EXPECT_LT(Clock::now() - start, 500ms) << "dropping the tester waited on the device";
+
+    // A recording that reads it: the stop is obeyed although no read returns.
+    auto capture = std::make_shared<RawAudioCapture>();
+    ASSERT_EQ(capture->open("dshow", "audio=" + sound.monitorSource().toUtf8()), 0);
+    capture->start();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(capture->queuedChunks(), 0u) << "a suspended source delivered sound";
+    start = Clock::now();
+    capture->stopRequested = true;
+    capture->join();
+    EXPECT_LT(Clock::now() - start, 1000ms) << "the stop waited on the device";
+    EXPECT_FALSE(capture->started());
+    sound.setSourceSuspended(sound.monitorSource(), false);
 }
 
 }  // namespace

@@ -12,11 +12,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace tavrisk {
@@ -184,6 +189,91 @@ TEST_F(AreaWindowTest, SaveWritesTheDesktopPartAsANewPng) {
     ASSERT_EQ(screenshots().size(), 1);
     const QImage saved(saveDir + screenshots().first());
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), desktopPart(region));
+}
+
+// Answers the modal windows a save raises, as a user would: the file dialog
+// gets `chosen`, its replace question gets yes, any other box is read and
+// closed.  Whatever is still open after 20 s is closed, so a test fails with
+// the texts seen instead of waiting.
+class ModalAnswers {
+public:
+    explicit ModalAnswers(const QString& chosen) : chosen_(chosen) {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+        timer_.start();
+        clock_.start();
+    }
+    QStringList boxTexts;
+    int dialogs = 0;
+
+private:
+    void answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxTexts.append(box->windowTitle() + ": " + box->text());
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            (yes ? yes : box->buttons().first())->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !answered_.contains(dialog)) {
+            answered_.append(dialog);
+            ++dialogs;
+            // Typed into the name field, as a user does.
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (name)
+                name->setText(chosen_);
+            else
+                dialog->selectFile(chosen_);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else if (clock_.elapsed() > 20000) {
+            boxTexts.append("left open: " + modal->windowTitle());
+            modal->close();
+        }
+    }
+    QString chosen_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    QList<QPointer<QFileDialog>> answered_;
+};
+
+TEST_F(AreaWindowTest, SaveAsReplacesAFileTheUserConfirmed) {
+    const QString existing = saveDir + "old.png";
+    QImage old(5, 5, QImage::Format_RGB32);
+    old.fill(Qt::blue);
+    ASSERT_TRUE(old.save(existing));
+    QPointer<AreaWindow> overlay = open(true, false, false, 1, QString());
+    const QRect region(QPoint(200, 150), QPoint(329, 249));
+    ASSERT_TRUE(drag(region.topLeft(), region.bottomRight()));
+    ASSERT_TRUE(spinEventsUntil([&] { return overlay->state() == AreaWindow::SelectDrawn; }));
+    ModalAnswers answers(existing);
+    ASSERT_TRUE(clickButton(overlay->tools(), AreaTools::SaveAs));
+    ASSERT_TRUE(spinEventsUntil([&] { return closed(overlay); }, 30000)) << answers.boxTexts.join("\n").toStdString();
+    EXPECT_EQ(answers.dialogs, 1);
+    // The dialog's own question, whether to replace, is all the user saw.
+    ASSERT_EQ(answers.boxTexts.size(), 1) << answers.boxTexts.join("\n").toStdString();
+    EXPECT_TRUE(answers.boxTexts.first().contains("old.png")) << answers.boxTexts.first().toStdString();
+    EXPECT_EQ(QImage(existing).convertToFormat(QImage::Format_RGB32), desktopPart(region));
+    EXPECT_EQ(QDir(saveDir).entryList(QDir::Files | QDir::Hidden), QStringList{"old.png"}) << "a part was left";
+}
+
+TEST_F(AreaWindowTest, AFailedSaveIsShownAndTheOverlayStays) {
+    saveDir += "no-such-folder/";
+    QPointer<AreaWindow> overlay = open(true, false, false, 1, QString());
+    const QRect region(QPoint(200, 150), QPoint(329, 249));
+    ASSERT_TRUE(drag(region.topLeft(), region.bottomRight()));
+    ASSERT_TRUE(spinEventsUntil([&] { return overlay->state() == AreaWindow::SelectDrawn; }));
+    ModalAnswers answers{QString()};
+    ASSERT_TRUE(clickButton(overlay->tools(), AreaTools::Save));
+    ASSERT_TRUE(spinEventsUntil([&] { return !answers.boxTexts.isEmpty(); }, 10000));
+    spinEventsFor(300);
+    ASSERT_EQ(answers.boxTexts.size(), 1);
+    EXPECT_TRUE(answers.boxTexts.first().startsWith(QString::fromUtf8("截图保存失败: 无法保存截图到\n") + saveDir))
+        << answers.boxTexts.first().toStdString();
+    ASSERT_FALSE(closed(overlay)) << "the selection was lost with the failed save";
+    EXPECT_EQ(overlay->currentSelection(), region);
+    EXPECT_EQ(closeSignals, 0);
+    ASSERT_TRUE(input({"key", "Escape"}));
+    ASSERT_TRUE(spinEventsUntil([&] { return closed(overlay); }));
 }
 
 TEST_F(AreaWindowTest, EscAndRightClickBeforeASelectionClose) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace tavrisk {
@@ -98,6 +102,67 @@ TEST_F(ScreenshotFileTest, SaveMakesANewFileAndNeverReplacesOne) {
     EXPECT_FALSE(saveScreenshot(image, dir + "/link.png"));
     EXPECT_FALSE(QFile::exists(dir + "/elsewhere.png"));
     EXPECT_FALSE(saveScreenshot(image, dir + "/missing/shot.png"));
+}
+
+TEST_F(ScreenshotFileTest, ShotsOfTheSameMillisecondTakeTheNextFreeNames) {
+    const QString dir = test::makeScratchDir("screenshot-same-ms") + "/";
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9, 31));
+    const QString stem = dir + QString::fromUtf8("屏幕截图_2024.03.05_14.07.09.031");
+    for (int n = 0; n < 3; ++n) {
+        QImage image = white(10, 10);
+        image.setPixel(0, 0, qRgb(n, 0, 0));  // each shot its own picture
+        QString saved;
+        ASSERT_EQ(saveNewScreenshot(image, dir, when, &saved), 0);
+        EXPECT_EQ(saved, n == 0 ? stem + ".png" : stem + "_" + QString::number(n) + ".png");
+        EXPECT_EQ(QImage(saved).pixel(0, 0), qRgb(n, 0, 0)) << "an earlier shot was overwritten";
+    }
+    EXPECT_EQ(QImage(stem + ".png").pixel(0, 0), qRgb(0, 0, 0));
+}
+
+TEST_F(ScreenshotFileTest, SaveAsReplacesOnlyWhenConfirmedAndNeverWritesThroughALink) {
+    const QString dir = test::makeScratchDir("screenshot-save-as");
+    QImage image = white(30, 20);
+    image.setPixel(3, 4, qRgb(1, 2, 3));
+    const QString taken = dir + "/taken.png";
+    ASSERT_TRUE(saveScreenshot(white(5, 5), taken));
+    EXPECT_EQ(saveScreenshotAs(image, taken, false), EEXIST) << "replaced without confirmation";
+    EXPECT_EQ(QImage(taken).size(), QSize(5, 5));
+    ASSERT_EQ(saveScreenshotAs(image, taken, true), 0);
+    EXPECT_EQ(QImage(taken).convertToFormat(QImage::Format_RGB32), image);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"taken.png"}) << "a part was left";
+
+    // A link at the name: the link is replaced by the file; what it pointed at stays.
+    const QString elsewhere = dir + "/elsewhere.png";
+    ASSERT_TRUE(saveScreenshot(white(7, 7), elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, dir + "/link.png"));
+    ASSERT_EQ(saveScreenshotAs(image, dir + "/link.png", true), 0);
+    EXPECT_FALSE(QFileInfo(dir + "/link.png").isSymLink());
+    EXPECT_EQ(QImage(dir + "/link.png").size(), QSize(30, 20));
+    EXPECT_EQ(QImage(elsewhere).size(), QSize(7, 7)) << "written through the link";
+
+    // A folder at the name is no file to replace.
+    ASSERT_TRUE(QDir().mkpath(dir + "/folder.png"));
+    EXPECT_NE(saveScreenshotAs(image, dir + "/folder.png", true), 0);
+    EXPECT_TRUE(QFileInfo(dir + "/folder.png").isDir());
+}
+
+TEST_F(ScreenshotFileTest, ReadOnlyFolderRefusesEverySaveAndKeepsTheOldFile) {
+    const QString dir = test::makeScratchDir("screenshot-read-only");
+    const QString taken = dir + "/taken.png";
+    ASSERT_TRUE(saveScreenshot(white(5, 5), taken));
+    ASSERT_TRUE(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QFile probe(dir + "/probe");
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "this user writes into a read-only folder anyway (root)";
+    }
+    QString saved;
+    EXPECT_EQ(saveNewScreenshot(white(9, 9), dir + "/", QDateTime::currentDateTime(), &saved), EACCES);
+    EXPECT_EQ(saveScreenshotAs(white(9, 9), taken, true), EACCES);
+    EXPECT_EQ(saveScreenshotAs(white(9, 9), dir + "/new.png", false), EACCES);
+    EXPECT_EQ(QImage(taken).size(), QSize(5, 5));
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace

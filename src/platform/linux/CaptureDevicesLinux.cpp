@@ -91,9 +91,4 @@ CaptureInput resolveCaptureInput(const QByteArray& format, const QByteArray& dev
     return {format, device};
 }
 
-ElevationResult startElevated(const QString&, const QString&) {
-    // Capture devices need no registration here, so nothing is ever elevated.
-    return ElevationResult::Unavailable;
-}
-
 }  // namespace tavrisk

@@ -96,6 +96,10 @@ int renameWithoutReplacing(const QString& from, const QString& to) {
     return 0;
 }
 
+int renameReplacing(const QString& from, const QString& to) {
+    return ::rename(native(from).constData(), native(to).constData()) == 0 ? 0 : errno;
+}
+
 int syncFolder(const QString& folder) {
     const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)

@@ -27,6 +27,7 @@ const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 constexpr unsigned kMonitorSource = 1;
 constexpr unsigned kCursorEmbedded = 2;
 constexpr unsigned kPersistUntilRevoked = 2;
+constexpr unsigned kCancelled = 1;  // a request's response when the user said no
 // Quick answers come from the portal itself; Start waits for a person.
 constexpr int kQuickAnswerMs = 20000;
 constexpr int kPersonAnswerMs = 300000;
@@ -216,13 +217,19 @@ Grant requestMonitors(const QString& restoreToken) {
                                 kQuickAnswerMs);
     if (!selected.answered || selected.response != 0) {
         closeSession(grant.sessionHandle);
-        return refusedOrFailed(selected, "SelectSources");
+        Grant failed = refusedOrFailed(selected, "SelectSources");
+        failed.tokenRefused = selection.contains(QStringLiteral("restore_token")) && selected.response != kCancelled;
+        return failed;
     }
     const Answer started = ask(QStringLiteral("Start"), {QVariant::fromValue(session), QString()}, {},
                                kPersonAnswerMs);
     if (!started.answered || started.response != 0) {
         closeSession(grant.sessionHandle);
-        return refusedOrFailed(started, "Start");
+        Grant failed = refusedOrFailed(started, "Start");
+        // Not the user's no, and not a question left unanswered.
+        failed.tokenRefused = selection.contains(QStringLiteral("restore_token")) && started.answered &&
+                              started.response != kCancelled;
+        return failed;
     }
     grant.streams = streamsOf(started.results.value(QStringLiteral("streams")));
     grant.restoreToken = started.results.value(QStringLiteral("restore_token")).toString();

@@ -21,6 +21,9 @@ struct Grant {
     QString sessionHandle;  // to close the session with
     QList<GrantedStream> streams;
     QString restoreToken;   // the next session's, empty when none came
+    // The portal would not take the restore token it was given (1.16 refuses
+    // any that is no UUID): the request failed over it, not for the user.
+    bool tokenRefused = false;
     int pipewireFd = -1;    // owned by the caller
 };
 

@@ -9,8 +9,12 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
+#include <pulse/proplist.h>
+
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -116,7 +120,66 @@ void onSourceInfo(pa_context*, const pa_source_info* info, int last, void* data)
     static_cast<Listing*>(data)->entries.append(entry);
 }
 
+struct StreamLookup {
+    QByteArray name;
+    std::uint32_t stream = PA_INVALID_INDEX;
+    std::uint32_t source = PA_INVALID_INDEX;
+    pa_source_state_t state = PA_SOURCE_INVALID_STATE;
+};
+
+// Only a stream of this process: another program may use the same name.
+bool ownStream(const pa_source_output_info& info, const QByteArray& name) {
+    if (!info.name || name != info.name)
+        return false;
+    const char* pid = pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_ID);
+    return pid && QByteArray(pid).toLongLong() == static_cast<long long>(getpid());
+}
+
+void onSourceOutputInfo(pa_context*, const pa_source_output_info* info, int last, void* data) {
+    auto* lookup = static_cast<StreamLookup*>(data);
+    if (last || !info || !ownStream(*info, lookup->name))
+        return;
+    lookup->stream = info->index;
+    lookup->source = info->source;
+}
+
+void onStreamSourceInfo(pa_context*, const pa_source_info* info, int last, void* data) {
+    if (!last && info)
+        static_cast<StreamLookup*>(data)->state = info->state;
+}
+
+void onSuccess(pa_context*, int, void*) {}
+
+bool findStream(ServerQuery& query, StreamLookup& lookup) {
+    return query.ready() &&
+           query.finish(pa_context_get_source_output_info_list(query.context(), onSourceOutputInfo, &lookup)) &&
+           lookup.stream != PA_INVALID_INDEX;
+}
+
 }  // namespace
+
+SoundStreamState soundStreamState(const QByteArray& streamName) {
+    ServerQuery query;
+    StreamLookup lookup{streamName};
+    if (!findStream(query, lookup) ||
+        !query.finish(pa_context_get_source_info_by_index(query.context(), lookup.source, onStreamSourceInfo, &lookup)))
+        return SoundStreamState::Unknown;
+    switch (lookup.state) {
+    case PA_SOURCE_RUNNING:
+        return SoundStreamState::Running;
+    case PA_SOURCE_SUSPENDED:
+        return SoundStreamState::Suspended;
+    default:
+        return SoundStreamState::Unknown;
+    }
+}
+
+bool endSoundStream(const QByteArray& streamName) {
+    ServerQuery query;
+    StreamLookup lookup{streamName};
+    return findStream(query, lookup) &&
+           query.finish(pa_context_kill_source_output(query.context(), lookup.stream, onSuccess, nullptr));
+}
 
 SoundSources listSoundSources() {
     SoundSources result;

@@ -106,7 +106,15 @@ ScreenCast::~ScreenCast() = default;
 
 ScreenCast::Opening ScreenCast::open(const QPoint& point) {
     Opening opening;
-    portal::Grant grant = portal::requestMonitors(screenCastRestoreToken());
+    const QString stored = screenCastRestoreToken();
+    portal::Grant grant = portal::requestMonitors(stored);
+    if (!stored.isEmpty() && grant.tokenRefused) {
+        // Kept, it would fail every later run the same way: ask once more
+        // without it, which lets the user choose and hands out a new one.
+        opening.tokenDropped = grant.detail;
+        setScreenCastRestoreToken(QString());
+        grant = portal::requestMonitors(QString());
+    }
     // A spent token is no use even when this session fails later.
     if (grant.outcome == portal::Grant::Outcome::Granted)
         setScreenCastRestoreToken(grant.restoreToken);
