@@ -60,7 +60,10 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     setUpThreadMessagesAndUpdater();
 }
 
-void MainWindow::joinDeviceCheck() { deviceCheck.reset(); }
+void MainWindow::joinDeviceCheck() {
+    deviceCheck.reset();
+    refreshSettingDevices();
+}
 
 MainWindow::~MainWindow() {
     delete preview.data();  // a top-level window of its own

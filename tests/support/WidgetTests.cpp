@@ -109,7 +109,7 @@ WidgetDisplay::WidgetDisplay(const char* programName, int width, int height) : d
 
 WidgetDisplay::~WidgetDisplay() { delete application_; }
 
-MessageBoxAnswerer::MessageBoxAnswerer() {
+MessageBoxAnswerer::MessageBoxAnswerer(bool acceptQuestions) : acceptQuestions_(acceptQuestions) {
     timer_.setInterval(20);
     connect(&timer_, &QTimer::timeout, this, &MessageBoxAnswerer::answer);
     timer_.start();
@@ -120,10 +120,18 @@ void MessageBoxAnswerer::answer() {
     if (!box || !box->isVisible())
         return;
     seen.append(box->windowTitle() + QLatin1Char('|') + box->text());
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
         ok->click();
-    else
-        box->close();
+        return;
+    }
+    QAbstractButton* yes = box->defaultButton();
+    for (QAbstractButton* button : box->buttons()) {
+        if ((button == yes) == acceptQuestions_) {
+            button->click();
+            return;
+        }
+    }
+    box->reject();
 }
 
 bool saveWindowPicture(QWidget* window, const QString& path) {

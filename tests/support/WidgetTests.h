@@ -10,8 +10,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <ostream>
+
 class QApplication;
 class QWidget;
+
+// Failed comparisons of texts show the texts, not their UTF-16 bytes.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace tavrisk::test {
 
@@ -43,11 +48,14 @@ constexpr int kUnansweredBoxMs = 10000;
 
 class MessageBoxAnswerer : public QObject {
 public:
-    MessageBoxAnswerer();
+    // A question (a box without OK) is answered with its default button, the
+    // yes, when `acceptQuestions`; otherwise with its other button.
+    explicit MessageBoxAnswerer(bool acceptQuestions = false);
     QStringList seen;
 
 private:
     void answer();
+    bool acceptQuestions_;
     QTimer timer_;
 };
 

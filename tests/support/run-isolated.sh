@@ -12,6 +12,7 @@ set -euo pipefail
 base=$1 name=$2
 shift 2
 mkdir -p "$base"
+base=$(cd "$base" && pwd)  # a home must be an absolute path
 account=$(mktemp -d "$base/$name-account-XXXXXX")
 
 export HOME="$account/home"
