@@ -17,13 +17,31 @@ function(tavrisk_link name)
   endif()
 endfunction()
 
+# tavrisk_add_test(name command [args...])
+# Every test goes through here: it runs in an account of its own, with an
+# empty home and XDG folders made fresh for the run (tests/support/run-isolated.sh).
+function(tavrisk_add_test name)
+  add_test(NAME ${name}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/run-isolated.sh ${CMAKE_BINARY_DIR}/test-scratch ${name} ${ARGN})
+endfunction()
+
 # tavrisk_test(NAME name LABEL label SOURCES ... LIBS ...)
 # A GoogleTest executable registered with CTest under its subsystem label.
+# A test of widgets also gets the guard that fails it on a message box left
+# open (tests/support/WidgetTests.h).
 function(tavrisk_test)
   cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(TARGET tavrisk_widgettestsupport AND NOT tavrisk_widgettestsupport IN_LIST T_LIBS)
+    foreach(lib tavrisk_ui tavrisk_tools Qt5::Widgets)
+      if(lib IN_LIST T_LIBS)
+        target_link_libraries(${T_NAME} PRIVATE tavrisk_widgettestsupport)
+        break()
+      endif()
+    endforeach()
+  endif()
+  tavrisk_add_test(${T_NAME} $<TARGET_FILE:${T_NAME}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/FileType.h"
+#include "app/RecordRanges.h"
 #include "app/WaterMarkType.h"
 
 #include <QCommandLineOption>
@@ -52,36 +53,69 @@ void setUp(QCommandLineParser& parser) {
     }
 }
 
-int toInt(const QString& text) { return text.toInt(nullptr, 10); }  // not a number: 0
-
 bool isTrue(const QString& text) { return text == QLatin1String("true"); }
 
 // A relative path counts from the caller's directory (none given: as it is).
+// A trailing "/" says the path is a folder, and stays.
 QString fromCaller(const QString& path, const QString& callerDirectory) {
     if (callerDirectory.isEmpty() || path.isEmpty())
         return path;
-    return QDir::cleanPath(QDir(callerDirectory).absoluteFilePath(path));
+    QString absolute = QDir::cleanPath(QDir(callerDirectory).absoluteFilePath(path));
+    if (path.endsWith(QLatin1Char('/')) && !absolute.endsWith(QLatin1Char('/')))
+        absolute += QLatin1Char('/');
+    return absolute;
 }
 
-void apply(const QCommandLineParser& parser, RecordConfig& config, const QString& callerDirectory) {
+// A numeric option takes a whole decimal number in its range, or nothing:
+// 0 for a split limit would cut a new file every few seconds for ever, and
+// a text read as 0 is the same 0.
+class NumberReader {
+public:
+    NumberReader(const QCommandLineParser& parser, QStringList& refused) : parser_(parser), refused_(refused) {}
+
+    void read(const char* name, ValueRange range, const char* unit, int& field) const {
+        const QString option = QString::fromLatin1(name);
+        if (!parser_.isSet(option))
+            return;
+        const QString text = parser_.value(option);
+        bool number = false;
+        const int value = text.toInt(&number, 10);
+        if (number && range.holds(value)) {
+            field = value;
+            return;
+        }
+        QString allowed = QStringLiteral("a whole number from %1 to %2").arg(range.low).arg(range.high);
+        if (unit)
+            allowed += QStringLiteral(" (%1)").arg(QLatin1String(unit));
+        refused_.append(QStringLiteral("-%1 \"%2\": %3").arg(option, text, allowed));
+    }
+
+private:
+    const QCommandLineParser& parser_;
+    QStringList& refused_;
+};
+
+// Screens are counted from 0; whether the screen exists is known only when
+// the recording starts.
+constexpr ValueRange kScreenIndexRange{0, 0x7fffffff};
+
+void apply(const QCommandLineParser& parser, RecordConfig& config, const QString& callerDirectory,
+           QStringList& refused) {
     auto given = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
     auto value = [&](const char* name) { return parser.value(QString::fromLatin1(name)); };
+    const NumberReader numbers(parser, refused);
     if (given("filePath"))
         config.filePath = fromCaller(value("filePath"), callerDirectory);
-    if (given("screenIndex"))
-        config.screenIndex = toInt(value("screenIndex"));
+    numbers.read("screenIndex", kScreenIndexRange, nullptr, config.screenIndex);
     if (given("allScreen"))
         config.allScreen = isTrue(value("allScreen"));
-    if (given("videoFrameRate"))
-        config.videoFrameRate = toInt(value("videoFrameRate"));
-    if (given("videoQuality"))
-        config.videoQuality = toInt(value("videoQuality"));
+    numbers.read("videoFrameRate", kFrameRateRange, "frames per second", config.videoFrameRate);
+    numbers.read("videoQuality", kQualityRange, nullptr, config.videoQuality);
     if (given("audioDev"))
         config.audioDev = value("audioDev");
     if (given("showTask"))
         config.showTask = isTrue(value("showTask"));
-    if (given("watermarkType"))
-        config.waterMarkType = toInt(value("watermarkType"));
+    numbers.read("watermarkType", kWaterMarkTypeRange, "0 none, 1 text, 2 picture", config.waterMarkType);
     if (given("watermark")) {
         const WaterMarkType type = waterMarkTypeOf(config.waterMarkType);
         if (type == WaterMarkType::Text)
@@ -90,11 +124,11 @@ void apply(const QCommandLineParser& parser, RecordConfig& config, const QString
             config.picWaterMark = fromCaller(value("watermark"), callerDirectory);
     }
     if (given("maxSingleFileSize")) {
-        config.maxSingleFileSize = toInt(value("maxSingleFileSize"));
+        numbers.read("maxSingleFileSize", kSplitSizeRange, "MB", config.maxSingleFileSize);
         config.splitBySize = true;
     }
     if (given("maxSingleFileTime")) {
-        config.maxSingleFileTime = toInt(value("maxSingleFileTime"));
+        numbers.read("maxSingleFileTime", kSplitTimeRange, "hours", config.maxSingleFileTime);
         config.splitByTime = true;
     }
     if (given("stop"))
@@ -105,27 +139,42 @@ void apply(const QCommandLineParser& parser, RecordConfig& config, const QString
 
 }  // namespace
 
-RecordConfig parseCommandLine(QCoreApplication& application, const QString& callerDirectory) {
+RecordConfig parseCommandLine(QCoreApplication& application, const QString& callerDirectory,
+                              QStringList* refused) {
     RecordConfig config = loadConfig();
     QCommandLineParser parser;
     setUp(parser);
     parser.process(application);
-    apply(parser, config, callerDirectory);
+    QStringList ownRefused;
+    apply(parser, config, callerDirectory, refused ? *refused : ownRefused);
     return config;
 }
 
-RecordConfig parseCommandLine(const QStringList& arguments, RecordConfig start, const QString& callerDirectory) {
+RecordConfig parseCommandLine(const QStringList& arguments, RecordConfig start, const QString& callerDirectory,
+                              QStringList* refused) {
     QCommandLineParser parser;
     setUp(parser);
     parser.process(arguments);
-    apply(parser, start, callerDirectory);
+    QStringList ownRefused;
+    apply(parser, start, callerDirectory, refused ? *refused : ownRefused);
     return start;
 }
 
 void applyFilePath(RecordConfig& config) {
     if (config.filePath.isEmpty())
         return;
-    QString directory = QFileInfo(config.filePath).absolutePath();
+    // A folder: the recording goes into it under the default name, and the
+    // stored container stays.
+    const QFileInfo given(config.filePath);
+    if (config.filePath.endsWith(QLatin1Char('/')) || given.isDir()) {
+        QString folder = QDir::cleanPath(given.absoluteFilePath());
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        config.outDir = folder;
+        config.filePath.clear();
+        return;
+    }
+    QString directory = given.absolutePath();
     if (!directory.endsWith('/'))
         directory += '/';
     config.outDir = directory;

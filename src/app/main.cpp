@@ -133,9 +133,25 @@ bool claimInstanceId(const tavrisk::Server& server, const QString& instanceId) {
     return true;
 }
 
+// A value outside its range would record something other than asked, or
+// nothing useful at all (a split limit of 0 cuts a new file every few seconds).
+int refuseValues(const QStringList& refused) {
+    for (const QString& line : refused) {
+        tavrisk::logLine(tavrisk::kErr, "命令行参数无效: ", line);
+        tavrisk::tellCaller(QStringLiteral("tavrisk: ") + line);
+    }
+    tavrisk::tellCaller(QStringLiteral("tavrisk: nothing was recorded"));
+    tavrisk::logLine(tavrisk::kInfo, "----程序退出----");
+    tavrisk::closeRunLog();
+    return tavrisk::kExitRunFailed;
+}
+
 int runCommandLine(QApplication& application, tavrisk::TerminationSignals& terminationSignals,
                    const QString& callerDirectory) {
-    const tavrisk::RecordConfig config = tavrisk::parseCommandLine(application, callerDirectory);
+    QStringList refused;
+    const tavrisk::RecordConfig config = tavrisk::parseCommandLine(application, callerDirectory, &refused);
+    if (!refused.isEmpty())
+        return refuseValues(refused);
     if (config.stop)
         return stopInstance(config.instanceId);
     // Listening from the start: a stop sent while the window and the devices

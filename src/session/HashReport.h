@@ -61,7 +61,8 @@ bool writeHashReport(const HashReportValues& values, const QMap<QString, QString
 std::int64_t probeDuration(const QString& path);
 
 // Seconds as "hh:mm:ss"; hours take three digits from 100 hours and four
-// from 1000 hours on.
+// from 1000 hours on.  A negative count is a fault: it reads 00:00:00 and is
+// logged.
 QString formatDuration(std::int64_t seconds);
 
 // The files a recording of `fileCount` files ending in `lastPath` wrote.

@@ -1,11 +1,14 @@
 #include "session/HashReport.h"
 
+#include "app/RunLog.h"
+
 #include <QFileInfo>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <memory>
 
 namespace tavrisk {
@@ -15,7 +18,29 @@ struct InputDeleter {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
 
+// At least `digits` digits, more when the number has them.
+QString lastDigits(std::int64_t value, int digits) {
+    const QString text = QString::number(value);
+    return (QStringLiteral("0") + text).right(std::max(digits, int(text.size())));
+}
+
 }  // namespace
+
+QString formatDuration(std::int64_t seconds) {
+    // Time recorded or found in the files is never negative.  A negative
+    // count can only come from a fault before this point (a clock read
+    // backwards, a subtraction the wrong way round); shown as it is, the
+    // report would read "00:00:-5", which no reader can take for a time.
+    // The report says 00:00:00 and the run log keeps the fault.
+    if (seconds < 0) {
+        logLine(kErr, "录制时长为负数, 按0计: ", seconds);
+        seconds = 0;
+    }
+    const int hourDigits = seconds < 360000 ? 2 : seconds < 3600000 ? 3 : 4;
+    return QStringLiteral("%1:%2:%3")
+        .arg(lastDigits(seconds / 3600, hourDigits), lastDigits((seconds % 3600) / 60, 2),
+             lastDigits(seconds % 60, 2));
+}
 
 std::int64_t probeDuration(const QString& path) {
     AVFormatContext* raw = avformat_alloc_context();

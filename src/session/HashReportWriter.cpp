@@ -27,11 +27,6 @@ namespace {
 
 // "0" + number cut to `digits`, but never cutting off digits of the number
 // itself (only an implausible 10000 hours or more would need it).
-QString lastDigits(std::int64_t value, int digits) {
-    const QString text = QString::number(value);
-    return (QStringLiteral("0") + text).right(std::max(digits, int(text.size())));
-}
-
 struct DurationLine {
     QString text;
     bool warn = false;
@@ -106,13 +101,6 @@ QString reportText(const HashReportValues& values, const QMap<QString, QString>&
 }
 
 }  // namespace
-
-QString formatDuration(std::int64_t seconds) {
-    const int hourDigits = seconds < 360000 ? 2 : seconds < 3600000 ? 3 : 4;
-    return QStringLiteral("%1:%2:%3")
-        .arg(lastDigits(seconds / 3600, hourDigits), lastDigits((seconds % 3600) / 60, 2),
-             lastDigits(seconds % 60, 2));
-}
 
 bool writeHashReport(const HashReportValues& values, const QMap<QString, QString>& digests) {
     const QStringList unfinished = values.unfinishedFiles ? values.unfinishedFiles() : QStringList();

@@ -2,6 +2,7 @@
 
 #include "platform/NewFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -16,7 +17,21 @@ QString defaultFileName(const QString& outDir, FileType fileType, const QDateTim
            extensionForFileType(fileType);
 }
 
-QString refreshedFileName(const QString& path, FileType fileType, const QDateTime& now) {
+bool pathNamesFolder(const QString& path) {
+    return path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir();
+}
+
+QString outputFileFor(const QString& path, FileType fileType, const QDateTime& now) {
+    if (path.isEmpty() || !pathNamesFolder(path))
+        return path;
+    QString folder = QDir::cleanPath(path);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return defaultFileName(folder, fileType, now);
+}
+
+QString refreshedFileName(const QString& given, FileType fileType, const QDateTime& now) {
+    const QString path = outputFileFor(given, fileType, now);
     static const QRegularExpression stamp(
         QStringLiteral("(\\d{4}.\\d{2}.\\d{2}_\\d{2}.\\d{2}.\\d{2}.\\d{3})(_\\d{1,})?"));
     const QString ts = fileNameTimestamp(now);

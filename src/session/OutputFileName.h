@@ -17,6 +17,15 @@ QString defaultOutputDirectory();
 // made again behind the user's back.  False when the folder is missing.
 bool ensureOutputDirectory(const QString& path);
 
+// Whether an output path names a folder rather than a file: it ends with "/"
+// or it is a folder that exists.  Such a path means "into this folder, under
+// the default name"; taken as a file name it would become "folder.mkv" beside
+// the folder, or a hidden "folder/.mkv" inside it.
+bool pathNamesFolder(const QString& path);
+
+// `path` itself, or, when it names a folder, the default file name in it.
+QString outputFileFor(const QString& path, FileType fileType, const QDateTime& now);
+
 // Time stamp used in file names: "yyyy.MM.dd_hh.mm.ss.zzz".
 QString fileNameTimestamp(const QDateTime& when);
 

@@ -38,16 +38,16 @@ void RecordingSession::tellWorkersToStop() {
 }
 
 void RecordingSession::checkRecordRanges() {
-    const RangeIssue issue = tavrisk::checkRecordRanges(settings_.videoFrameRate, settings_.videoQuality);
-    if (issue == RangeIssue::None)
-        return;
-    const RangeMessage message = rangeMessage(issue);
-    view.showInformation(QString::fromUtf8(message.title), QString::fromUtf8(message.text));
+    const RangedValues values{settings_.videoFrameRate, settings_.videoQuality, settings_.maxSingleFileSize,
+                              settings_.maxSingleFileTime};
+    for (RangeIssue issue : tavrisk::checkRecordRanges(values)) {
+        const RangeMessage message = rangeMessage(issue);
+        view.showInformation(QString::fromUtf8(message.title), QString::fromUtf8(message.text));
+    }
 }
 
 void RecordingSession::recordScreen(unsigned index) {
     logLine(kInfo, "录制第", static_cast<std::int64_t>(index) + 1, "块屏幕");
-    checkRecordRanges();
     QRect rect;
     if (!view.screenRectangle(index, settings_.showTask, rect)) {
         view.showInformation(QString::fromUtf8("错误"), QString::fromUtf8("屏幕index参数错误"));
@@ -58,7 +58,6 @@ void RecordingSession::recordScreen(unsigned index) {
 
 void RecordingSession::recordAllScreens() {
     logLine(kInfo, "录制所有屏幕");
-    checkRecordRanges();
     startRecording(view.allScreensRectangle(settings_.showTask));
 }
 

@@ -74,6 +74,10 @@ void RecordingSession::startRecording(const QRect& rect) {
     logLine(kInfo, "-----开始录制-----");
     if (beforeStartHook_)
         beforeStartHook_();
+    // Every start, whatever asked for it (a screen, all screens, a region, a
+    // scroll, a schedule, the command line): stored settings may hold any
+    // number, and the encoder and the splits take them as they are.
+    checkRecordRanges();
     ++recordingSerial_;
     captureRect_ = rect;
     // Finishing threads of earlier recordings run on; the ended ones are

@@ -17,14 +17,24 @@ bool outputFaultStops(const TickFacts& f) {
     return f.outputLost || (f.outputUnwritable && f.outputFaultRestarted);
 }
 
+// Only the current file counts.  It is cut one megabyte before the limit:
+// the file still grows after the decision (the rest of the tick, the packets
+// under way, the trailer).  A limit of one megabyte has no megabyte to give,
+// and cutting "at 0 MB" would cut every new file at once, a new file every
+// few seconds for ever; it gives a tenth of itself instead.
+double sizeSplitThresholdMB(int limitMB) {
+    return limitMB >= 2 ? limitMB - 1.0 : limitMB * 0.9;
+}
+
 bool sizeLimitReached(const TickFacts& f) {
-    // Only the current file counts; it is cut one megabyte before the limit.
     const double megabytes = double(f.currentFileBytes / 1024) / 1024.0;
-    return f.splitBySize && megabytes >= f.maxSingleFileSizeMB - 1;
+    return f.splitBySize && f.maxSingleFileSizeMB >= 1 && megabytes >= sizeSplitThresholdMB(f.maxSingleFileSizeMB);
 }
 
 TickAction timeAction(const TickFacts& f) {
-    if (!f.splitByTime || f.segmentRecordedMs / kMsPerHour < f.maxSingleFileTimeHours)
+    // A limit below one hour never reaches this far (the start resets it);
+    // were it to, it would split every file the moment it began.
+    if (!f.splitByTime || f.maxSingleFileTimeHours < 1 || f.segmentRecordedMs / kMsPerHour < f.maxSingleFileTimeHours)
         return TickAction::None;
     // A command-line run or a scheduled end decides the end itself: the
     // duration only splits there.

@@ -63,7 +63,10 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     setUpNotices();
 }
 
-void MainWindow::joinDeviceCheck() { deviceCheck.reset(); }
+void MainWindow::joinDeviceCheck() {
+    deviceCheck.reset();
+    refreshSettingDevices();
+}
 
 MainWindow::~MainWindow() {
     delete preview.data();  // a top-level window of its own

@@ -53,7 +53,8 @@ public:
     bool hasQuit() const { return quitting; }
     const RecordConfig& settings() const { return config; }
 
-    // Resets an out-of-range frame rate or quality and tells the user so.
+    // Resets an out-of-range frame rate, quality or split limit and tells the
+    // user so.
     void checkRecordRanges();
     // Writes the settings in force to SRConfig.json.
     void saveConfig();
@@ -198,6 +199,8 @@ protected:
 private slots:
     // Called by name from the device check's own thread once it is done.
     void joinDeviceCheck();
+    // An open settings dialog gets the lists the device check has made.
+    void refreshSettingDevices();
 
 private:
     void setUpWindow();

@@ -138,13 +138,22 @@ void MainWindow::applySettingValues(const SettingValues& v) {
     r.setScheduledEnd(file && v.endTimeEnabled, QDateTime::fromSecsSinceEpoch(v.endTime));
 }
 
+void MainWindow::refreshSettingDevices() {
+    if (settingDialog)
+        settingDialog->refreshDevices(DeviceChoices::current());
+}
+
 void MainWindow::openSettingDialog() {
     if (settingDialog)
         return;
     showCompact();
     refreshScreens(screens);
     CameraWindowPreview camera(cameraWindow.get());
-    SettingDialog dialog(screens.screenCount, hotkeys.get(), &camera, this);
+    // Opened before the start-up check has listed the devices, the dialog
+    // gets the lists when the check ends (refreshSettingDevices).
+    DeviceChoices devices = DeviceChoices::current();
+    devices.pending = deviceCheck != nullptr;
+    SettingDialog dialog(screens.screenCount, hotkeys.get(), &camera, this, devices);
     settingDialog = &dialog;
     if (session->state() == SessionState::Idle)
         session->makeDefaultFileName();

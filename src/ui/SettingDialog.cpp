@@ -66,17 +66,22 @@ void SettingDialog::fillFrameRates() {
         frameRateComboBox->addItem(QString::fromLatin1(rate));
 }
 
-void SettingDialog::fillLists(const DeviceChoices& devices) {
-    fillFrameRates();
+void SettingDialog::fillDeviceLists(const DeviceChoices& devices) {
     videoDevCBX->clear();
     for (const QByteArray& name : devices.cameras)
         videoDevCBX->addItem(QString::fromUtf8(name));
     noCamera = devices.cameras.isEmpty();
+    devicesPending = devices.pending;
     if (noCamera)
         videoDevCBX->addItem(QString::fromUtf8(kNoCamera));
     audioDevCBX->clear();
     for (const QByteArray& entry : devices.audio)
         audioDevCBX->addItem(QString::fromUtf8(entry));
+}
+
+void SettingDialog::fillLists(const DeviceChoices& devices) {
+    fillFrameRates();
+    fillDeviceLists(devices);
 
     const QDateTime now = QDateTime::currentDateTime();
     setupDateTimeEdit(beginDateTimeEdit, now, 0);
@@ -189,11 +194,13 @@ void SettingDialog::loadUseCamera(bool on) {
 }
 
 void SettingDialog::loadVideoDev(const QString& name) {
+    keepUnlistedDevice(videoDevCBX, name);
     videoDevCBX->setCurrentText(name);
     v.videoDev = videoDevCBX->currentText();
 }
 
 void SettingDialog::loadAudioDev(const QString& entry) {
+    keepUnlistedDevice(audioDevCBX, entry);
     audioDevCBX->setCurrentText(entry);
     v.audioDev = audioDevCBX->currentText();
 }

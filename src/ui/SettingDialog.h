@@ -40,6 +40,9 @@ class InformationBox;
 struct DeviceChoices {
     QList<QByteArray> audio;    // sound entries as shown
     QList<QByteArray> cameras;  // camera names
+    // The start-up check has not listed the devices yet: a stored device
+    // missing from the lists may well be there, and stays chosen.
+    bool pending = false;
     static DeviceChoices current();
 };
 
@@ -76,6 +79,11 @@ public:
 
     const SettingValues& values() const { return v; }
     int screenCount() const { return screens; }
+
+    // The lists as the finished device check has them.  What the boxes show
+    // stays chosen (the stored device, or what the user picked meanwhile)
+    // when it is listed; a device that is not is gone.
+    void refreshDevices(const DeviceChoices& devices);
 
     // Replaces the boxes the confirmation shows (tests, unattended runs).
     void setInformationBox(std::unique_ptr<InformationBox> box);
@@ -124,6 +132,7 @@ private:
     void buildHotkeyPage();
     void buildAboutPage();
     void fillLists(const DeviceChoices& devices);
+    void fillDeviceLists(const DeviceChoices& devices);
     void setInitialState();
     void connectControls();
     void connectHotkeyFields();
@@ -135,6 +144,9 @@ private:
     void switchCamera(bool on);
     void settleAutoStop();
     void chooseOutputFile();
+    QString chooserStart() const;
+    bool offerToCreateFolder(const QString& folder);
+    void keepUnlistedDevice(QComboBox* box, const QString& name);
     void choosePicture();
     void followFileText(const QString& text);
     void followMarkText(const QString& text);
@@ -224,6 +236,7 @@ private:
     QLabel* shortcutSetLB = nullptr;
     HotkeyRow rows[5];  // screenshot, stop, region, screen 1, screen 2
     bool noCamera = false;
+    bool devicesPending = false;
 };
 
 }  // namespace tavrisk

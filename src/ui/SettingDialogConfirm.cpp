@@ -4,9 +4,11 @@
 // combination is free.
 #include "ui/SettingDialog.h"
 
+#include "session/OutputFileName.h"
 #include "ui/InformationBox.h"
 #include "ui/KeyTables.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -50,9 +52,38 @@ bool SettingDialog::checkPicture() {
 bool SettingDialog::checkOutputFolder() {
     if (v.outputMode != OutputMode::File)
         return true;
-    if (!v.outputPath.trimmed().isEmpty() && QFileInfo(QFileInfo(v.outputPath).absolutePath()).isDir())
+    if (v.outputPath.trimmed().isEmpty()) {
+        tell(kFilePage, fileLineEdit, "目录不存在", "保存视频文件的目录不存在，请重新选择  ");
+        return false;
+    }
+    // A folder alone means the default name in it.
+    const QString file = outputFileFor(v.outputPath, v.fileType, QDateTime::currentDateTime());
+    if (file != v.outputPath)
+        fileLineEdit->setText(file);  // the path follows the field
+    // The default folder is made as a start would make it; a new account
+    // has none until something puts a file there.
+    if (ensureOutputDirectory(v.outputPath))
         return true;
-    tell(kFilePage, fileLineEdit, "目录不存在", "保存视频文件的目录不存在，请重新选择  ");
+    if (offerToCreateFolder(QFileInfo(v.outputPath).absolutePath()))
+        return true;
+    tabWidget->setCurrentIndex(kFilePage);
+    fileLineEdit->setFocus();
+    return false;
+}
+
+// Asks whether to make a missing folder, and makes it; false when the user
+// declined or the folder could not be made (which the user is told).
+bool SettingDialog::offerToCreateFolder(const QString& folder) {
+    tabWidget->setCurrentIndex(kFilePage);
+    const bool create = informationBox->confirm(
+        QString::fromUtf8("目录不存在"),
+        QString::fromUtf8("保存视频文件的目录不存在，是否创建该目录？\n") + QDir::toNativeSeparators(folder),
+        QString::fromUtf8("创建"), QString::fromUtf8("重新选择"));
+    if (!create)
+        return false;
+    if (QDir().mkpath(folder))
+        return true;
+    tell(kFilePage, fileLineEdit, "创建目录失败", "无法创建保存视频文件的目录，请重新选择  ");
     return false;
 }
 

@@ -2,6 +2,8 @@
 // output place, format, splitting, schedule, watermark and camera switches.
 #include "ui/SettingDialog.h"
 
+#include "engine/CaptureDeviceList.h"
+#include "session/OutputFileName.h"
 #include "ui/CameraPreview.h"
 #include "ui/UserGuide.h"
 
@@ -9,11 +11,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -129,8 +133,11 @@ void SettingDialog::checkRecordLayeredWin(bool checked) { v.recordLayered = chec
 
 void SettingDialog::updateFileName(FileType type) {
     // Only the file name's own extension is replaced: a dot in a folder name
-    // ("/home/u/my.videos/rec") is part of the folder.
-    v.outputPath = pathWithoutExtension(v.outputPath) + extensionForFileType(type);
+    // ("/home/u/my.videos/rec") is part of the folder.  A folder alone gets
+    // its file name, with this extension, at the confirmation; an extension
+    // now would make a hidden ".mkv" in it.
+    if (!pathNamesFolder(v.outputPath))
+        v.outputPath = pathWithoutExtension(v.outputPath) + extensionForFileType(type);
     v.fileType = type;
     const bool local = v.outputMode == OutputMode::File;
     if (local)
@@ -222,13 +229,59 @@ void SettingDialog::switchCamera(bool on) {
         camera->closeCamera();
 }
 
+// The chooser opens where the recordings go now; the default folder is
+// made for it as a start would make it.  Elsewhere a missing folder would
+// leave the chooser wherever the program runs from: home is the place then.
+QString SettingDialog::chooserStart() const {
+    const QString file = outputFileFor(v.outputPath, v.fileType, QDateTime::currentDateTime());
+    if (!file.trimmed().isEmpty() && ensureOutputDirectory(file))
+        return file;
+    const QString name = QFileInfo(file).fileName();
+    return name.isEmpty() ? QDir::homePath() : QDir::homePath() + QLatin1Char('/') + name;
+}
+
 void SettingDialog::chooseOutputFile() {
-    const QString chosen = QFileDialog::getSaveFileName(this, QString::fromUtf8("选择保存路径"), v.outputPath,
+    const QString chosen = QFileDialog::getSaveFileName(this, QString::fromUtf8("选择保存路径"), chooserStart(),
                                                         QString::fromUtf8("视频文件(*.mkv; *.mp4; *.flv)"));
     if (chosen.isEmpty())
         return;
     v.outputPath = chosen;
     fileLineEdit->setText(v.outputPath);
+    // The chooser takes a name in a folder that is not there; better asked
+    // now than refused at "确定".  Declined, the confirmation asks again.
+    const QString folder = QFileInfo(chosen).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        offerToCreateFolder(folder);
+}
+
+// While the devices are still being listed, a stored device the lists do
+// not hold yet is offered as it is, so that a confirmation keeps it.
+void SettingDialog::keepUnlistedDevice(QComboBox* box, const QString& name) {
+    if (!devicesPending || name.isEmpty() || box->findText(name) >= 0)
+        return;
+    const QSignalBlocker quiet(box);
+    box->addItem(name);
+}
+
+void SettingDialog::refreshDevices(const DeviceChoices& devices) {
+    // Shown either as stored (the setting's name, before the lists knew its
+    // description) or as the user picked it meanwhile.
+    const QString sound = QString::fromUtf8(audioDeviceEntry(audioDevCBX->currentText().toUtf8()));
+    const QString camera = videoDevCBX->currentText();
+    {
+        const QSignalBlocker quietSound(audioDevCBX);
+        const QSignalBlocker quietCamera(videoDevCBX);
+        fillDeviceLists(devices);
+        audioDevCBX->setCurrentIndex(std::max(0, audioDevCBX->findText(sound)));
+        videoDevCBX->setCurrentIndex(std::max(0, videoDevCBX->findText(camera)));
+    }
+    v.audioDev = audioDevCBX->currentText();
+    v.videoDev = videoDevCBX->currentText();
+    if (noCamera && v.useCamera) {
+        switchCamera(false);
+        addCameraCKBox->setChecked(false);
+    }
+    addCameraCKBox->setEnabled(!noCamera);
 }
 
 void SettingDialog::choosePicture() {

@@ -61,6 +61,8 @@ void ProgramCopy::start(const QStringList& arguments) {
     kill();
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(environment());
+    if (!workingDirectory_.isEmpty())
+        process_->setWorkingDirectory(workingDirectory_);
     // Kept in files: a test reads what the run told its caller.
     QFile::remove(directory_ + "/stdout.bin");
     QFile::remove(directory_ + "/stderr.txt");

@@ -41,6 +41,9 @@ public:
     // Runs in a Wayland session with these variables (WaylandDesktop's),
     // on the toolkit's platform of the program's own choosing.
     void setWaylandSession(const std::map<QString, QString>& variables) { wayland_ = variables; }
+    // Where the program is started from (the caller's directory, which
+    // relative paths on its command line count from); the test's own when empty.
+    void setWorkingDirectory(const QString& directory) { workingDirectory_ = directory; }
     // Extra variables for the program's environment.
     void setVariable(const QString& name, const QString& value) { variables_.insert(name, value); }
     // Runs with this file-size limit (ulimit -f) in bytes; 0 for none.
@@ -73,6 +76,7 @@ private:
     bool headless_ = false;
     bool withoutRuntimeDir_ = false;
     QString desktop_;
+    QString workingDirectory_;
     std::map<QString, QString> wayland_;
     QProcessEnvironment variables_;
     qint64 fileSizeLimit_ = 0;

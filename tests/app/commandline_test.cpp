@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "TestServices.h"
 
 #include <QDir>
 #include <functional>
@@ -39,17 +40,19 @@ TEST(ParseCommandLine, OptionsOverlayTheStoredSettings) {
          [](RecordConfig& c) { c.waterMarkType = 2; c.picWaterMark = "/p/m.png"; }},
         {"stored type decides", {"-watermark", "/p/m.png"}, [](RecordConfig& c) { c.waterMarkType = 2; },
          [](RecordConfig& c) { c.picWaterMark = "/p/m.png"; }},
-        {"unknown type drops the watermark", {"-watermarkType", "3", "-watermark", "abc"}, nothing,
-         [](RecordConfig& c) { c.waterMarkType = 3; }},
+        {"watermark type none", {"-watermarkType", "0", "-watermark", "abc"},
+         [](RecordConfig& c) { c.waterMarkType = 1; }, [](RecordConfig& c) { c.waterMarkType = 0; }},
         {"split time turns splitting on", {"-maxSingleFileTime", "2"},
          [](RecordConfig& c) { c.splitByTime = false; },
          [](RecordConfig& c) { c.splitByTime = true; c.maxSingleFileTime = 2; }},
-        {"split size with nonsense", {"-maxSingleFileSize", "big"}, nothing,
-         [](RecordConfig& c) { c.splitBySize = true; c.maxSingleFileSize = 0; }},
-        {"numbers in base 10", {"-videoFrameRate", "010", "-screenIndex", "0x1", "-videoQuality", "-7"}, nothing,
-         [](RecordConfig& c) { c.videoFrameRate = 10; c.screenIndex = 0; c.videoQuality = -7; }},
-        {"frame rate not a number", {"-videoFrameRate", "fast"}, nothing,
-         [](RecordConfig& c) { c.videoFrameRate = 0; }},
+        {"split size at the ends of its range", {"-maxSingleFileSize", "1"}, nothing,
+         [](RecordConfig& c) { c.splitBySize = true; c.maxSingleFileSize = 1; }},
+        {"split size at the ends of its range", {"-maxSingleFileSize", "102400"}, nothing,
+         [](RecordConfig& c) { c.splitBySize = true; c.maxSingleFileSize = 102400; }},
+        {"split time at the end of its range", {"-maxSingleFileTime", "720"}, nothing,
+         [](RecordConfig& c) { c.splitByTime = true; c.maxSingleFileTime = 720; }},
+        {"numbers in base 10", {"-videoFrameRate", "010", "-screenIndex", "01", "-videoQuality", "100"}, nothing,
+         [](RecordConfig& c) { c.videoFrameRate = 10; c.screenIndex = 1; c.videoQuality = 100; }},
         {"stop single dash", {"-stop", "-instanceId", "job7"}, nothing,
          [](RecordConfig& c) { c.stop = true; c.instanceId = "job7"; }},
         {"stop double dash", {"--stop", "--instanceId", "job7"}, nothing,
@@ -67,11 +70,53 @@ TEST(ParseCommandLine, OptionsOverlayTheStoredSettings) {
         c.stored(stored);
         RecordConfig expected = stored;
         c.expected(expected);
-        const RecordConfig parsed = parseCommandLine(QStringList{"tavrisk"} + c.arguments, stored);
+        QStringList refused;
+        const RecordConfig parsed = parseCommandLine(QStringList{"tavrisk"} + c.arguments, stored, {}, &refused);
+        EXPECT_TRUE(refused.isEmpty()) << refused.join('\n').toStdString();
         EXPECT_TRUE(parsed == expected);
         EXPECT_EQ(parsed.textWaterMark, expected.textWaterMark);
         EXPECT_EQ(parsed.picWaterMark, expected.picWaterMark);
     }
+}
+
+// A number outside the range the help names, or no number at all, is
+// refused with the option, the value and what is allowed.
+TEST(ParseCommandLine, NumbersOutsideTheirRangesAreRefused) {
+    struct RefusedCase {
+        QStringList arguments;
+        const char* line;
+    };
+    const RefusedCase cases[] = {
+        {{"-maxSingleFileTime", "0"}, "-maxSingleFileTime \"0\": a whole number from 1 to 720 (hours)"},
+        {{"-maxSingleFileTime", "721"}, "-maxSingleFileTime \"721\": a whole number from 1 to 720 (hours)"},
+        {{"-maxSingleFileSize", "abc"}, "-maxSingleFileSize \"abc\": a whole number from 1 to 102400 (MB)"},
+        {{"-maxSingleFileSize", "0"}, "-maxSingleFileSize \"0\": a whole number from 1 to 102400 (MB)"},
+        {{"-maxSingleFileSize", "102401"}, "-maxSingleFileSize \"102401\": a whole number from 1 to 102400 (MB)"},
+        {{"-videoFrameRate", "fast"}, "-videoFrameRate \"fast\": a whole number from 1 to 30 (frames per second)"},
+        {{"-videoFrameRate", "0"}, "-videoFrameRate \"0\": a whole number from 1 to 30 (frames per second)"},
+        {{"-videoFrameRate", "60"}, "-videoFrameRate \"60\": a whole number from 1 to 30 (frames per second)"},
+        {{"-videoQuality", "-7"}, "-videoQuality \"-7\": a whole number from 1 to 100"},
+        {{"-videoQuality", "2.5"}, "-videoQuality \"2.5\": a whole number from 1 to 100"},
+        {{"-screenIndex", "0x1"}, "-screenIndex \"0x1\": a whole number from 0 to 2147483647"},
+        {{"-screenIndex", "-1"}, "-screenIndex \"-1\": a whole number from 0 to 2147483647"},
+        {{"-watermarkType", "3"}, "-watermarkType \"3\": a whole number from 0 to 2 (0 none, 1 text, 2 picture)"},
+        {{"-watermarkType", ""}, "-watermarkType \"\": a whole number from 0 to 2 (0 none, 1 text, 2 picture)"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QStringList refused;
+        const RecordConfig stored;
+        const RecordConfig parsed = parseCommandLine(QStringList{"tavrisk"} + c.arguments, stored, {}, &refused);
+        EXPECT_EQ(refused, QStringList{QString::fromUtf8(c.line)});
+        // The stored value stays: the run is refused anyway.
+        EXPECT_EQ(parsed.videoFrameRate, stored.videoFrameRate);
+        EXPECT_EQ(parsed.maxSingleFileSize, stored.maxSingleFileSize);
+        EXPECT_EQ(parsed.maxSingleFileTime, stored.maxSingleFileTime);
+    }
+    // Every refused value is named.
+    QStringList refused;
+    parseCommandLine({"tavrisk", "-videoFrameRate", "0", "-videoQuality", "0"}, RecordConfig(), {}, &refused);
+    EXPECT_EQ(refused.size(), 2);
 }
 
 // The program works from its own directory; what the caller named relative
@@ -126,6 +171,9 @@ TEST(ApplyFilePath, DirectoryAndCaseSensitiveExtension) {
         {"/v.d/rec", 1, "/v.d/", 1},        // a dot in a directory is no extension
         {"/v/sub/../rec.mp4", 0, "/v/", 1},
         {"", 2, nullptr, 2},
+        // A folder: the default name goes into it, with the stored type.
+        {"/v/dir/", 1, "/v/dir/", 1},
+        {"/v/dir.mp4/", 0, "/v/dir.mp4/", 0},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.filePath);
@@ -136,7 +184,26 @@ TEST(ApplyFilePath, DirectoryAndCaseSensitiveExtension) {
         applyFilePath(config);
         EXPECT_EQ(config.outDir, c.outDir ? QString(c.outDir) : QString("/stored/"));
         EXPECT_EQ(config.fileType, c.fileType);
+        if (QString(c.filePath).endsWith('/')) {
+            EXPECT_TRUE(config.filePath.isEmpty());
+        }
     }
+}
+
+// A folder that exists is the output folder even without its trailing "/";
+// given relative, it keeps the "/" through the caller's directory.
+TEST(ApplyFilePath, AnExistingFolderIsTheOutputFolder) {
+    const QString folder = test::makeScratchDir("folder-as-output");
+    RecordConfig config;
+    config.fileType = 2;
+    config.filePath = folder;
+    applyFilePath(config);
+    EXPECT_EQ(config.outDir, folder + "/");
+    EXPECT_TRUE(config.filePath.isEmpty());
+    EXPECT_EQ(config.fileType, 2);
+
+    const RecordConfig parsed = parseCommandLine({"tavrisk", "-filePath", "out/"}, RecordConfig(), "/home/u");
+    EXPECT_EQ(parsed.filePath, "/home/u/out/");
 }
 
 TEST(ApplyFilePath, RelativePathResolvesAgainstCurrentDirectory) {

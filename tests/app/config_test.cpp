@@ -258,39 +258,51 @@ TEST_F(ConfigFile, UnwritableLocationsLogTheirLine) {
 }
 
 struct RangeCase {
-    int frameRate, quality;
-    RangeIssue issue;
-    int frameRateAfter, qualityAfter;
+    int frameRate, quality, size, hours;
+    std::vector<RangeIssue> issues;
+    int frameRateAfter, qualityAfter, sizeAfter, hoursAfter;
 };
 
-TEST(RecordRanges, FrameRateFirstQualityNext) {
+// Every value out of its range is reset in the same pass: none waits for the
+// next start, when this one would already record with it.
+TEST(RecordRanges, EveryOutOfRangeValueIsResetAtOnce) {
+    using I = RangeIssue;
     const RangeCase cases[] = {
-        {1, 1, RangeIssue::None, 1, 1},
-        {30, 100, RangeIssue::None, 30, 100},
-        {0, 20, RangeIssue::FrameRate, 15, 20},
-        {31, 20, RangeIssue::FrameRate, 15, 20},
-        {-5, 20, RangeIssue::FrameRate, 15, 20},
-        {0, 500, RangeIssue::FrameRate, 15, 500},  // quality waits for the next start
-        {15, 500, RangeIssue::Quality, 15, 20},
-        {15, 0, RangeIssue::Quality, 15, 20},
-        {15, 101, RangeIssue::Quality, 15, 20},
+        {1, 1, 1, 1, {}, 1, 1, 1, 1},
+        {30, 100, 102400, 720, {}, 30, 100, 102400, 720},
+        {0, 20, 1024, 12, {I::FrameRate}, 15, 20, 1024, 12},
+        {31, 20, 1024, 12, {I::FrameRate}, 15, 20, 1024, 12},
+        {-5, 20, 1024, 12, {I::FrameRate}, 15, 20, 1024, 12},
+        {15, 0, 1024, 12, {I::Quality}, 15, 20, 1024, 12},
+        {15, 101, 1024, 12, {I::Quality}, 15, 20, 1024, 12},
+        {15, 20, 0, 12, {I::SplitSize}, 15, 20, 1024, 12},
+        {15, 20, 102401, 12, {I::SplitSize}, 15, 20, 1024, 12},
+        {15, 20, 1024, 0, {I::SplitTime}, 15, 20, 1024, 12},
+        {15, 20, 1024, 721, {I::SplitTime}, 15, 20, 1024, 12},
+        {0, 500, 0, 0, {I::FrameRate, I::Quality, I::SplitSize, I::SplitTime}, 15, 20, 1024, 12},
     };
     for (const RangeCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frameRate << "/" << c.quality);
-        int frameRate = c.frameRate, quality = c.quality;
-        EXPECT_EQ(checkRecordRanges(frameRate, quality), c.issue);
+        SCOPED_TRACE(testing::Message() << c.frameRate << "/" << c.quality << "/" << c.size << "/" << c.hours);
+        int frameRate = c.frameRate, quality = c.quality, size = c.size, hours = c.hours;
+        EXPECT_EQ(checkRecordRanges({frameRate, quality, size, hours}), c.issues);
         EXPECT_EQ(frameRate, c.frameRateAfter);
         EXPECT_EQ(quality, c.qualityAfter);
+        EXPECT_EQ(size, c.sizeAfter);
+        EXPECT_EQ(hours, c.hoursAfter);
     }
 }
 
-TEST(RecordRanges, SecondStartReportsTheQuality) {
-    RecordConfig config = configFromJson("{\"videoFrameRate\": 0, \"videoQuality\": 500}");
-    EXPECT_EQ(checkRecordRanges(config.videoFrameRate, config.videoQuality), RangeIssue::FrameRate);
-    EXPECT_EQ(checkRecordRanges(config.videoFrameRate, config.videoQuality), RangeIssue::Quality);
-    EXPECT_EQ(checkRecordRanges(config.videoFrameRate, config.videoQuality), RangeIssue::None);
+TEST(RecordRanges, StoredNonsenseIsResetWithItsMessages) {
+    RecordConfig config = configFromJson("{\"videoFrameRate\": 25.5, \"videoQuality\": 500, "
+                                         "\"maxSingleFileTime\": 0}");
+    const RangedValues values{config.videoFrameRate, config.videoQuality, config.maxSingleFileSize,
+                              config.maxSingleFileTime};
+    EXPECT_EQ(checkRecordRanges(values),
+              (std::vector<RangeIssue>{RangeIssue::FrameRate, RangeIssue::Quality, RangeIssue::SplitTime}));
+    EXPECT_TRUE(checkRecordRanges(values).empty());
     EXPECT_STREQ(rangeMessage(RangeIssue::FrameRate).text, "视频帧率设置太大或者太小,已经还原成默认值15");
     EXPECT_STREQ(rangeMessage(RangeIssue::Quality).text, "视频质量设置太大或者太小,已经还原成默认值20");
+    EXPECT_STREQ(rangeMessage(RangeIssue::SplitTime).text, "单个文件时长设置太大或者太小,已经还原成默认值12小时");
     EXPECT_STREQ(rangeMessage(RangeIssue::Quality).title, "错误");
 }
 

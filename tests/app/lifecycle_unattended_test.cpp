@@ -33,21 +33,6 @@ TEST_F(ProgramRuns, StartThatCannotHappenEndsTheRunWithItsReason) {
     EXPECT_TRUE(QDir(videos).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(ProgramRuns, ValueResetToItsDefaultGoesOnWithAWarning) {
-    ProgramCopy recorder("reset-rate", sockets);
-    ProgramCopy stopper("stopper-reset", sockets);
-    recorder.start(recording("rate0") + QStringList{"-videoFrameRate", "0"});
-    ASSERT_TRUE(recorder.waitForLog(gbk("-----开始录制-----")));
-    const QByteArray warning = "视频帧率设置太大或者太小,已经还原成默认值15";
-    EXPECT_TRUE(waitUntil([&] { return recorder.standardError().contains(warning); }, 5000));
-    EXPECT_TRUE(recorder.log().contains(gbk("[warning] ") + QByteArray("错误: ") + warning));
-    EXPECT_TRUE(recorder.isRunning());
-    EXPECT_EQ(stopper.run({"-stop", "-instanceId", "rate0"}), 0);
-    ASSERT_TRUE(recorder.waitForExit(20000));
-    EXPECT_EQ(recorder.exitCode(), 0);
-    EXPECT_TRUE(probeMedia(videos + "/rate0.mkv").ok);
-}
-
 // A file-size limit reached mid-file is a write that cannot be done, as a
 // full disk is: the run closes what it has, says which file it could not
 // finish and ends with a failure, instead of being killed by the limit's

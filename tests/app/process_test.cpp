@@ -251,8 +251,10 @@ TEST_F(ProgramRuns, OutputNamesAreCreatedNewAndNeverReadAsUrls) {
     };
     writeFile(victim, "keep me");
     const Case cases[] = {
-        // Splits every few seconds (cut at limit - 1 = 0 MB) past a planted rec_1.mkv.
-        {"split-past-planted", videos + "/split/rec.mkv", {"-maxSingleFileSize", "1"},
+        // Splits at 0.9 MB, fast with a busy picture at the top quality, past
+        // a planted rec_1.mkv.
+        {"split-past-planted", videos + "/split/rec.mkv",
+         {"-maxSingleFileSize", "1", "-videoQuality", "100", "-videoFrameRate", "30"},
          [&](const QString& dir) { QDir().mkpath(dir); writeFile(dir + "/rec_1.mkv", "planted"); }, 0, ""},
         // The report's and the manifest's names are links to someone else's file.
         {"report-link", videos + "/link/rec.mkv", {},
@@ -264,6 +266,7 @@ TEST_F(ProgramRuns, OutputNamesAreCreatedNewAndNeverReadAsUrls) {
         {"pipe-url", "pipe:1.mkv", {}, nullptr, 0, ""},
         {"dated-folder", folder + "/rec.mkv", {}, nullptr, 0, ""},
     };
+    display_->startMovingContent(640, 480, 30);  // bytes for the split
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString dir = QFileInfo(c.filePath).absolutePath();
@@ -278,7 +281,10 @@ TEST_F(ProgramRuns, OutputNamesAreCreatedNewAndNeverReadAsUrls) {
         recorder.start(QStringList{"-filePath", c.filePath, "-instanceId", c.name} + c.extra);
         QDir::setCurrent(testDir);
         ASSERT_TRUE(recorder.waitForLog(commandLineLine(c.name)));
-        QThread::msleep(c.extra.isEmpty() ? 2500 : 8000);
+        if (c.extra.isEmpty())
+            QThread::msleep(2500);
+        else  // one split: the first file, the planted one and the next
+            EXPECT_TRUE(waitUntil([&] { return QDir(dir).entryList({"rec*.mkv"}, QDir::Files).size() >= 3; }, 90000));
         EXPECT_EQ(stopper.run({"-stop", "-instanceId", c.name}), 0);
         ASSERT_TRUE(recorder.waitForExit(30000));
         EXPECT_EQ(recorder.exitCode(), c.expectedExit);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tavrisk;
 
 TEST(HashReportFormat, DurationText) {
@@ -21,7 +23,11 @@ TEST(HashReportFormat, DurationText) {
         {3599999, "999:59:59"},
         {3600000, "1000:00:00"},       // 1000 hours
         {36000000, "10000:00:00"},     // hours are never cut short
-        {-5, "00:00:-5"},              // negative values keep the plain layout
+        // A negative count is a fault before the report: never "00:00:-5"
+        // or "-1:59:55", a time of nothing instead.
+        {-5, "00:00:00"},
+        {-3600, "00:00:00"},
+        {std::numeric_limits<std::int64_t>::min(), "00:00:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatDuration(c.seconds), QString::fromLatin1(c.text)) << c.seconds;

@@ -112,61 +112,69 @@ TEST_F(Faults, SoundSourceThatStopsDeliveringGetsOneRestartIntoANewFile) {
 // An output that cannot take the recording: the session notices, restarts
 // at most once (a full disk: space may be found in a new file), then stops by
 // itself with a failure for whoever started it, keeping what was written.
-TEST_F(Faults, LostOrFullOutputStopsTheRecordingAfterAtMostOneRestart) {
+class OutputFaults : public Faults {
+protected:
+    // Records into `folder` until the session stops by itself, `fault`
+    // (when given) striking two seconds in.
+    QString recordUntilItStops(const QString& folder,
+                               const std::function<void(const QString& folder, const QString& file)>& fault,
+                               int restarts) {
+        QDir().mkpath(folder);
+        session->setOutputPath(folder + "/out.mkv");
+        session->recordScreen(0);
+        EXPECT_EQ(session->state(), SessionState::Recording);
+        const QString first = session->outputPath();
+        markLog();
+        if (fault) {
+            spin(2000);
+            fault(folder, first);
+        }
+        EXPECT_TRUE(spinUntil([this] { return session->state() == SessionState::Stopped; }, 90000))
+            << "still recording into " << session->outputPath().toStdString();
+        session->joinFinishingThreads();
+        EXPECT_EQ(session->segmentNumber(), 1);  // reset by the stop
+        EXPECT_EQ(logCount("编码线程阻塞"), restarts);
+        EXPECT_EQ(trayCount(kFileRestarted), restarts);
+        EXPECT_EQ(logCount("视频文件无法继续写入，自动结束录制"), 1);
+        EXPECT_GE(logCount("视频文件未能正常结束"), 1);
+        EXPECT_TRUE(runFailed());
+        return first;
+    }
+};
+
+TEST_F(OutputFaults, LostOutputStopsTheRecordingWithoutARestart) {
     struct Case {
         const char* name;
-        int diskMegabytes;  // 0: an ordinary folder
         std::function<void(const QString& folder, const QString& file)> fault;
-        int restarts;
     };
     const Case cases[] = {
-        {"full-disk", 2, nullptr, 1},
-        {"file-deleted", 0, [](const QString&, const QString& file) { QFile::remove(file); }, 0},
-        {"folder-removed", 0, [](const QString& folder, const QString&) { QDir(folder).removeRecursively(); }, 0},
+        {"file-deleted", [](const QString&, const QString& file) { QFile::remove(file); }},
+        {"folder-removed", [](const QString& folder, const QString&) { QDir(folder).removeRecursively(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         newSession();
-        const QString folder = dir + "/" + c.name;
-        std::unique_ptr<SmallDisk> disk;
-        if (c.diskMegabytes) {
-            disk = std::make_unique<SmallDisk>(folder, c.diskMegabytes);
-            if (!disk->mounted()) {
-                std::printf("skipped %s: mounting a tmpfs needs root\n", c.name);
-                continue;
-            }
-        }
-        QDir().mkpath(folder);
-        session->setOutputPath(folder + "/out.mkv");
-        session->recordScreen(0);
-        ASSERT_EQ(session->state(), SessionState::Recording);
-        const QString first = session->outputPath();
-        markLog();
-        if (c.fault) {
-            spin(2000);
-            c.fault(folder, first);
-        }
-        ASSERT_TRUE(spinUntil([this] { return session->state() == SessionState::Stopped; }, 90000))
-            << "still recording into " << session->outputPath().toStdString();
-        session->joinFinishingThreads();
-        EXPECT_EQ(session->segmentNumber(), 1);  // reset by the stop
-        EXPECT_EQ(logCount("编码线程阻塞"), c.restarts);
-        EXPECT_EQ(trayCount(kFileRestarted), c.restarts);
-        EXPECT_EQ(logCount("视频文件无法继续写入，自动结束录制"), 1);
-        EXPECT_GE(logCount("视频文件未能正常结束"), 1);
-        EXPECT_TRUE(runFailed());
-        if (c.diskMegabytes) {
-            // The bytes that fit are a playable, hashed file; the restart's
-            // file never got a byte and is gone; the report could not fit.
-            EXPECT_TRUE(probeMedia(first).ok);
-            QByteArray err;
-            EXPECT_EQ(runProgram("ffmpeg", {"-v", "error", "-i", first, "-f", "null", "-"}, nullptr, &err), 0);
-            EXPECT_EQ(hashesOf(*session).value(first), sha256Of(first));
-            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.mkv"});
-            std::printf("full disk: %lld bytes kept, %.2f s of video\n", QFileInfo(first).size(),
-                        lastPacketSeconds(first));
-        }
+        recordUntilItStops(dir + "/" + c.name, c.fault, 0);
     }
+}
+
+// A disk that fills up for real: a small tmpfs, which only root can mount.
+TEST_F(OutputFaults, FullDiskStopsTheRecordingAfterItsOneRestart) {
+    newSession();
+    const QString folder = dir + "/full-disk";
+    SmallDisk disk(folder, 2);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a 2 MB tmpfs at " << folder.toStdString()
+                     << " (mounting needs root): the full disk is not tried";
+    const QString first = recordUntilItStops(folder, nullptr, 1);
+    // The bytes that fit are a playable, hashed file; the restart's file
+    // never got a byte and is gone; the report could not fit.
+    EXPECT_TRUE(probeMedia(first).ok);
+    QByteArray err;
+    EXPECT_EQ(runProgram("ffmpeg", {"-v", "error", "-i", first, "-f", "null", "-"}, nullptr, &err), 0);
+    EXPECT_EQ(hashesOf(*session).value(first), sha256Of(first));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.mkv"});
+    std::printf("full disk: %lld bytes kept, %.2f s of video\n", QFileInfo(first).size(), lastPacketSeconds(first));
 }
 
 int liveThreads() { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); }

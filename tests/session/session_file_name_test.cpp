@@ -45,6 +45,11 @@ TEST(SessionFileName, RefreshRenewsTimestampAndExtension) {
         // A folder that looks like a time stamp is where the file goes, not its name.
         {"2024-01-01_12-00-00-000/rec.mkv", 0, "2024-01-01_12-00-00-000/rec.mkv"},
         {"2024-01-01_12-00-00-000/x_2023.01.02_03.04.05.678_2.mkv", 0, "2024-01-01_12-00-00-000/x_%1.mkv"},
+        // A folder, with its "/" or existing, gets the default name inside:
+        // neither "my.mkv" beside it nor a hidden ".mkv" in it.
+        {"new/", 1, "new/屏幕录像_%1.mp4"},
+        {"my.videos", 0, "my.videos/屏幕录像_%1.mkv"},
+        {"my.videos/", 2, "my.videos/屏幕录像_%1.flv"},
     };
     QDir(dir.path()).mkpath("my.videos");
     QDir(dir.path()).mkpath("2024-01-01_12-00-00-000");

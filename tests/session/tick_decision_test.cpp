@@ -95,6 +95,26 @@ const TickCase kCases[] = {
     {"just under 1023 MB",
      [](TickFacts& f) { f.splitBySize = true; f.currentFileBytes = 1023 * kMB - 1024; }, TickAction::None},
     {"size limit without splitting", [](TickFacts& f) { f.currentFileBytes = 5000 * kMB; }, TickAction::None},
+    // A 1 MB limit cuts at nine tenths of it, not at 0 MB: a new file is
+    // not cut the moment it begins.
+    {"new file under a 1 MB limit",
+     [](TickFacts& f) { f.splitBySize = true; f.maxSingleFileSizeMB = 1; f.currentFileBytes = 4096; },
+     TickAction::None},
+    {"0.9 MB of a 1 MB limit",
+     [](TickFacts& f) { f.splitBySize = true; f.maxSingleFileSizeMB = 1; f.currentFileBytes = 922 * 1024; },
+     TickAction::SizeSplit},
+    {"just under 0.9 MB of a 1 MB limit",
+     [](TickFacts& f) { f.splitBySize = true; f.maxSingleFileSizeMB = 1; f.currentFileBytes = 921 * 1024; },
+     TickAction::None},
+    {"1 MB of a 2 MB limit",
+     [](TickFacts& f) { f.splitBySize = true; f.maxSingleFileSizeMB = 2; f.currentFileBytes = kMB; },
+     TickAction::SizeSplit},
+    {"a limit of 0 never splits",
+     [](TickFacts& f) { f.splitBySize = true; f.maxSingleFileSizeMB = 0; f.currentFileBytes = 4096; },
+     TickAction::None},
+    {"a duration limit of 0 never splits",
+     [](TickFacts& f) { f.splitByTime = true; f.maxSingleFileTimeHours = 0; f.segmentRecordedMs = 3000; },
+     TickAction::None},
     {"size split wins over a time split",
      [](TickFacts& f) {
          f.splitBySize = true; f.currentFileBytes = 1023 * kMB;

@@ -2,6 +2,7 @@
 
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <stdexcept>
 
 namespace tavrisk::test {
@@ -11,6 +12,7 @@ SoundServer::SoundServer(bool lowLatencyListener) : script_("pulse.sh", "pulse")
                                                            : QStringList{"tavrisk_sink", "--no-listener"});
     server_ = values["PULSE_SERVER"];
     sink_ = values["PULSE_SINK"];
+    pid_ = values["PULSE_PID"].toLongLong();
     if (server_.isEmpty() || sink_.isEmpty())
         throw std::runtime_error("pulse.sh gave no server or sink");
 }
@@ -37,6 +39,11 @@ void SoundServer::startTone(double hz) { script_.run("tone", {QString::number(hz
 void SoundServer::stopTone() { script_.run("untone"); }
 
 void SoundServer::crash() { script_.run("crash"); }
+
+void SoundServer::setFrozen(bool frozen) {
+    if (pid_ <= 0 || ::kill(pid_t(pid_), frozen ? SIGSTOP : SIGCONT) != 0)
+        throw std::runtime_error("cannot signal the sound server");
+}
 
 void SoundServer::addSource(const QString& name, const QString& description) {
     script_.run("source", {name, description});

@@ -122,6 +122,9 @@ public:
     void setSourceSuspended(const QString& source, bool suspended);
     // Kills the server at once, as a crash would; every client loses it.
     void crash();
+    // Stops the server's process (SIGSTOP) or lets it go on (SIGCONT): a
+    // server too busy to answer for a while.
+    void setFrozen(bool frozen);
     // The source's state as pactl lists it ("RUNNING", "IDLE", "SUSPENDED"),
     // empty when there is no such source.
     QString sourceState(const QString& source) const;
@@ -130,6 +133,7 @@ private:
     ServiceScript script_;
     QString server_;
     QString sink_;
+    qint64 pid_ = 0;
     mutable bool exported_ = false;
     mutable QByteArray previousServer_;
     mutable bool hadServer_ = false;

@@ -10,8 +10,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <ostream>
+
 class QApplication;
 class QWidget;
+
+// Failed comparisons of texts show the texts, not their UTF-16 bytes.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace tavrisk::test {
 
@@ -32,13 +37,25 @@ private:
 
 // Presses OK on every information box that becomes the active modal window
 // while it lives, noting "title|text" of each in the order they came.
+//
+// A box nobody answers would hold its test until the test's time runs out.
+// Every test program with widgets therefore watches the message boxes it
+// shows: one still open after kUnansweredBoxMs is a failure of the running
+// test, reported with the box's title and text, and the box is closed (as
+// declined) so that the test goes on.  Tests answer their boxes well within
+// that time, with this class or with their own clicks.
+constexpr int kUnansweredBoxMs = 10000;
+
 class MessageBoxAnswerer : public QObject {
 public:
-    MessageBoxAnswerer();
+    // A question (a box without OK) is answered with its default button, the
+    // yes, when `acceptQuestions`; otherwise with its other button.
+    explicit MessageBoxAnswerer(bool acceptQuestions = false);
     QStringList seen;
 
 private:
     void answer();
+    bool acceptQuestions_;
     QTimer timer_;
 };
 

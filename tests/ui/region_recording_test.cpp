@@ -4,6 +4,7 @@
 // the region.
 #include "LoopedInput.h"
 #include "TestServices.h"
+#include "WidgetTests.h"
 #include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
 #include "session/RecordingSession.h"
@@ -138,6 +139,32 @@ TEST_F(RegionRecordingTest, BorderFramesTheRecordedRegion) {
     EXPECT_EQ(info.width, region.width() - 4);
     EXPECT_EQ(info.height, region.height() - 4);
     EXPECT_GT(info.videoFrames, 0);
+}
+
+// A region is a start like any other: stored values out of range are reset,
+// with their messages, before anything reaches the encoder.
+TEST_F(RegionRecordingTest, StoredRangesAreCheckedAtARegionStart) {
+    const QString outDir = test::makeScratchDir("region-ranges") + "/";
+    RecordConfig config;
+    config.outDir = outDir;
+    config.videoFrameRate = 60;
+    config.videoQuality = 0;
+    MainWindow window(config, false);
+    test::MessageBoxAnswerer answerer;
+    window.recordSelectedRegion(QRect(QPoint(100, 120), QPoint(419, 359)));
+    RecordingSession& session = window.recordingSession();
+    ASSERT_EQ(session.state(), SessionState::Recording) << answerer.seen.join('\n').toStdString();
+    EXPECT_EQ(answerer.seen, QStringList({QString::fromUtf8("错误|视频帧率设置太大或者太小,已经还原成默认值15"),
+                                          QString::fromUtf8("错误|视频质量设置太大或者太小,已经还原成默认值20")}));
+    EXPECT_EQ(session.settings().videoQuality, 20);
+    spinEventsFor(2500);
+    session.stopRecording();
+    session.joinFinishingThreads();
+    const QStringList files = QDir(outDir).entryList({"*.mkv"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const test::MediaInfo info = test::probeMedia(outDir + files.first());
+    ASSERT_TRUE(info.ok);
+    EXPECT_NEAR(info.videoFps, 15.0, 0.5);
 }
 
 }  // namespace

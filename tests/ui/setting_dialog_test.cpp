@@ -705,15 +705,19 @@ TEST_F(SettingDialogTest, MissingPictureAndFolderAreRefused) {
         int page;
     };
     const QString noPicture = u("文件不存在|输入的水印图片不存在，请重新选择  ");
-    const QString noFolder = u("目录不存在|保存视频文件的目录不存在，请重新选择  ");
+    const QString emptyPath = u("目录不存在|保存视频文件的目录不存在，请重新选择  ");
+    // A missing folder is offered to be made; the answerer declines.
+    const auto noFolder = [](const QString& folder) {
+        return u("目录不存在|保存视频文件的目录不存在，是否创建该目录？\n") + folder;
+    };
     const Case cases[] = {
         {"all well", 2, picture, scratch + "/a.mkv", {}, -1},
         {"missing picture", 2, scratch + "/gone.png", scratch + "/a.mkv", {noPicture}, 1},
         {"a folder as picture", 2, scratch, scratch + "/a.mkv", {noPicture}, 1},
         {"missing picture, text kind", 1, scratch + "/gone.png", scratch + "/a.mkv", {}, -1},
-        {"missing folder", 0, "", scratch + "/no/such/a.mkv", {noFolder}, 0},
-        {"emptied path", 0, "", "-", {noFolder}, 0},
-        {"both, in order", 2, scratch + "/gone.png", "/no/such/dir/a.mkv", {noPicture, noFolder}, 0},
+        {"missing folder", 0, "", scratch + "/no/such/a.mkv", {noFolder(scratch + "/no/such")}, 0},
+        {"emptied path", 0, "", "-", {emptyPath}, 0},
+        {"both, in order", 2, scratch + "/gone.png", "/no/such/dir/a.mkv", {noPicture, noFolder("/no/such/dir")}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -810,7 +814,7 @@ TEST_F(SettingHotkeyTest, TakenCombinationsAreReportedInOrderBeforeTheOtherCheck
     showActive(*d);
     EXPECT_EQ(pressOk(*d), QStringList({u("快捷键冲突|截图快捷键冲突，请先重新设置  "),
                                         u("快捷键冲突|区域录制快捷键冲突，请重新设置 "),
-                                        u("目录不存在|保存视频文件的目录不存在，请重新选择  ")}));
+                                        u("目录不存在|保存视频文件的目录不存在，是否创建该目录？\n/no/such/dir")}));
     EXPECT_EQ(child<QTabWidget>(*d, "tabWidget")->currentIndex(), 0);
     EXPECT_TRUE(d->isVisible());
     // The free ones are registered again; the taken ones stay released.
