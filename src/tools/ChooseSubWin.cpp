@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPen>
@@ -15,11 +16,28 @@ namespace {
 
 const QColor kPickBlue(0, 174, 255, 255);
 const QColor kVeil(0, 0, 0, 120);
-constexpr int kTextBandHeight = 40;
+constexpr int kLeastBandHeight = 40;
+constexpr int kTextMargin = 6;
 
 }  // namespace
 
 QString ChooseSubWin::text() { return QString::fromUtf8("左击鼠标开始滚动,按Esc键取消选择"); }
+
+QFont ChooseSubWin::textFont() {
+    QFont font;
+    font.setBold(true);
+    font.setWeight(75);
+    font.setPointSize(20);
+    return font;
+}
+
+// At the foot of the primary screen's available area; a point size grows
+// with the desktop's font resolution, and the band with it.
+QRect ChooseSubWin::textBand() const {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const int height = qMax(kLeastBandHeight, QFontMetrics(textFont()).height() + 2 * kTextMargin);
+    return QRect(QPoint(0, available.height() - height), QPoint(available.width() - 1, available.height() - 1));
+}
 
 ChooseSubWin::ChooseSubWin() : finder_(openWindowFinder()) {
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -77,14 +95,8 @@ void ChooseSubWin::paintEvent(QPaintEvent*) {
         painter_.drawPixmap(hoveredRect_.topLeft(), desktop_.copy(hoveredRect_));
         painter_.drawRect(hoveredRect_);
     }
-    QFont font = painter_.font();
-    font.setBold(true);
-    font.setWeight(75);
-    font.setPointSize(20);
-    painter_.setFont(font);
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect band(QPoint(0, available.height() - kTextBandHeight), QPoint(available.width() - 1, available.height() - 1));
-    painter_.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, text());
+    painter_.setFont(textFont());
+    painter_.drawText(textBand(), Qt::AlignHCenter | Qt::AlignVCenter, text());
     painter_.end();
 }
 

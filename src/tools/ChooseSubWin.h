@@ -24,6 +24,9 @@ public:
     ~ChooseSubWin() override;
 
     static QString text();
+    // Where the hint is drawn, and in which font.
+    static QFont textFont();
+    QRect textBand() const;
 
     NativeWindow hoveredWindow() const { return hoveredWindow_; }
     QRect hoveredRect() const { return hoveredRect_; }
