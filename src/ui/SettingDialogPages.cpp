@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -107,6 +110,41 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets, int indent = 0) {
     return layout;
 }
 
+// What a spin box's frame and buttons take from its width.  Its own size
+// hint counts the buttons at their usual size, but at a high font
+// resolution the style makes them larger and the value's room smaller.
+int spinBoxChrome(const QAbstractSpinBox* box) {
+    constexpr int kWide = 1000;
+    const QRect frame(0, 0, kWide, box->sizeHint().height());
+    auto* date = qobject_cast<const QDateTimeEdit*>(box);
+    if (date && date->calendarPopup()) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.rect = frame;
+        option.editable = true;
+        option.frame = box->hasFrame();
+        return kWide - box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+    }
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.rect = frame;
+    option.buttonSymbols = box->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                         QStyle::SC_SpinBoxDown;
+    option.frame = box->hasFrame();
+    return kWide - box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box).width();
+}
+
+// Wide enough for its widest value: a number box's largest, a date's own.
+void fitSpinBox(QAbstractSpinBox* box) {
+    QString widest = box->text();
+    if (auto* number = qobject_cast<QSpinBox*>(box))
+        widest = number->prefix() + QString::number(number->maximum()) + number->suffix();
+    constexpr int kTextMargins = 6;  // the line edit's, both sides
+    const int need = box->fontMetrics().horizontalAdvance(widest) + kTextMargins + spinBoxChrome(box);
+    box->setMinimumWidth(qMax(box->sizeHint().width(), need));
+}
+
 QVBoxLayout* pageLayout(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(kIndent, kIndent, kIndent, kIndent / 2);
@@ -150,6 +188,8 @@ void SettingDialog::fixSize() {
     ensurePolished();
     for (QWidget* w : findChildren<QWidget*>())
         w->ensurePolished();
+    for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
+        fitSpinBox(box);
     layout()->activate();
     setFixedSize(layout()->totalSizeHint().expandedTo(kLeastSize));
 }

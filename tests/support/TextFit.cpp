@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -107,12 +109,22 @@ void checkComboBox(QStringList& out, const QComboBox* box) {
         checkRoom(out, box, box->itemText(i), field);
 }
 
-// A spin box's own size hint is the room of its widest value and suffix.
+// A spin box shows its value in its line edit: the value shown, and for a
+// number box its widest value, must fit there.
 void checkSpinBox(QStringList& out, const QAbstractSpinBox* box) {
-    const QSize hint = box->sizeHint();
-    const QRect shown = shownPart(box);
-    if (shown.width() < hint.width() || shown.height() < hint.height() - 4)
-        out << describe(box, box->text(), hint, shown);
+    const auto* edit = box->findChild<const QLineEdit*>();
+    if (!edit)
+        return;
+    QStringList texts{box->text()};
+    if (auto* number = qobject_cast<const QSpinBox*>(box))
+        texts << number->prefix() + QString::number(number->maximum()) + number->suffix();
+    // The line edit keeps a small margin on each side of its text.
+    const QRect room = QRect(edit->pos(), edit->size()).adjusted(2, 0, -2, 0) & shownPart(box);
+    for (const QString& text : texts) {
+        const QSize need = textSize(box, text);
+        if (room.width() < need.width() || room.height() < QFontMetrics(box->font()).ascent())
+            out << describe(box, text, need, room);
+    }
 }
 
 bool showsText(const QWidget* w) {

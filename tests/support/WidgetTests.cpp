@@ -9,19 +9,6 @@
 #include <QWidget>
 
 namespace tavrisk::test {
-namespace {
-
-// Xft.dpi in the display's resource database, read by the toolkit at start.
-void setFontResolution(const XDisplay& display, int dpi) {
-    QProcess xrdb;
-    xrdb.start(QStringLiteral("xrdb"), {QStringLiteral("-display"), display.name(), QStringLiteral("-merge")});
-    xrdb.write(QStringLiteral("Xft.dpi: %1\n").arg(dpi).toLatin1());
-    xrdb.closeWriteChannel();
-    if (!xrdb.waitForFinished(10000) || xrdb.exitCode() != 0)
-        qFatal("xrdb could not set Xft.dpi on %s", qPrintable(display.name()));
-}
-
-}  // namespace
 
 WidgetDisplay::WidgetDisplay(const char* programName, int width, int height) : display_(width, height) {
     display_.exportToEnvironment();
@@ -59,6 +46,17 @@ void MessageBoxAnswerer::answer() {
     else
         box->close();
 }
+
+// Xft.dpi in the display's resource database, read by the toolkit at start.
+void setFontResolution(const XDisplay& display, int dpi) {
+    QProcess xrdb;
+    xrdb.start(QStringLiteral("xrdb"), {QStringLiteral("-display"), display.name(), QStringLiteral("-merge")});
+    xrdb.write(QStringLiteral("Xft.dpi: %1\n").arg(dpi).toLatin1());
+    xrdb.closeWriteChannel();
+    if (!xrdb.waitForFinished(10000) || xrdb.exitCode() != 0)
+        qFatal("xrdb could not set Xft.dpi on %s", qPrintable(display.name()));
+}
+
 
 bool saveWindowPicture(QWidget* window, const QString& path) {
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -2,12 +2,14 @@
 //   window_screenshots OUTPUT_DIR [SUFFIX]
 // On the X display named by DISPLAY when one is set (the two-monitor dummy
 // Xorg, say), else on a private Xvfb.  Each picture is the window's pixels
-// as the X server holds them, named e.g. settings-basic.png, or
+// as the X server holds them (TAVRISK_SCREENSHOT_XFT_DPI=192 sets the private
+// display's font resolution), named e.g. settings-basic.png, or
 // settings-basic-x2.png with SUFFIX "-x2".  Not a test: it asserts nothing;
 // ui_layout_fit_test checks what these pictures show.
 #include "DesktopInput.h"
 #include "LoopedInput.h"
 #include "TestServices.h"
+#include "WidgetTests.h"
 #include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
 #include "session/Scheduler.h"
@@ -144,6 +146,10 @@ int main(int argc, char* argv[]) {
         const double scale = qMax(1.0, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
         own = std::make_unique<test::XDisplay>(int(1280 * scale), int(800 * scale));
         own->exportToEnvironment();
+        // A desktop of high font resolution, when asked for.
+        const int dpi = qEnvironmentVariableIntValue("TAVRISK_SCREENSHOT_XFT_DPI");
+        if (dpi > 0)
+            test::setFontResolution(*own, dpi);
     }
     displayName = qEnvironmentVariable("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "xcb");
