@@ -32,9 +32,7 @@ bool input(const QStringList& args) { return test::runXdotool(displayName, args)
 void shoot(QString path) {
     test::spinEventsFor(400);
     path.insert(path.size() - 4, suffix);
-    const QRect desktop = QApplication::desktop()->geometry();
-    const QRect pixels(desktop.topLeft() * scale, desktop.size() * scale);
-    if (test::grabArea(displayName, pixels, path))
+    if (test::grabArea(displayName, QRect(), path))
         std::printf("%s\n", qPrintable(path));
     else
         std::fprintf(stderr, "could not take %s\n", qPrintable(path));

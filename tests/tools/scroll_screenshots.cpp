@@ -10,7 +10,6 @@
 #include "tools/UserTips.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -29,9 +28,7 @@ double scale = 1.0;  // the toolkit's, QT_SCALE_FACTOR
 void shoot(QString path) {
     test::spin(500);
     path.insert(path.size() - 4, suffix);
-    const QRect desktop = QApplication::desktop()->geometry();
-    const QRect pixels(desktop.topLeft() * scale, desktop.size() * scale);
-    if (test::grabArea(qEnvironmentVariable("DISPLAY"), pixels, path))
+    if (test::grabArea(qEnvironmentVariable("DISPLAY"), QRect(), path))
         std::printf("%s\n", qPrintable(path));
     else
         std::fprintf(stderr, "could not take %s\n", qPrintable(path));

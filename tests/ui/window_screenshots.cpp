@@ -41,6 +41,7 @@ namespace {
 QString displayName;
 QString outDir;
 QString suffix;
+bool givenDisplay = false;  // the caller's, with its own monitor layout
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
@@ -52,9 +53,12 @@ QRect devicePixels(const QRect& r) {
     return QRect((QPointF(r.topLeft()) * scale).toPoint(), (QSizeF(r.size()) * scale).toSize());
 }
 
+// A null area is the whole root window, every monitor.
 void shoot(QRect area, const char* name) {
     spin(300);
-    area = devicePixels(area.adjusted(-8, -8, 8, 8)) & QRect(QPoint(0, 0), devicePixels(qApp->desktop()->geometry()).size());
+    if (!area.isNull())
+        area = devicePixels(area.adjusted(-8, -8, 8, 8)) &
+               QRect(QPoint(0, 0), devicePixels(qApp->desktop()->geometry()).size());
     const QString path = outDir + "/" + QString::fromLatin1(name) + suffix + ".png";
     QFile::remove(path);
     if (!test::grabArea(displayName, area, path))
@@ -94,6 +98,9 @@ void bar() {
     shoot(frameOf(&window), "bar-collapsed");
     window.findChild<QPushButton*>(QStringLiteral("startBtn"))->click();
     shoot(frameOf(&window), "bar-expanded");
+    // Where the bar opens among the monitors of the caller's display.
+    if (givenDisplay)
+        shoot(QRect(), "bar-on-desktop");
     window.showCompact();
     window.setTimeText(countdownText(23 * 3600 + 59 * 60 + 41));
     window.setStartButtonEnabled(false);
@@ -141,7 +148,8 @@ int main(int argc, char* argv[]) {
     outDir = QString::fromLocal8Bit(argv[1]);
     suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     std::unique_ptr<test::XDisplay> own;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    givenDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (!givenDisplay) {
         // Room for the windows at the scale asked for.
         const double scale = qMax(1.0, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
         own = std::make_unique<test::XDisplay>(int(1280 * scale), int(800 * scale));
