@@ -72,7 +72,7 @@ QRect frameOf(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->
 void settingPages() {
     SettingDialog d(2, nullptr, nullptr, nullptr, DeviceChoices{{"不录制声音", "声卡(电脑播放的声音)"}, {}});
     SettingValues values;
-    values.outputPath = QDir::homePath() + u("/视频/rec.mp4");
+    values.outputPath = u("/home/user/视频/rec.mp4");
     values.fileType = FileType::Mp4;
     values.waterMarkType = 1;
     values.textWaterMark = u("取证录像");
