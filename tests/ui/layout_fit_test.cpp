@@ -55,10 +55,13 @@ protected:
 };
 
 // Every page, with every optional text shown: the MP4 warning, the camera
-// note, the hotkey hints; with one screen and with two.
+// note, the hotkey hints; with one screen and with two; writing a file and
+// streaming.
 TEST_F(LayoutFitTest, SettingsDialogPages) {
     const char* pages[] = {"基础设置", "音/视频设置", "快捷键设置", "关 于"};
-    for (int screens : {1, 2}) {
+    for (int variant = 0; variant < 3; ++variant) {
+        const int screens = variant == 0 ? 1 : 2;
+        const bool stream = variant == 2;
         SettingDialog d(screens, nullptr, nullptr, nullptr,
                         DeviceChoices{{"不录制声音", "声卡(电脑播放的声音)", "Monitor of Built-in Audio Analog Stereo"},
                                       {"Integrated Camera: Integrated C"}});
@@ -73,6 +76,10 @@ TEST_F(LayoutFitTest, SettingsDialogPages) {
         values.beginTimeEnabled = true;
         values.keys = {{16777249, 16777251, 88}, {16777249, 16777251, 84}, {16777249, 16777251, 81},
                        {16777249, 16777251, 49}, {16777249, 16777251, 50}};
+        if (stream) {
+            values.outputMode = OutputMode::Stream;
+            values.rtmpServer = QStringLiteral("rtmp://live.example.org/app/key");
+        }
         d.load(values);
         settle(&d);
         auto* tabs = d.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
@@ -82,7 +89,8 @@ TEST_F(LayoutFitTest, SettingsDialogPages) {
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             QTest::qWait(20);
-            EXPECT_EQ(report(test::clippedTexts(&d)), "") << screens << " screen(s), page " << pages[i];
+            EXPECT_EQ(report(test::clippedTexts(&d)), "")
+                << screens << " screen(s), " << (stream ? "streaming" : "file") << ", page " << pages[i];
         }
     }
 }
