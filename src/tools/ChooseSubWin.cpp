@@ -5,6 +5,7 @@
 #include "tools/ScreenTable.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPen>
@@ -15,7 +16,8 @@ namespace {
 
 const QColor kPickBlue(0, 174, 255, 255);
 const QColor kVeil(0, 0, 0, 120);
-constexpr int kTextBandHeight = 40;
+constexpr int kLeastBandHeight = 40;
+constexpr int kTextMargin = 6;
 
 // The desktop in device pixels, and the primary screen's available area.
 struct DesktopAreas {
@@ -37,6 +39,21 @@ DesktopAreas desktopAreas() {
 }  // namespace
 
 QString ChooseSubWin::text() { return QString::fromUtf8("左击鼠标开始滚动,按Esc键取消选择"); }
+
+QFont ChooseSubWin::textFont() {
+    QFont font;
+    font.setBold(true);
+    font.setWeight(75);
+    font.setPointSize(20);
+    return font;
+}
+
+// At the foot of the primary screen's available area; a point size grows
+// with the desktop's font resolution, and the band with it.
+QRect ChooseSubWin::textBand() const {
+    const int height = qMax(kLeastBandHeight, QFontMetrics(textFont()).height() + 2 * kTextMargin);
+    return QRect(QPoint(textBand_.left(), textBand_.bottom() + 1 - height), textBand_.bottomRight());
+}
 
 ChooseSubWin::ChooseSubWin() : finder_(openWindowFinder()) {
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -101,13 +118,8 @@ void ChooseSubWin::paintEvent(QPaintEvent*) {
         painter_.drawPixmap(local.topLeft(), window);
         painter_.drawRect(local);
     }
-    QFont font = painter_.font();
-    font.setBold(true);
-    font.setWeight(75);
-    font.setPointSize(20);
-    painter_.setFont(font);
-    const QRect band(QPoint(textBand_.left(), textBand_.bottom() + 1 - kTextBandHeight), textBand_.bottomRight());
-    painter_.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, text());
+    painter_.setFont(textFont());
+    painter_.drawText(textBand(), Qt::AlignHCenter | Qt::AlignVCenter, text());
     painter_.end();
 }
 

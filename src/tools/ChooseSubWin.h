@@ -25,6 +25,9 @@ public:
     ~ChooseSubWin() override;
 
     static QString text();
+    // Where the hint is drawn, and in which font.
+    static QFont textFont();
+    QRect textBand() const;
 
     NativeWindow hoveredWindow() const { return hoveredWindow_; }
     // Device pixels of the desktop.

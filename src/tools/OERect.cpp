@@ -7,8 +7,17 @@
 
 namespace tavrisk {
 
+namespace {
+
+// The widest text the label shows: a selection as large as X allows.
+const char* const kWidestText = "32767 x 32767";
+constexpr int kPadding = 8;
+
+}  // namespace
+
 OERect::OERect(QWidget* parent) : QWidget(parent) {
-    setFixedSize(scaledNotSmaller(75), scaledNotSmaller(25));
+    const QSize text = fontMetrics().size(0, QString::fromLatin1(kWidestText)) + QSize(kPadding, kPadding);
+    setFixedSize(QSize(scaledNotSmaller(75), scaledNotSmaller(25)).expandedTo(text));
     background_ = QPixmap(size());
     background_.fill(QColor(8, 8, 8, 160));
     hide();

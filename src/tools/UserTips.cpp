@@ -5,25 +5,40 @@
 #include "tools/ScrollEscalation.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPen>
 
 namespace tavrisk {
 namespace {
 
-constexpr int kBandHeight = 60;
+constexpr int kLeastBandHeight = 60;
 const QColor kTipBlue(0, 174, 255, 255);
 
-QRect bottomBand(const QRect& area) {
-    return QRect(QPoint(area.left(), area.bottom() - (kBandHeight - 1)), area.bottomRight());
+QRect bottomBand(const QRect& area, int height) {
+    return QRect(QPoint(area.left(), area.bottom() - (height - 1)), area.bottomRight());
 }
 
 }  // namespace
 
-QRect tipBand(const QPoint& centre, const std::vector<QRect>& availableRects) {
+QRect tipBand(const QPoint& centre, const std::vector<QRect>& availableRects, int height) {
+    height = qMax(height, kLeastBandHeight);
     for (std::size_t i = 1; i < availableRects.size(); ++i)
         if (availableRects[i].contains(centre))
-            return bottomBand(availableRects[i]);
-    return availableRects.empty() ? QRect() : bottomBand(availableRects.front());
+            return bottomBand(availableRects[i], height);
+    return availableRects.empty() ? QRect() : bottomBand(availableRects.front(), height);
+}
+
+QFont UserTips::textFont() {
+    QFont font;
+    font.setBold(true);
+    font.setWeight(75);
+    font.setPointSize(18);
+    return font;
+}
+
+// A point size grows with the desktop's font resolution: the band grows with it.
+int UserTips::textHeight() {
+    return QFontMetrics(textFont()).boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignCenter, text()).height();
 }
 
 QString UserTips::text() {
@@ -50,18 +65,14 @@ UserTips::UserTips(int left, int top, int right, int bottom)
     // toolkit's coordinates.
     const QPoint centre = DesktopMapping::ofApplication().toLogical(
         scrollCentre(QRect(QPoint(left_, top_), QPoint(right_, bottom_))));
-    setGeometry(tipBand(centre, areas));
+    setGeometry(tipBand(centre, areas, textHeight()));
     show();
 }
 
 void UserTips::paintEvent(QPaintEvent*) {
     painter_.begin(this);
     painter_.setPen(QPen(kTipBlue, 3));
-    QFont font = painter_.font();
-    font.setBold(true);
-    font.setWeight(75);
-    font.setPointSize(18);
-    painter_.setFont(font);
+    painter_.setFont(textFont());
     painter_.drawText(rect(), Qt::AlignHCenter | Qt::AlignVCenter, text());
     painter_.end();
 }

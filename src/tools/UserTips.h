@@ -11,11 +11,11 @@
 
 namespace tavrisk {
 
-// The 60-pixel band the note sits in: at the bottom of the available area of
-// the screen holding `centre`, the primary screen's when no other screen
-// holds it.  `availableRects` lists the screens' available areas, the
-// primary screen's first.
-QRect tipBand(const QPoint& centre, const std::vector<QRect>& availableRects);
+// The band the note sits in, `height` pixels (60 at least) at the bottom of
+// the available area of the screen holding `centre`, the primary screen's
+// when no other screen holds it.  `availableRects` lists the screens'
+// available areas, the primary screen's first.
+QRect tipBand(const QPoint& centre, const std::vector<QRect>& availableRects, int height = 60);
 
 class UserTips : public QLabel {
     Q_OBJECT
@@ -24,6 +24,9 @@ public:
     UserTips(int left, int top, int right, int bottom);
 
     static QString text();
+    // Its font, and the height its lines need in it.
+    static QFont textFont();
+    static int textHeight();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

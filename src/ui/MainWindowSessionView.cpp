@@ -6,6 +6,7 @@
 #include "session/CaptureRequest.h"
 #include "session/RecordingSession.h"
 #include "tools/SelectedRec.h"
+#include "ui/FittedLabel.h"
 #include "ui/HotkeyRegistry.h"
 #include "ui/InformationBox.h"
 
@@ -70,7 +71,7 @@ void MainWindow::setStopButtonIcon(const QString& iconResource) {
     stopBtn->setIconSize(QSize(20, 20));
 }
 
-void MainWindow::setTimeText(const QString& text) { timelabel->setText(text); }
+void MainWindow::setTimeText(const QString& text) { setFittedText(timelabel, text); }
 void MainWindow::setTimeToolTip(const QString& text) { timelabel->setToolTip(text); }
 
 void MainWindow::resetTimeLabel(bool streamMode) {

@@ -51,6 +51,7 @@ SettingDialog::SettingDialog(int screenCount, HotkeyRegistry* hotkeys, CameraPre
     setInitialState();
     connectControls();
     connectHotkeyFields();
+    fixSize();
 }
 
 SettingDialog::~SettingDialog() = default;

@@ -116,6 +116,8 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Sized again for what the loads put in its lists.
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct HotkeyRow {
@@ -127,6 +129,7 @@ private:
 
     // Pages and the lists in them.
     void buildWindow();
+    void fixSize();
     void buildFilePage();
     void buildMediaPage();
     void buildHotkeyPage();

@@ -72,11 +72,16 @@ bool focusWindowTitled(const QString& display, const QString& title) {
 }
 
 bool grabArea(const QString& display, QRect area, const QString& pngPath) {
+    QStringList args{"-loglevel", "error", "-y", "-f", "x11grab"};
+    // Without a size the grabber takes the whole root window, every monitor.
+    if (area.isNull())
+        args << "-i" << display;
+    else
+        args << "-video_size" << QString("%1x%2").arg(area.width()).arg(area.height()) << "-i"
+             << QString("%1+%2,%3").arg(display).arg(area.x()).arg(area.y());
+    args << "-frames:v" << "1" << pngPath;
     QProcess process;
-    process.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "x11grab", "-video_size",
-                             QString("%1x%2").arg(area.width()).arg(area.height()), "-i",
-                             QString("%1+%2,%3").arg(display).arg(area.x()).arg(area.y()), "-frames:v", "1",
-                             pngPath});
+    process.start("ffmpeg", args);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 

@@ -19,7 +19,8 @@ void pressKeys(const QString& display, const QStringList& keys);
 QList<QRect> windowsTitled(const QString& display, const QString& title);
 // Gives the keyboard focus to the first visible window titled `title`.
 bool focusWindowTitled(const QString& display, const QString& title);
-// A picture of `area` of the display as a PNG file.
+// A picture of `area` of the display as a PNG file; a null area is the
+// whole root window, every monitor.
 bool grabArea(const QString& display, QRect area, const QString& pngPath);
 
 // trayer docked at the display's bottom right, holding the system tray

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
@@ -100,6 +101,12 @@ WidgetDisplay::WidgetDisplay(const char* programName, int width, int height) : d
     // The tests' environment asks for the offscreen platform; these tests
     // want the real one.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // A desktop of high font resolution, as its settings tell the toolkit.
+    const int dpi = qEnvironmentVariableIntValue("TAVRISK_TEST_XFT_DPI");
+    if (dpi > 0)
+        setFontResolution(display_, dpi);
+    // As the program does: only QT_SCALE_FACTOR scales its windows.
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
     static int argc = 1;
     static char name[64];
     qstrncpy(name, programName, sizeof name);
@@ -133,6 +140,17 @@ void MessageBoxAnswerer::answer() {
     }
     box->reject();
 }
+
+// Xft.dpi in the display's resource database, read by the toolkit at start.
+void setFontResolution(const XDisplay& display, int dpi) {
+    QProcess xrdb;
+    xrdb.start(QStringLiteral("xrdb"), {QStringLiteral("-display"), display.name(), QStringLiteral("-merge")});
+    xrdb.write(QStringLiteral("Xft.dpi: %1\n").arg(dpi).toLatin1());
+    xrdb.closeWriteChannel();
+    if (!xrdb.waitForFinished(10000) || xrdb.exitCode() != 0)
+        qFatal("xrdb could not set Xft.dpi on %s", qPrintable(display.name()));
+}
+
 
 bool saveWindowPicture(QWidget* window, const QString& path) {
     QScreen* screen = QGuiApplication::primaryScreen();

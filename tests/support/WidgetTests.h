@@ -59,6 +59,10 @@ private:
     QTimer timer_;
 };
 
+// Sets Xft.dpi in the display's resource database, which the toolkit reads
+// when it starts: a desktop of that font resolution.
+void setFontResolution(const XDisplay& display, int dpi);
+
 // The window's pixels as the X server holds them, written as PNG.
 bool saveWindowPicture(QWidget* window, const QString& path);
 

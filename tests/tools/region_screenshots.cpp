@@ -1,13 +1,16 @@
-// Pictures of the region overlay for the documentation, taken on a private X
-// display with real mouse input:
-//   region_screenshots OUTPUT_DIR
-// Not a test: it asserts nothing, it only shows.
+// Pictures of the region overlay for the documentation, taken with real
+// mouse input on the X display named by DISPLAY, else on a private one:
+//   region_screenshots OUTPUT_DIR [SUFFIX]
+// SUFFIX ends each name before ".png" ("-x2" for a run under
+// QT_SCALE_FACTOR=2).  Not a test: it asserts nothing, it only shows.
+#include "DesktopInput.h"
 #include "LoopedInput.h"
 #include "TestServices.h"
 #include "tools/AreaWindow.h"
 #include "tools/SelectedRec.h"
 
 #include <QApplication>
+#include <QDesktopWidget>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -19,14 +22,20 @@ using namespace tavrisk;
 
 namespace {
 
-test::XDisplay* display = nullptr;
+QString displayName;
+QString suffix;
+double scale = 1.0;  // the toolkit's, QT_SCALE_FACTOR
 
-bool input(const QStringList& args) { return test::runXdotool(display->name(), args); }
+bool input(const QStringList& args) { return test::runXdotool(displayName, args); }
 
-void shoot(const QString& path) {
+// The whole desktop, every monitor, in the X server's pixels.
+void shoot(QString path) {
     test::spinEventsFor(400);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(path);
-    std::printf("%s\n", qPrintable(path));
+    path.insert(path.size() - 4, suffix);
+    if (test::grabArea(displayName, QRect(), path))
+        std::printf("%s\n", qPrintable(path));
+    else
+        std::fprintf(stderr, "could not take %s\n", qPrintable(path));
 }
 
 QLabel* documentWindow(const QRect& where) {
@@ -63,7 +72,10 @@ AreaWindow* openOverlay(bool screenshotMode, bool allowRecord, bool allowScroll)
     return overlay;
 }
 
-QStringList at(int x, int y) { return {"mousemove", QString::number(x), QString::number(y)}; }
+// A point of the toolkit's desktop, where xdotool counts it.
+QStringList at(int x, int y) {
+    return {"mousemove", QString::number(qRound(x * scale)), QString::number(qRound(y * scale))};
+}
 
 void selectAndShoot(bool screenshotMode, bool allowRecord, bool allowScroll, QRect region, const QString& path) {
     openOverlay(screenshotMode, allowRecord, allowScroll);
@@ -78,14 +90,21 @@ void selectAndShoot(bool screenshotMode, bool allowRecord, bool allowScroll, QRe
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: region_screenshots OUTPUT_DIR\n");
+        std::fprintf(stderr, "usage: region_screenshots OUTPUT_DIR [SUFFIX]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]) + "/";
-    display = new test::XDisplay(1280, 720);
-    display->exportToEnvironment();
-    display->startMovingContent(480, 270, 10);
+    suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    scale = qMax(1.0, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+    test::XDisplay* display = nullptr;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        display = new test::XDisplay(int(1280 * scale), int(720 * scale));
+        display->exportToEnvironment();
+        display->startMovingContent(int(480 * scale), int(270 * scale), 10);
+    }
+    displayName = qEnvironmentVariable("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "xcb");
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);  // as the program does
     QApplication app(argc, argv);
     QLabel* document = documentWindow(QRect(740, 80, 480, 520));
     test::spinEventsFor(500);
@@ -109,7 +128,7 @@ int main(int argc, char* argv[]) {
                    out + "region-toolbar-above.png");
 
     // The border around a region being recorded, both of its colours.
-    SelectedRec frame(QSize(1280, 720));
+    SelectedRec frame(QApplication::desktop()->size());
     frame.showAround(QRect(QPoint(150, 150), QPoint(700, 500)));
     frame.stopBlinking();  // held on one colour while the picture is taken
     shoot(out + "region-border-blue.png");

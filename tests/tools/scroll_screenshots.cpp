@@ -1,7 +1,9 @@
-// Pictures of the scroll tools for the documentation, taken on a private X
-// display with real mouse input:
-//   scroll_screenshots OUTPUT_DIR
-// Not a test: it asserts nothing, it only shows.
+// Pictures of the scroll tools for the documentation, taken with real mouse
+// input on the X display named by DISPLAY, else on a private one:
+//   scroll_screenshots OUTPUT_DIR [SUFFIX]
+// SUFFIX ends each name before ".png" ("-x2" for a run under
+// QT_SCALE_FACTOR=2).  Not a test: it asserts nothing, it only shows.
+#include "DesktopInput.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
 #include "tools/ChooseSubWin.h"
@@ -13,19 +15,28 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <memory>
 
 using namespace tavrisk;
 
 namespace {
 
-void shoot(const QString& path) {
+QString suffix;
+double scale = 1.0;  // the toolkit's, QT_SCALE_FACTOR
+
+// The whole desktop, every monitor, in the X server's pixels.
+void shoot(QString path) {
     test::spin(500);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(path);
-    std::printf("%s\n", qPrintable(path));
+    path.insert(path.size() - 4, suffix);
+    if (test::grabArea(qEnvironmentVariable("DISPLAY"), QRect(), path))
+        std::printf("%s\n", qPrintable(path));
+    else
+        std::fprintf(stderr, "could not take %s\n", qPrintable(path));
 }
 
+// A point of the toolkit's desktop, where xdotool counts it.
 void pointAt(int x, int y) {
-    test::runProgram("xdotool", {"mousemove", QString::number(x), QString::number(y)});
+    test::runProgram("xdotool", {"mousemove", QString::number(qRound(x * scale)), QString::number(qRound(y * scale))});
     test::spin(300);
 }
 
@@ -52,13 +63,19 @@ QLabel* window(const QRect& where, const QString& title, const QColor& bar) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: scroll_screenshots OUTPUT_DIR\n");
+        std::fprintf(stderr, "usage: scroll_screenshots OUTPUT_DIR [SUFFIX]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    test::XDisplay display(1280, 720);
-    display.exportToEnvironment();
+    suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    scale = qMax(1.0, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+    std::unique_ptr<test::XDisplay> display;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        display = std::make_unique<test::XDisplay>(int(1280 * scale), int(720 * scale));
+        display->exportToEnvironment();
+    }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);  // as the program does
     QApplication app(argc, argv);
 
     window(QRect(60, 60, 520, 660), "notes.txt", QColor(120, 120, 120));

@@ -188,10 +188,6 @@ TEST_F(MainWindowSchedule, ScreenButtonArmsAndCancelGivesEveryControlBack) {
     EXPECT_EQ(tray->toolTip(), task);
     EXPECT_TRUE(sameIcon(tray->icon(), ":/new/icon/res/icon_timertray.png"));
 
-    // The bar as the user sees it while the task waits.
-    const QString picture = test::makeScratchDir("ui-schedule") + "/bar-scheduled.png";
-    EXPECT_TRUE(window->grab().save(picture));
-
     // "取消" leaves the task armed; the question is the cancel one, never the stop one.
     EXPECT_EQ(pressStopAnswering("取消"), utf8("取消定时任务|确定取消定时任务？"));
     EXPECT_TRUE(window->isScheduleArmed());

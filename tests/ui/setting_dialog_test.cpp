@@ -92,7 +92,6 @@ protected:
 struct ControlRow {
     const char* name;
     const char* page;  // object name of the tab page it sits on
-    QRect geometry;
     const char* text;  // nullptr: none checked
     const char* style;
     const char* toolTip;
@@ -103,73 +102,73 @@ const char* const kRed = "font-size:12px;color:red;";
 const char* const kBold = "font-size:12px;font-weight:bold;";
 
 const ControlRow kControls[] = {
-    {"fileLabel", "tab", {20, 25, 61, 16}, "保存位置：", kS, ""},
-    {"localRDBtn", "tab", {100, 25, 61, 16}, "本地", "", ""},
-    {"rtmpRDBtn", "tab", {190, 25, 89, 16}, "rtmp服务器", "", ""},
-    {"fileLineEdit", "tab", {20, 55, 301, 20}, nullptr, kS, ""},
-    {"fileBtn", "tab", {330, 60, 21, 16}, "...", kS, "选择保存路径"},
-    {"fileFormatLB", "tab", {20, 90, 61, 16}, "输出格式：", kS, ""},
-    {"mkvRdBtn", "tab", {100, 90, 51, 16}, "MKV", kS, ""},
-    {"mp4RdBtn", "tab", {190, 90, 51, 16}, "MP4", kS, ""},
-    {"flvRdBtn", "tab", {280, 90, 51, 16}, "FLV", kS, ""},
-    {"warnLabel", "tab", {85, 110, 271, 20}, "系统蓝屏等情况会导致MP4格式视频损坏,无法播放", kRed, ""},
-    {"limitSizeCKBox", "tab", {20, 145, 111, 16}, "按大小切割视频，", kS, ""},
-    {"limitFileLB", "tab", {135, 145, 111, 16}, "单个文件大小最大：", kS, ""},
-    {"maxSizeSPBox", "tab", {245, 140, 76, 22}, nullptr, kS, ""},
-    {"limitTimeCKBox", "tab", {20, 180, 111, 16}, "按时长切割视频，", kS, ""},
-    {"limitTimeLB", "tab", {135, 180, 111, 16}, "单个文件时长最长：", kS, ""},
-    {"maxTimeSPBox", "tab", {245, 175, 76, 22}, nullptr, kS, ""},
-    {"reachTimeCKBox", "tab", {150, 205, 181, 21}, "到达指定时长后自动停止录制", kS, ""},
-    {"line_2", "tab", {10, 245, 341, 16}, nullptr, kS, ""},
-    {"beginTimeCKBox", "tab", {20, 265, 101, 16}, "设置定时任务", kS, ""},
-    {"beginTimeLB", "tab", {40, 295, 81, 16}, "   开始时间：", kS, ""},
-    {"beginDateTimeEdit", "tab", {120, 290, 206, 22}, nullptr, kS, ""},
-    {"endTimeCKBox", "tab", {40, 330, 81, 20}, "结束时间：", kS, ""},
-    {"endDateTimeEdit", "tab", {120, 325, 206, 22}, nullptr, kS, ""},
-    {"betaCKBox", "tab", {20, 380, 101, 16}, "体验Beta版本", kS, ""},
-    {"updateCKBox", "tab", {135, 380, 101, 16}, "自动检查更新", kS, ""},
-    {"videoLabel", "basic", {20, 30, 71, 16}, "视频设置", kBold, ""},
-    {"framerateLabel", "basic", {20, 60, 41, 21}, "帧率：", kS, ""},
-    {"frameRateComboBox", "basic", {60, 60, 69, 22}, nullptr, kS, ""},
-    {"qualityLB", "basic", {225, 60, 41, 21}, "质量：", kS, ""},
-    {"videoQuantity", "basic", {265, 60, 42, 22}, nullptr, kS, ""},
-    {"nonewkRdBtn", "basic", {20, 100, 89, 16}, "无水印", kS, ""},
-    {"textwkRdBtn", "basic", {115, 100, 89, 16}, "文字水印", kS, ""},
-    {"picwkRdBtn", "basic", {225, 100, 89, 16}, "图片水印", kS, ""},
-    {"markLineEdit", "basic", {20, 125, 311, 20}, nullptr, kS, ""},
-    {"picSelectBtn", "basic", {340, 130, 21, 16}, "...", kS, "选择图片水印路径"},
-    {"picwkCKBox", "basic", {215, 150, 121, 20}, "截图时使用该水印", kS, ""},
-    {"addCameraCKBox", "basic", {20, 190, 91, 16}, "添加摄像头", kS, ""},
-    {"videoDevCBX", "basic", {110, 185, 221, 22}, nullptr, kS, ""},
-    {"cameraLabel", "basic", {110, 210, 231, 16}, "点击确定后可以调整摄像头窗口大小和位置", kRed, ""},
-    {"showTaskBtn", "basic", {20, 220, 81, 16}, "录制任务栏", kS, ""},
-    {"layeredwinCKBox", "basic", {20, 250, 361, 16}, "录制分层窗口(仅windows 7系统录制时QQ等窗口需要勾选)", kS, ""},
-    {"line", "basic", {10, 280, 351, 20}, nullptr, kS, ""},
-    {"audioLabel", "basic", {20, 300, 71, 16}, "音频设置", kBold, ""},
-    {"audioDevCBX", "basic", {20, 330, 311, 25}, nullptr, kS, ""},
-    {"shortcutSetLB", "hotkey", {20, 40, 71, 16}, "快捷键设置", kBold, ""},
-    {"shootKeyLabel", "hotkey", {20, 70, 71, 16}, "截图", kS, ""},
-    {"keyLineEdit", "hotkey", {100, 70, 141, 20}, "Ctrl + Alt + X", kS, ""},
-    {"keyInfoLabel", "hotkey", {250, 70, 111, 16}, "直接按键盘进行设置", kS, ""},
-    {"stopKeyLabel", "hotkey", {20, 110, 71, 16}, "停止录制", kS, ""},
-    {"stopEdit", "hotkey", {100, 110, 141, 20}, "Ctrl + Alt + T", kS, ""},
-    {"stopKeyInfoLabel", "hotkey", {250, 110, 111, 21}, "直接按键盘进行设置", kS, ""},
-    {"regKeyLabel", "hotkey", {20, 150, 71, 16}, "区域录制", kS, ""},
-    {"regionEdit", "hotkey", {100, 150, 141, 20}, "Ctrl + Alt + Q", kS, ""},
-    {"regKeyInfoLabel", "hotkey", {250, 150, 111, 21}, "直接按键盘进行设置", kS, ""},
-    {"screen1KeyLabel", "hotkey", {20, 190, 71, 16}, "录制屏幕1", kS, ""},
-    {"screen1Edit", "hotkey", {100, 190, 141, 20}, "Ctrl + Alt + 1", kS, ""},
-    {"screen1KeyInfoLabel", "hotkey", {250, 190, 111, 21}, "直接按键盘进行设置", kS, ""},
-    {"screen2KeyLabel", "hotkey", {20, 230, 71, 16}, "录制屏幕2", kS, ""},
-    {"screen2Edit", "hotkey", {100, 230, 141, 20}, "Ctrl + Alt + 2", kS, ""},
-    {"screen2KeyInfoLabel", "hotkey", {250, 230, 111, 21}, "直接按键盘进行设置", kS, ""},
-    {"nameLabel", "about", {120, 20, 141, 31}, "Tavrisk", "font-size:16px;font-weight:bold;", ""},
-    {"versionLB", "about", {120, 55, 141, 21}, "版本号：1.8.0.1199", kS, ""},
-    {"wxLabel", "about", {110, 110, 158, 158}, nullptr, "", ""},
-    {"qrcodeLB", "about", {111, 270, 158, 31}, "微信公众号 扫码关注", "font-size:16px;", ""},
-    {"helpBtn", "SettingDialog", {10, 445, 71, 21}, "帮助", kS, ""},
-    {"buttonBox", "SettingDialog", {200, 440, 161, 32}, nullptr, kS, ""},
-    {"tabWidget", "SettingDialog", {0, 0, 400, 431}, nullptr, kS, ""},
+    {"fileLabel", "tab", "保存位置：", kS, ""},
+    {"localRDBtn", "tab", "本地", "", ""},
+    {"rtmpRDBtn", "tab", "rtmp服务器", "", ""},
+    {"fileLineEdit", "tab", nullptr, kS, ""},
+    {"fileBtn", "tab", "...", kS, "选择保存路径"},
+    {"fileFormatLB", "tab", "输出格式：", kS, ""},
+    {"mkvRdBtn", "tab", "MKV", kS, ""},
+    {"mp4RdBtn", "tab", "MP4", kS, ""},
+    {"flvRdBtn", "tab", "FLV", kS, ""},
+    {"warnLabel", "tab", "系统蓝屏等情况会导致MP4格式视频损坏,无法播放", kRed, ""},
+    {"limitSizeCKBox", "tab", "按大小切割视频，", kS, ""},
+    {"limitFileLB", "tab", "单个文件大小最大：", kS, ""},
+    {"maxSizeSPBox", "tab", nullptr, kS, ""},
+    {"limitTimeCKBox", "tab", "按时长切割视频，", kS, ""},
+    {"limitTimeLB", "tab", "单个文件时长最长：", kS, ""},
+    {"maxTimeSPBox", "tab", nullptr, kS, ""},
+    {"reachTimeCKBox", "tab", "到达指定时长后自动停止录制", kS, ""},
+    {"line_2", "tab", nullptr, kS, ""},
+    {"beginTimeCKBox", "tab", "设置定时任务", kS, ""},
+    {"beginTimeLB", "tab", "   开始时间：", kS, ""},
+    {"beginDateTimeEdit", "tab", nullptr, kS, ""},
+    {"endTimeCKBox", "tab", "结束时间：", kS, ""},
+    {"endDateTimeEdit", "tab", nullptr, kS, ""},
+    {"betaCKBox", "tab", "体验Beta版本", kS, ""},
+    {"updateCKBox", "tab", "自动检查更新", kS, ""},
+    {"videoLabel", "basic", "视频设置", kBold, ""},
+    {"framerateLabel", "basic", "帧率：", kS, ""},
+    {"frameRateComboBox", "basic", nullptr, kS, ""},
+    {"qualityLB", "basic", "质量：", kS, ""},
+    {"videoQuantity", "basic", nullptr, kS, ""},
+    {"nonewkRdBtn", "basic", "无水印", kS, ""},
+    {"textwkRdBtn", "basic", "文字水印", kS, ""},
+    {"picwkRdBtn", "basic", "图片水印", kS, ""},
+    {"markLineEdit", "basic", nullptr, kS, ""},
+    {"picSelectBtn", "basic", "...", kS, "选择图片水印路径"},
+    {"picwkCKBox", "basic", "截图时使用该水印", kS, ""},
+    {"addCameraCKBox", "basic", "添加摄像头", kS, ""},
+    {"videoDevCBX", "basic", nullptr, kS, ""},
+    {"cameraLabel", "basic", "点击确定后可以调整摄像头窗口大小和位置", kRed, ""},
+    {"showTaskBtn", "basic", "录制任务栏", kS, ""},
+    {"layeredwinCKBox", "basic", "录制分层窗口(仅windows 7系统录制时QQ等窗口需要勾选)", kS, ""},
+    {"line", "basic", nullptr, kS, ""},
+    {"audioLabel", "basic", "音频设置", kBold, ""},
+    {"audioDevCBX", "basic", nullptr, kS, ""},
+    {"shortcutSetLB", "hotkey", "快捷键设置", kBold, ""},
+    {"shootKeyLabel", "hotkey", "截图", kS, ""},
+    {"keyLineEdit", "hotkey", "Ctrl + Alt + X", kS, ""},
+    {"keyInfoLabel", "hotkey", "直接按键盘进行设置", kS, ""},
+    {"stopKeyLabel", "hotkey", "停止录制", kS, ""},
+    {"stopEdit", "hotkey", "Ctrl + Alt + T", kS, ""},
+    {"stopKeyInfoLabel", "hotkey", "直接按键盘进行设置", kS, ""},
+    {"regKeyLabel", "hotkey", "区域录制", kS, ""},
+    {"regionEdit", "hotkey", "Ctrl + Alt + Q", kS, ""},
+    {"regKeyInfoLabel", "hotkey", "直接按键盘进行设置", kS, ""},
+    {"screen1KeyLabel", "hotkey", "录制屏幕1", kS, ""},
+    {"screen1Edit", "hotkey", "Ctrl + Alt + 1", kS, ""},
+    {"screen1KeyInfoLabel", "hotkey", "直接按键盘进行设置", kS, ""},
+    {"screen2KeyLabel", "hotkey", "录制屏幕2", kS, ""},
+    {"screen2Edit", "hotkey", "Ctrl + Alt + 2", kS, ""},
+    {"screen2KeyInfoLabel", "hotkey", "直接按键盘进行设置", kS, ""},
+    {"nameLabel", "about", "Tavrisk", "font-size:16px;font-weight:bold;", ""},
+    {"versionLB", "about", "版本号：1.8.0.1199", kS, ""},
+    {"wxLabel", "about", nullptr, "", ""},
+    {"qrcodeLB", "about", "微信公众号 扫码关注", "font-size:16px;", ""},
+    {"helpBtn", "SettingDialog", "帮助", kS, ""},
+    {"buttonBox", "SettingDialog", nullptr, kS, ""},
+    {"tabWidget", "SettingDialog", nullptr, kS, ""},
 };
 
 QString textOf(QWidget* w) {
@@ -197,15 +196,17 @@ TEST_F(SettingDialogTest, EveryControlHasItsNamePlaceTextAndStyle) {
     d->load(values);
     EXPECT_EQ(d->objectName(), "SettingDialog");
     EXPECT_EQ(d->windowTitle(), u("设置"));
-    EXPECT_EQ(d->minimumSize(), QSize(372, 479));
-    EXPECT_EQ(d->maximumSize(), QSize(372, 479));
+    // Not resizable, and never smaller than it was first drawn; places come
+    // from layouts (ui_layout_fit_test checks that every text has its room).
+    EXPECT_EQ(d->minimumSize(), d->maximumSize());
+    EXPECT_GE(d->minimumWidth(), 372);
+    EXPECT_GE(d->minimumHeight(), 479);
     EXPECT_FALSE(d->windowFlags() & Qt::WindowContextHelpButtonHint);
     for (const ControlRow& row : kControls) {
         SCOPED_TRACE(row.name);
         auto* w = d->findChild<QWidget*>(QString::fromLatin1(row.name));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(pageOf(w), row.page);
-        EXPECT_EQ(w->geometry(), row.geometry);
         EXPECT_EQ(w->styleSheet(), u(row.style));
         EXPECT_EQ(w->toolTip(), u(row.toolTip));
         if (row.text) {
@@ -847,33 +848,6 @@ TEST_F(SettingHotkeyTest, OneScreenNamesTheWholeScreenAndLeavesScreenTwoAlone) {
     EXPECT_EQ(d->focusWidget(), child<QLineEdit>(*d, "screen1Edit"));
     // Released by the confirmation and, with one screen, not claimed again.
     EXPECT_EQ(registry->id(HotkeyRegistry::RecordScreen2), -1);
-}
-
-// Pictures of the four pages, for the eye.
-
-// Pictures of the four pages, for the eye: into the build tree, or where
-// TAVRISK_SCREENSHOT_DIR says (docs/screenshots, when they are to be renewed).
-TEST_F(SettingDialogTest, PagesAsTheyLook) {
-    QString dir = QString::fromLocal8Bit(qgetenv("TAVRISK_SCREENSHOT_DIR"));
-    if (dir.isEmpty())
-        dir = QString::fromLocal8Bit(qgetenv("TAVRISK_BUILD_DIR")) + "/screenshots";
-    ASSERT_TRUE(QDir().mkpath(dir));
-    auto d = makeDialog();
-    values.fileType = FileType::Mp4;
-    values.waterMarkType = 1;
-    values.textWaterMark = u("取证录像");
-    d->load(values);
-    d->move(40, 40);
-    d->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    const char* pages[] = {"basic", "media", "hotkeys", "about"};
-    for (int i = 0; i < 4; ++i) {
-        child<QTabWidget>(*d, "tabWidget")->setCurrentIndex(i);
-        QTest::qWait(200);
-        const QString path = dir + "/settings-" + pages[i] + ".png";
-        QFile::remove(path);
-        EXPECT_TRUE(test::saveWindowPicture(d.get(), path)) << pages[i];
-    }
 }
 
 }  // namespace

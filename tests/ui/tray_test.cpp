@@ -111,10 +111,6 @@ protected:
         delete display;
         display = nullptr;
     }
-    static QString screenshotPath(const char* name) {
-        const QString dir = qEnvironmentVariable("TAVRISK_SCREENSHOT_DIR");
-        return dir.isEmpty() ? QString() : dir + "/" + name;
-    }
     static inline QApplication* application = nullptr;
     static inline test::XDisplay* display = nullptr;
     static inline TrayHost* trayHost = nullptr;
@@ -315,12 +311,6 @@ TEST_F(TrayTest, RightClickOnTheIconOpensTheMenu) {
     TrayMenu* menu = window.trayContextMenu();
     ASSERT_TRUE(processUntil([&] { return menu->isVisible(); }));
     EXPECT_TRUE(menu->actions()[6]->isEnabled()) << "nothing records: settings are open to change";
-    processUntil([] { return false; }, 300);  // let it paint
-    const QString shot = screenshotPath("tray-menu.png");
-    if (!shot.isEmpty()) {
-        const QRect area = menu->geometry().adjusted(-60, -20, 20, 30) & QRect(0, 0, kWidth, kHeight);
-        EXPECT_TRUE(test::grabArea(display->name(), area, shot));
-    }
     menu->hide();
 }
 
@@ -344,9 +334,6 @@ TEST_F(TrayTest, MorePopupAtTheScreensFootOpensAboveTheBarAndGoesWhenFocusLeaves
         EXPECT_TRUE(popup->settingButton()->isEnabled());
         ASSERT_TRUE(processUntil([&] { return popup->isActiveWindow(); })) << "the popup takes the focus";
         processUntil([] { return false; }, 300);  // let it paint
-        const QString shot = screenshotPath("more-popup.png");
-        if (!shot.isEmpty() && c.barY != 0)
-            EXPECT_TRUE(test::grabArea(display->name(), QRect(380, c.barY - 90, 360, 90 + 44), shot));
         // The user clicks somewhere else: the bar takes the focus.
         test::xdotool(display->name(), {"windowfocus", "--sync", QString::number(window.winId())});
         EXPECT_TRUE(processUntil([&] { return popup.isNull(); })) << "the popup closes and is deleted";
