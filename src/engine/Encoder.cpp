@@ -11,6 +11,7 @@
 #include "engine/RawVideoCapture.h"
 #include "engine/VideoFrameQueue.h"
 #include "platform/Clock.h"
+#include "platform/TerminationSignals.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -45,6 +46,8 @@ const AVOutputFormat* fileFormat(const QByteArray& filePath) {
     const AVOutputFormat* format = av_guess_format(nullptr, name.constData(), nullptr);
     return format && !(format->flags & AVFMT_NOFILE) ? format : nullptr;
 }
+
+constexpr std::int64_t kConnectTimeoutNs = 10'000'000'000;
 
 }  // namespace
 
@@ -81,6 +84,10 @@ struct Encoder::Impl {
     // them, so it is not a complete recording however well it closed.
     std::atomic<std::int64_t> refusedPictures{0};
     int openError = 0;  // errno of a file that could not be created
+    // While a stream's server is being reached: when to give up (steady
+    // clock ns); 0 once connected, so later writes are never cut short.
+    std::atomic<std::int64_t> connectDeadlineNs{0};
+    static int connectInterrupted(void* opaque);
     std::atomic<int> writeError{0};  // FFmpeg's code for the last packet write that failed
     // Packet writes and the trailer never overlap; no write after the trailer.
     std::mutex muxLock;
@@ -124,13 +131,25 @@ struct Encoder::Impl {
     Encoder* owner = nullptr;
 };
 
+// A server that accepts the connection and never answers would hold the
+// start, and the window with it, for good: the connection is given a bound,
+// and a termination signal ends the wait at once.
+int Encoder::Impl::connectInterrupted(void* opaque) {
+    const std::int64_t deadline = static_cast<Impl*>(opaque)->connectDeadlineNs;
+    return deadline != 0 && (steadyNowNs() > deadline || terminationSignalled());
+}
+
 int Encoder::Impl::openTarget() {
     if (outputMode == OutputMode::Stream) {
         // The address is a network URL by design; still, only network
         // protocols may carry it, never a local file behind "file:".
         AVDictionary* raw = nullptr;
         av_dict_set(&raw, "protocol_whitelist", "rtmp,rtmps,rtmpt,rtmpts,tcp,tls", 0);
-        const int opened = avio_open2(&output->pb, target.constData(), AVIO_FLAG_WRITE, nullptr, &raw);
+        const AVIOInterruptCB interrupt{&Impl::connectInterrupted, this};
+        output->interrupt_callback = interrupt;
+        connectDeadlineNs = steadyNowNs() + kConnectTimeoutNs;
+        const int opened = avio_open2(&output->pb, target.constData(), AVIO_FLAG_WRITE, &interrupt, &raw);
+        connectDeadlineNs = 0;
         DictionaryPtr left(raw);
         if (opened < 0) {
             logLine(kErr, "couldn't open ", target, ffmpegError(opened));

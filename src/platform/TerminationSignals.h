@@ -13,6 +13,10 @@ class QSocketNotifier;
 
 namespace tavrisk {
 
+// A termination signal has arrived; readable from any thread, for waits
+// that run on the GUI thread where the request itself cannot reach them.
+bool terminationSignalled();
+
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

@@ -19,6 +19,10 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -196,23 +200,51 @@ struct FailureCase {
     const char* label;
     OutputMode outputMode;
     const char* path;
+    QString server;
     const char* title;
     const char* text;
 };
 
+// A TCP server that takes connections into its backlog and never says a
+// word: what a stream start meets behind a stuck proxy or a wrong port.
+class SilentServer {
+public:
+    SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd_, 8) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
 TEST_F(SessionRecording, EncoderThatCannotOpenFailsWithoutReport) {
+    SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    const char* const connectFailed = "无法连接到服务器，请确保您已经配置了一个有效的流媒体服务。";
     const FailureCase cases[] = {
-        {"file", OutputMode::File, "/proc/rec.mkv", "录制失败", "初始化解码器失败。"},
-        {"stream", OutputMode::Stream, "", "连接失败", "无法连接到服务器，请确保您已经配置了一个有效的流媒体服务。"},
+        {"file", OutputMode::File, "/proc/rec.mkv", "", "录制失败", "初始化解码器失败。"},
+        {"stream", OutputMode::Stream, "", "rtmp://127.0.0.1:1/live/none", "连接失败", connectFailed},
+        {"silent server", OutputMode::Stream, "", QString("rtmp://127.0.0.1:%1/live/none").arg(silent.port()),
+         "连接失败", connectFailed},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
         view.boxes.clear();
         session->setOutputMode(c.outputMode);
-        changeSettings(*session, [&](SessionSettings& s) {
-            s.rtmpServer = "rtmp://127.0.0.1:1/live/none";
-        });
+        changeSettings(*session, [&](SessionSettings& s) { s.rtmpServer = c.server; });
+        QElapsedTimer took;
+        took.start();
         startInto(QString::fromLatin1(c.path));
+        EXPECT_LT(took.elapsed(), 15000) << "the start waited on the server";
         EXPECT_EQ(session->state(), SessionState::Stopped);
         ASSERT_EQ(view.boxes.size(), 1);
         EXPECT_EQ(view.boxes[0].first, QString::fromUtf8(c.title));

@@ -32,6 +32,8 @@ void onSignal(int signalNumber) {
 
 }  // namespace
 
+bool terminationSignalled() { return received.load() > 0; }
+
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
