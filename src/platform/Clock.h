@@ -15,12 +15,16 @@ public:
     virtual std::int64_t steadyNs() const = 0;
     // Local wall-clock time.
     virtual QDateTime wallNow() const = 0;
+    // Like steadyNs, but it also counts the time the machine was suspended:
+    // the difference between the two is time asleep.
+    virtual std::int64_t bootNs() const { return steadyNs(); }
 };
 
 // The clock in force for the whole process.
 const Clock& clock();
 inline std::int64_t steadyNowNs() { return clock().steadyNs(); }
 inline QDateTime wallNow() { return clock().wallNow(); }
+inline std::int64_t bootNowNs() { return clock().bootNs(); }
 
 // Installs another clock (nullptr restores the system clock).  The clock must
 // outlive every reader; tests install theirs before any worker starts.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/OutputMode.h"
+#include "session/ClockNotes.h"
 #include "session/HashReport.h"
 #include "engine/WorkerThread.h"
 #include "session/SessionSettings.h"
@@ -46,6 +47,7 @@ struct FinishedRecording {
     QString pauseText;
     QString startText;
     QStringList filePaths;  // every file of the recording, in the order written
+    QStringList clockNotes;  // the wall clock set, the machine asleep
 };
 
 class RecordingSession : public QObject {
@@ -284,6 +286,7 @@ private:
     std::int64_t segmentRunStart_ = 0;
     std::int64_t elapsedMs_ = 0;
     QString startText_;
+    ClockReading startClocks_;
     QString pauseLog_;
 
     // Its workers.

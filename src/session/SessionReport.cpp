@@ -1,6 +1,7 @@
 // The end-of-recording action of a file-mode stop.
 #include "session/RecordingSession.h"
 
+#include "app/RunLog.h"
 #include "platform/FileManager.h"
 #include "engine/Encoder.h"
 #include "session/HashReport.h"
@@ -16,6 +17,7 @@ void writeRecordingReport(RecordingSession& session, const FinishedRecording& do
     values.closedSegmentsKB = done.closedSegmentsKB;
     values.totalRecordedMs = done.totalRecordedMs;
     values.pauseLog = done.pauseText;
+    values.clockNotes = done.clockNotes;
     values.startText = done.startText;
     values.filePaths = done.filePaths;
     values.unfinishedFiles = [&session, serial = done.serial] { return session.unfinishedFiles(serial); };
@@ -31,6 +33,9 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     done.totalRecordedMs = totalMs;
     done.pauseText = pauseLog_;
     done.startText = startText_;
+    done.clockNotes = clockNotes(startClocks_, readClocks());
+    for (const QString& note : done.clockNotes)
+        logLine(kInfo, note);
     done.filePaths = segmentPaths_;
     // The writer is copied now: the session may be re-wired before the
     // finishing thread gets to it.  The session itself outlives the thread

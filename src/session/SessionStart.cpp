@@ -122,6 +122,7 @@ void RecordingSession::startRecording(const QRect& rect) {
     elapsedMs_ = 0;
     totalRunStart_ = segmentRunStart_ = steadyNowNs();
     startText_ = reportTimeText(wallNow());
+    startClocks_ = readClocks();
     statusTimer.start();
     blinkTimer.start();
 }

@@ -51,6 +51,8 @@ protected:
 
     void SetUp() override {
         clock.shiftMs = 0;
+        clock.wallSetMs = 0;
+        clock.asleepMs = 0;
         dir = test::makeScratchDir("session");
         session = std::make_unique<RecordingSession>(view);
         view.session = session.get();
@@ -97,6 +99,48 @@ protected:
     std::vector<FinishedRecording> reports;
     std::unique_ptr<RecordingSession> session;
 };
+
+// The wall clock set by hand, or the machine suspended, while a recording
+// runs: the report says so beside its start and end times, which otherwise
+// read as a recording of an hour (or one that ended before it began), or as
+// one without a gap.
+TEST_F(SessionRecording, ClockSetOrSleepIsNotedInTheReport) {
+    struct Case {
+        const char* what;
+        std::int64_t wallSetMs;
+        std::int64_t asleepMs;
+        QStringList notes;
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, {}},
+        {"forward an hour", 3600 * 1000, 0,
+         {QString::fromUtf8("注意: 录制期间系统时间被调整了+3600秒，开始时间和结束时间分别按调整前后的时钟记录")}},
+        {"back an hour", -3600 * 1000, 0,
+         {QString::fromUtf8("注意: 录制期间系统时间被调整了-3600秒，开始时间和结束时间分别按调整前后的时钟记录")}},
+        {"asleep 30 s", 0, 30 * 1000, {QString::fromUtf8("注意: 录制期间计算机休眠了30秒，这段时间没有录像")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.wallSetMs = 0;
+        clock.asleepMs = 0;
+        const QString video = dir + "/clock-" + QString::number(&c - cases) + ".mkv";
+        startInto(video);
+        ASSERT_EQ(session->state(), SessionState::Recording) << view.boxes.value(0).second.toStdString();
+        spin(800);
+        clock.wallSetMs = c.wallSetMs;
+        clock.asleepMs = c.asleepMs;
+        spin(700);
+        stopAndFinish();
+        ASSERT_FALSE(finished().empty());
+        EXPECT_EQ(finished().back().clockNotes, c.notes);
+        QFile report(video + ".log.txt");
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        for (const QString& note : c.notes)
+            EXPECT_TRUE(text.contains(note + "\n" + QString::fromUtf8("录像结束时间为"))) << text.toStdString();
+        EXPECT_EQ(text.count(QString::fromUtf8("注意: ")), c.notes.size()) << text.toStdString();
+    }
+}
 
 TEST_F(SessionRecording, PausesNeverCountAndAreLoggedForTheReport) {
     startInto(dir + "/paused.mkv");

@@ -24,8 +24,15 @@ public:
                    .count() +
                shiftMs.load() * 1000000;
     }
-    QDateTime wallNow() const override { return QDateTime::currentDateTime().addMSecs(shiftMs.load()); }
+    QDateTime wallNow() const override {
+        return QDateTime::currentDateTime().addMSecs(shiftMs.load() + wallSetMs.load() + asleepMs.load());
+    }
+    std::int64_t bootNs() const override { return steadyNs() + asleepMs.load() * 1000000; }
     std::atomic<std::int64_t> shiftMs{0};
+    // The wall clock set by hand, and time the machine spent suspended: the
+    // monotonic clock sees neither.
+    std::atomic<std::int64_t> wallSetMs{0};
+    std::atomic<std::int64_t> asleepMs{0};
 };
 
 // Lets timers and queued calls run for `ms` of real time.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 namespace tavrisk {
 namespace {
@@ -14,6 +15,12 @@ public:
             .count();
     }
     QDateTime wallNow() const override { return QDateTime::currentDateTime(); }
+    std::int64_t bootNs() const override {
+        timespec now{};
+        if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+            return steadyNs();
+        return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
 };
 
 const SystemClock systemClock;
