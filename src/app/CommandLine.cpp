@@ -29,6 +29,7 @@ constexpr OptionSpec kOptions[] = {
     {"videoQuality", "video quality,range [1,100]", "20"},
     {"audioDev", "which aduio dev to record", "声卡(电脑播放的声音)"},
     {"showTask", "whether to recored task colunm", "true"},
+    {"showFolder", "whether to show the recorded file in the file manager when it ends", "true"},
     {"watermarkType", "set watermark type", "1:text; 2: picture"},
     {"watermark", "add watermark to output video", "hello world"},
     {"maxSingleFileSize", "max single file size, range [1,102400]MB", "1024"},
@@ -115,6 +116,9 @@ void apply(const QCommandLineParser& parser, RecordConfig& config, const QString
         config.audioDev = value("audioDev");
     if (given("showTask"))
         config.showTask = isTrue(value("showTask"));
+    // A script's next recording would be covered by the file manager's window.
+    if (given("showFolder"))
+        config.showFolder = value("showFolder") != QLatin1String("false");
     numbers.read("watermarkType", kWaterMarkTypeRange, "0 none, 1 text, 2 picture", config.waterMarkType);
     if (given("watermark")) {
         const WaterMarkType type = waterMarkTypeOf(config.waterMarkType);

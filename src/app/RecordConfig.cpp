@@ -78,6 +78,7 @@ RecordConfig configFromJson(const QByteArray& content) {
     readInt(object, "maxSingleFileTime", config.maxSingleFileTime);
     readBool(object, "reachTimeStop", config.reachTimeStop);
     readBool(object, "showTask", config.showTask);
+    readBool(object, "showFolder", config.showFolder);
     readInt(object, "waterMarkType", config.waterMarkType);
     readString(object, "textWaterMark", config.textWaterMark);
     readString(object, "picWaterMark", config.picWaterMark);
@@ -126,6 +127,7 @@ QJsonObject configToJson(const RecordConfig& config) {
     object.insert("fileType", config.fileType);
     object.insert("useCamera", config.useCamera);
     object.insert("showTask", config.showTask);
+    object.insert("showFolder", config.showFolder);
     object.insert("checkUpdate", config.checkUpdate);
     object.insert("checkBeta", config.checkBeta);
     object.insert("supportForumUrl", config.supportForumUrl);

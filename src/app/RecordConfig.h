@@ -21,6 +21,8 @@ struct RecordConfig {
     int maxSingleFileTime = 12;    // hours
     bool reachTimeStop = false;
     bool showTask = true;
+    // Show the last file of a finished recording in the file manager.
+    bool showFolder = true;
     int waterMarkType = 0;       // 0 none, 1 text, 2 picture
     QString textWaterMark;
     QString picWaterMark;

@@ -48,6 +48,7 @@ struct FinishedRecording {
     QString startText;
     QStringList filePaths;  // every file of the recording, in the order written
     QStringList clockNotes;  // the wall clock set, the machine asleep
+    bool showFolder = true;  // the file manager shows the last file
 };
 
 class RecordingSession : public QObject {

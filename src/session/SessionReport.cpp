@@ -9,7 +9,8 @@
 namespace tavrisk {
 
 void writeRecordingReport(RecordingSession& session, const FinishedRecording& done) {
-    showInFileManager(done.lastPath);
+    if (done.showFolder)
+        showInFileManager(done.lastPath);
     HashReportValues values;
     values.serial = done.serial;
     values.lastPath = done.lastPath;
@@ -33,6 +34,7 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     done.totalRecordedMs = totalMs;
     done.pauseText = pauseLog_;
     done.startText = startText_;
+    done.showFolder = settings_.showFolder;
     done.clockNotes = clockNotes(startClocks_, readClocks());
     for (const QString& note : done.clockNotes)
         logLine(kInfo, note);

@@ -22,6 +22,7 @@ struct SessionSettings {
     QString audioDev;
     QString videoDev;
     bool showTask = false;
+    bool showFolder = true;
     WaterMarkType waterMarkType = WaterMarkType::None;
     QString textWaterMark;
     QString picWaterMark;

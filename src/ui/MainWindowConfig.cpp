@@ -35,6 +35,7 @@ RecordConfig MainWindow::currentSettings() const {
     current.audioDev = s.audioDev;
     current.videoDev = s.videoDev;
     current.showTask = s.showTask;
+    current.showFolder = s.showFolder;
     current.waterMarkType = int(s.waterMarkType);
     current.textWaterMark = s.textWaterMark;
     current.picWaterMark = s.picWaterMark;

@@ -32,6 +32,7 @@ void MainWindow::setUpSession() {
     s.audioDev = config.audioDev;
     s.videoDev = config.videoDev;
     s.showTask = config.showTask;
+    s.showFolder = config.showFolder;
     s.waterMarkType = waterMarkTypeOf(config.waterMarkType);
     s.textWaterMark = config.textWaterMark;
     s.picWaterMark = config.picWaterMark;

@@ -53,6 +53,38 @@ TEST_F(ProgramRuns, FileSizeLimitEndsTheRunAsAWriteError) {
     EXPECT_GT(probe.videoFrames, 1);
 }
 
+// The last file is shown in the file manager when a recording ends, unless
+// the caller (a script whose next recording the window would cover) says not.
+TEST_F(ProgramRuns, FileManagerShowsTheLastFileUnlessTurnedOff) {
+    const QString bin = makeScratchDir("opener");
+    const QString opened = bin + "/opened.txt";
+    {
+        QFile opener(bin + "/xdg-open");
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write(QString("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(opened).toUtf8());
+    }
+    QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList choices[] = {{}, {"-showFolder", "false"}};
+    for (const QStringList& choice : choices) {
+        SCOPED_TRACE(choice.join(' ').toStdString());
+        QFile::remove(opened);
+        ProgramCopy recorder("folder-shown", sockets);
+        recorder.setVariable("TAVRISK_NO_FILE_MANAGER", "0");
+        recorder.setVariable("PATH", bin + ":" + qEnvironmentVariable("PATH"));
+        recorder.start(recording("shown") + choice);
+        ASSERT_TRUE(recorder.waitForLog(gbk("-----开始录制-----")));
+        ProgramCopy("folder-stopper", sockets).run({"-stop", "-instanceId", "shown"});
+        ASSERT_TRUE(recorder.waitForExit(20000));
+        EXPECT_EQ(recorder.exitCode(), 0);
+        const bool shown = waitUntil([&] { return QFile::exists(opened); }, 3000);
+        EXPECT_EQ(shown, choice.isEmpty());
+        if (shown)
+            EXPECT_EQ(readAll(opened).trimmed(), QDir(videos).absolutePath().toUtf8());
+        QDir(videos).removeRecursively();
+        QDir().mkpath(videos);
+    }
+}
+
 TEST_F(ProgramRuns, StopInTheFirstMomentsIsNotLost) {
     ProgramCopy recorder("recorder-early", sockets);
     ProgramCopy stopper("stopper-early", sockets);
