@@ -656,6 +656,8 @@ bool Encoder::writesFile() const { return impl_->file != nullptr; }
 
 bool Encoder::outputNameTaken() const { return impl_->openError == EEXIST; }
 
+int Encoder::fileError() const { return impl_->openError; }
+
 QString Encoder::outputPath() const { return QString::fromUtf8(impl_->filePath); }
 
 void Encoder::resume() {

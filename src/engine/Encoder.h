@@ -57,6 +57,7 @@ public:
     std::int64_t refusedPictures() const;
     // open() failed because something already had the file's name.
     bool outputNameTaken() const;
+    int fileError() const;  // errno of a file open() could not create, else 0
     bool writesFile() const;  // file mode with its file created
     QString outputPath() const;
 

@@ -17,6 +17,7 @@ std::shared_ptr<Encoder> openEncoder(EncoderRequest& request) {
         encoder->baseTimeMs = request.baseTimeMs;
         if (encoder->open() == 0)
             return encoder;
+        request.fileError = encoder->fileError();
         // Another writer (a second instance on the same path) got there
         // first; its file is left alone.
         if (request.outputMode != OutputMode::File || !encoder->outputNameTaken())

@@ -48,6 +48,7 @@ struct EncoderRequest {
     OutputMode outputMode = OutputMode::File;
     int quality = 0;
     std::int64_t baseTimeMs = 0;
+    int fileError = 0;  // out: errno of a file that could not be created
 };
 
 // The one way an encoder is made: constructed, quality and time origin set,

@@ -288,6 +288,7 @@ private:
     std::int64_t elapsedMs_ = 0;
     QString startText_;
     ClockReading startClocks_;
+    int outputFileError_ = 0;  // why the last output file could not be created
     QString pauseLog_;
 
     // Its workers.

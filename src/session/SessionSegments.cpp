@@ -267,6 +267,7 @@ bool RecordingSession::openEncoderAtFreeName() {
     request.quality = settings_.videoQuality;
     request.baseTimeMs = elapsedMs_;
     encoder_ = tavrisk::openEncoder(request);
+    outputFileError_ = request.fileError;
     if (outputMode_ == OutputMode::File)
         outputPath_ = request.path;
     if (!encoder_)

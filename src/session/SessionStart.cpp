@@ -10,6 +10,7 @@
 #include "session/OutputFileName.h"
 #include "session/SessionView.h"
 
+#include <cstring>
 
 namespace tavrisk {
 namespace {
@@ -42,6 +43,12 @@ bool RecordingSession::openEncoder() {
     if (outputMode_ == OutputMode::Stream)
         view.showInformation(QString::fromUtf8("连接失败"),
                              QString::fromUtf8("无法连接到服务器，请确保您已经配置了一个有效的流媒体服务。"));
+    else if (outputFileError_ != 0)
+        // The user can act on the cause (a folder without write permission,
+        // a full disk), where the bare failure says nothing.
+        view.showInformation(QString::fromUtf8("录制失败"),
+                             QString::fromUtf8("初始化解码器失败。\n无法创建视频文件 ") + outputPath_ + ": " +
+                                 QString::fromLocal8Bit(std::strerror(outputFileError_)));
     else
         view.showInformation(QString::fromUtf8("录制失败"), QString::fromUtf8("初始化解码器失败。"));
     failStart();

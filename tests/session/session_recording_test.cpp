@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -292,7 +294,12 @@ TEST_F(SessionRecording, EncoderThatCannotOpenFailsWithoutReport) {
         EXPECT_EQ(session->state(), SessionState::Stopped);
         ASSERT_EQ(view.boxes.size(), 1);
         EXPECT_EQ(view.boxes[0].first, QString::fromUtf8(c.title));
-        EXPECT_EQ(view.boxes[0].second, QString::fromUtf8(c.text));
+        // A file that cannot be created is named with the system's reason.
+        const QString expected = c.outputMode == OutputMode::File
+                                     ? QString::fromUtf8(c.text) + QString::fromUtf8("\n无法创建视频文件 ") + c.path + ": " +
+                                           QString::fromLocal8Bit(std::strerror(ENOENT))
+                                     : QString::fromUtf8(c.text);
+        EXPECT_EQ(view.boxes[0].second, expected);
         EXPECT_FALSE(view.stopEnabled);
         EXPECT_FALSE(session->currentEncoder());
         EXPECT_FALSE(session->currentVideoInput());
