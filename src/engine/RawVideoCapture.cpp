@@ -7,7 +7,6 @@
 #include "engine/ScreenScaling.h"
 #include "engine/ScreenSource.h"
 #include "engine/RegionClamp.h"
-#include "engine/ThreadMessageHook.h"
 #include "engine/VideoFrameQueue.h"
 #include "platform/CaptureDevices.h"
 #include "platform/Clock.h"
@@ -385,6 +384,8 @@ void RawVideoCapture::run() {
         const int read = d.source->read(loop.decoded());
         if (read == 0 || read == ScreenSource::kUnchanged) {
             eioCount = 0;
+            if (areaOffScreen.exchange(false))
+                logLine(kInfo, "the recorded area is on the screen again");
             const std::int64_t timestamp = d.nextTimestamp(d.source->takenAtNs());
             if (read == 0) {
                 handlePicture(timestamp);
@@ -395,13 +396,13 @@ void RawVideoCapture::run() {
             continue;
         }
         if (read == AVERROR(EIO)) {
-            if (++eioCount >= kEioReadsBeforeWarning) {
-                logLine(kWarning, Utf8Text{"最小化远程桌面操作提醒"});
-                raiseThreadMessage(QString::fromUtf8("重要提醒"),
-                                   QString::fromUtf8("由于您最小化了远程桌面,最小化期间录制的画面是静止的.\n"
-                                                     "点击确认继续录制"));
-                eioCount = 0;
-            }
+            // Part of the area has left the screen (a monitor switched off,
+            // the layout changed).  The last picture stands in for it at the
+            // frame rate, so the recording and its sound go on; the session
+            // tells the user and the report keeps the interval.
+            if (++eioCount >= kEioReadsBeforeWarning && !areaOffScreen.exchange(true))
+                logLine(kWarning, "the recorded area is off the screen: its last picture is repeated");
+            repeatLast(d.nextTimestamp(d.source->takenAtNs()));
         } else if (read != -12 && read != AVERROR(EAGAIN)) {
             logLine(kNotice, "read video stream failed, code: ", read, ffmpegError(read));
         }

@@ -93,6 +93,9 @@ public:
     WakingFlag stopRequested{flagsChanged};
     WakingFlag paused{flagsChanged};
     std::atomic<std::int64_t> lastFrameTime{0};  // steady clock, ns
+    // Part of the recorded area is not on the screen any more; set and
+    // cleared by the capture loop, read by the controller.
+    std::atomic<bool> areaOffScreen{false};
 
 private:
     struct Impl;

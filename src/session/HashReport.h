@@ -39,7 +39,7 @@ struct HashReportValues {
     // Files of the recording that could not be finished, asked for once
     // every digest is in (the switches' finishing threads add to it).
     std::function<QStringList()> unfinishedFiles;
-    QStringList clockNotes;  // lines about the clocks, after the pauses
+    QStringList notes;  // lines of their own after the pauses: clocks, the area off screen
 };
 
 // SHA-256 of a whole file as lower-case hex, read in large chunks; empty (and

@@ -80,7 +80,7 @@ QString reportText(const HashReportValues& values, const QMap<QString, QString>&
         out << QString::fromUtf8("录制期间无任何暂停") << '\n';
     else
         out << values.pauseLog << (values.pauseLog.endsWith('\n') ? "" : "\n");
-    for (const QString& note : values.clockNotes)
+    for (const QString& note : values.notes)
         out << note << '\n';
     out << QString::fromUtf8("录像结束时间为") << reportTimeText(wallNow()) << "\n\n";
     out << QString::fromUtf8("视频总时长：") << duration.text << '\n';

@@ -47,7 +47,7 @@ struct FinishedRecording {
     QString pauseText;
     QString startText;
     QStringList filePaths;  // every file of the recording, in the order written
-    QStringList clockNotes;  // the wall clock set, the machine asleep
+    QStringList notes;  // the wall clock set, the machine asleep, the area off screen
     bool showFolder = true;  // the file manager shows the last file
 };
 
@@ -166,6 +166,9 @@ private:
     // The checks of every status tick after its display part: the watchdog,
     // the scheduled end, the size and time splits and the automatic stop.
     void runAutoChecks();
+    // Notices the recorded area leaving the screen and coming back.
+    void watchCaptureArea();
+    void closeOffScreenInterval();
     // True when a worker has delivered nothing for more than 20 seconds (or
     // the encoder gave up); logs which one.
     bool checkStall();
@@ -289,6 +292,8 @@ private:
     QString startText_;
     ClockReading startClocks_;
     int outputFileError_ = 0;  // why the last output file could not be created
+    QDateTime areaOffScreenSince_;  // invalid while the area is on the screen
+    QStringList offScreenNotes_;    // this recording's intervals, for the report
     QString pauseLog_;
 
     // Its workers.

@@ -6,6 +6,7 @@
 #include "app/RunOutcome.h"
 #include "engine/Encoder.h"
 #include "engine/OutputFile.h"
+#include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
 #include "session/SessionView.h"
 
@@ -21,6 +22,8 @@ const char* const kFileRestarted =
     "检测到过去的20s内无法正常捕获视频或者音频，已保存视频并且自动开启了新的视频录制";
 const char* const kScheduledEnd = "定时任务达到了结束时间，自动结束录制";
 const char* const kDurationReached = "达到了指定时长自动结束录制";
+const char* const kAreaOffScreen =
+    "录制区域有一部分已不在屏幕上（显示器关闭或屏幕布局改变），这期间录制的画面是静止的";
 const char* const kOutputLost = "视频文件无法继续写入（磁盘已满、写入出错或文件被删除），已自动结束录制";
 
 }  // namespace
@@ -78,6 +81,29 @@ void RecordingSession::act(const TickFacts& facts, TickAction action) {
     case TickAction::TimeSplit: return splitFor("按时长切分视频文件");
     case TickAction::DurationStop: return stopAt("达到了指定时长自动结束录制", kDurationReached);
     }
+}
+
+// Nothing of the area is lost from the file (its last picture stands in),
+// but what it shows there is not live: the user learns it at once, and the
+// report keeps when.
+void RecordingSession::watchCaptureArea() {
+    const bool offScreen = videoInput_ && videoInput_->areaOffScreen;
+    if (offScreen && !areaOffScreenSince_.isValid()) {
+        areaOffScreenSince_ = wallNow();
+        logLine(kWarning, "录制区域已不在屏幕上, 画面静止");
+        view.showTrayMessage(text(kNoticeTitle), text(kAreaOffScreen));
+    } else if (!offScreen && areaOffScreenSince_.isValid()) {
+        closeOffScreenInterval();
+        logLine(kInfo, "录制区域回到屏幕上");
+    }
+}
+
+void RecordingSession::closeOffScreenInterval() {
+    if (!areaOffScreenSince_.isValid())
+        return;
+    offScreenNotes_ << QString::fromUtf8("注意: %1 至 %2 录制区域不在屏幕上（显示器关闭或屏幕布局改变），这段时间的画面是静止的")
+                           .arg(reportTimeText(areaOffScreenSince_), reportTimeText(wallNow()));
+    areaOffScreenSince_ = QDateTime();
 }
 
 void RecordingSession::runAutoChecks() {

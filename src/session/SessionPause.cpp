@@ -71,6 +71,7 @@ void RecordingSession::statusTick() {
     const bool stream = outputMode_ == OutputMode::Stream;
     view.setTimeText(formatStatusText(elapsedMs_, stream, stream ? 0 : currentFileSizeKB()));
     runAutoChecks();
+    watchCaptureArea();
     if (statusTickHook_)
         statusTickHook_();
 }

@@ -18,7 +18,7 @@ void writeRecordingReport(RecordingSession& session, const FinishedRecording& do
     values.closedSegmentsKB = done.closedSegmentsKB;
     values.totalRecordedMs = done.totalRecordedMs;
     values.pauseLog = done.pauseText;
-    values.clockNotes = done.clockNotes;
+    values.notes = done.notes;
     values.startText = done.startText;
     values.filePaths = done.filePaths;
     values.unfinishedFiles = [&session, serial = done.serial] { return session.unfinishedFiles(serial); };
@@ -35,8 +35,9 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     done.pauseText = pauseLog_;
     done.startText = startText_;
     done.showFolder = settings_.showFolder;
-    done.clockNotes = clockNotes(startClocks_, readClocks());
-    for (const QString& note : done.clockNotes)
+    closeOffScreenInterval();
+    done.notes = clockNotes(startClocks_, readClocks()) + offScreenNotes_;
+    for (const QString& note : done.notes)
         logLine(kInfo, note);
     done.filePaths = segmentPaths_;
     // The writer is copied now: the session may be re-wired before the

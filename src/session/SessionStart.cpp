@@ -130,6 +130,8 @@ void RecordingSession::startRecording(const QRect& rect) {
     totalRunStart_ = segmentRunStart_ = steadyNowNs();
     startText_ = reportTimeText(wallNow());
     startClocks_ = readClocks();
+    areaOffScreenSince_ = QDateTime();
+    offScreenNotes_.clear();
     statusTimer.start();
     blinkTimer.start();
 }

@@ -134,7 +134,7 @@ TEST_F(SessionRecording, ClockSetOrSleepIsNotedInTheReport) {
         spin(700);
         stopAndFinish();
         ASSERT_FALSE(finished().empty());
-        EXPECT_EQ(finished().back().clockNotes, c.notes);
+        EXPECT_EQ(finished().back().notes, c.notes);
         QFile report(video + ".log.txt");
         ASSERT_TRUE(report.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(report.readAll());

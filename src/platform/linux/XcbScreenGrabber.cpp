@@ -149,6 +149,9 @@ private:
         std::vector<std::uint32_t> pixels;
     };
     bool takeDamageNotice();
+    bool areaOnScreen() const {
+        return area_.x + area_.width <= screenWidth_ && area_.y + area_.height <= screenHeight_;
+    }
     std::vector<RowBand> fetchDamage();
     bool fetchCursor(Cursor* cursor);
     GrabResult fetchRows(const std::vector<RowBand>& bands);
@@ -198,6 +201,10 @@ bool XcbScreenGrabber::startTracking(QByteArray* whyNot) {
         return false;
     }
     damageEventBase_ = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+    // The screen's size follows its monitors: one switched off at an edge
+    // takes its part of the screen away, and the area with it.
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &rootEvents);
     damage_ = xcb_generate_id(c);
     damagedParts_ = xcb_generate_id(c);
     xcb_generic_error_t* error = xcb_request_check(
@@ -248,8 +255,16 @@ bool XcbScreenGrabber::selectArea(const ScreenArea& area, QByteArray* whyNot) {
 bool XcbScreenGrabber::takeDamageNotice() {
     bool damaged = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_.get())) {
-        if ((event->response_type & 0x7f) == damageEventBase_ + XCB_DAMAGE_NOTIFY)
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == damageEventBase_ + XCB_DAMAGE_NOTIFY) {
             damaged = true;
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (configure->window == root_) {
+                screenWidth_ = configure->width;
+                screenHeight_ = configure->height;
+            }
+        }
         std::free(event);
     }
     return damaged;
@@ -356,6 +371,12 @@ GrabResult XcbScreenGrabber::grab(GrabbedPicture* picture) {
     // Every notice is answered by emptying the damage, the first grab's
     // included: a damage left non-empty would send no further notice.
     const bool damaged = takeDamageNotice() || firstGrab_;
+    if (!areaOnScreen()) {
+        // Nothing there to grab, and no damage will say when it is back:
+        // the first grab after it is whole.
+        firstGrab_ = true;
+        return GrabResult::Refused;
+    }
     std::vector<RowBand> bands;
     if (damaged)
         bands = fetchDamage();
