@@ -147,6 +147,7 @@ bool RecordingSession::applyAudioInput(AudioOpening opening, bool showMessages) 
         return true;
     if (!audioEnabled_) {
         view.showTrayMessage(text("提示"), text("音频设备无效，当前录制的视频将不会录制声音。"));
+        noteSoundMissing();
         return true;
     }
     if (!opening.failed)

@@ -169,6 +169,9 @@ private:
     // Notices the recorded area leaving the screen and coming back.
     void watchCaptureArea();
     void closeOffScreenInterval();
+    // The sound the user asked for is not in the recording: the report
+    // says so, and a command-line run ends with a failure.
+    void noteSoundMissing();
     // True when a worker has delivered nothing for more than 20 seconds (or
     // the encoder gave up); logs which one.
     bool checkStall();
@@ -294,6 +297,7 @@ private:
     int outputFileError_ = 0;  // why the last output file could not be created
     QDateTime areaOffScreenSince_;  // invalid while the area is on the screen
     QStringList offScreenNotes_;    // this recording's intervals, for the report
+    bool soundMissing_ = false;     // the chosen sound device gave nothing
     QString pauseLog_;
 
     // Its workers.

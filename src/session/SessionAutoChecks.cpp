@@ -106,6 +106,15 @@ void RecordingSession::closeOffScreenInterval() {
     areaOffScreenSince_ = QDateTime();
 }
 
+void RecordingSession::noteSoundMissing() {
+    if (soundMissing_)
+        return;
+    soundMissing_ = true;
+    logLine(kError, "请求录制的声音没有录进视频: ", settings_.audioDev);
+    if (commandLineMode_)
+        noteRunFailure(QString::fromUtf8("请求录制的声音没有录进视频: ") + settings_.audioDev);
+}
+
 void RecordingSession::runAutoChecks() {
     if (state_ != SessionState::Recording)
         return;

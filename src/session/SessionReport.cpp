@@ -37,6 +37,8 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     done.showFolder = settings_.showFolder;
     closeOffScreenInterval();
     done.notes = clockNotes(startClocks_, readClocks()) + offScreenNotes_;
+    if (soundMissing_)
+        done.notes << QString::fromUtf8("警告: 请求录制的声音设备“%1”无效，视频中没有声音").arg(settings_.audioDev);
     for (const QString& note : done.notes)
         logLine(kInfo, note);
     done.filePaths = segmentPaths_;

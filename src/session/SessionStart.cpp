@@ -87,6 +87,10 @@ void RecordingSession::startRecording(const QRect& rect) {
     checkRecordRanges();
     ++recordingSerial_;
     captureRect_ = rect;
+    // What the report of this recording will note, from its inputs' set-up on.
+    areaOffScreenSince_ = QDateTime();
+    offScreenNotes_.clear();
+    soundMissing_ = false;
     // Finishing threads of earlier recordings run on; the ended ones are
     // joined as new ones are added, the rest when the program quits.
     setStartButtonMode(1);
@@ -130,8 +134,6 @@ void RecordingSession::startRecording(const QRect& rect) {
     totalRunStart_ = segmentRunStart_ = steadyNowNs();
     startText_ = reportTimeText(wallNow());
     startClocks_ = readClocks();
-    areaOffScreenSince_ = QDateTime();
-    offScreenNotes_.clear();
     statusTimer.start();
     blinkTimer.start();
 }

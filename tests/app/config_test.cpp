@@ -196,7 +196,7 @@ TEST_F(ConfigFile, WrittenFileIsFlatIndentedAndTyped) {
     const QStringList keys = {"audioDev", "checkBeta", "checkUpdate", "fileType", "hotKey",
                               "maxSingleFileSize", "maxSingleFileTime", "outDir", "picUseWater", "picWaterMark",
                               "reachTimeStop", "regKey", "rtmpServer", "screen1Key", "screen2Key",
-                              "screenCastToken", "showTask",
+                              "screenCastToken", "showFolder", "showTask",
                               "splitBySize", "splitByTime", "stopKey", "supportForumUrl", "textWaterMark",
                               "updaterClientSecret", "useCamera", "videoDev",
                               "videoFrameRate", "videoQuality", "waterMarkType"};

@@ -599,9 +599,13 @@ TEST_F(HostileInputs, SuspendedSoundSourceRecordsPicturesAndObeysStopAndSignal) 
         }
         ASSERT_TRUE(recorder.waitForExit(30000));
         EXPECT_LT(sinceAsked.elapsed(), 5000 * kSlowdown) << "the end was held up";
-        EXPECT_EQ(recorder.exitCode(), 0);
+        // The sound that was asked for is not in the file: the caller and
+        // the report are told, and the run does not count as a success.
+        EXPECT_EQ(recorder.exitCode(), 1);
         EXPECT_TRUE(QString::fromUtf8(recorder.standardError())
                         .contains(QString::fromUtf8("音频设备无效，当前录制的视频将不会录制声音。")));
+        EXPECT_TRUE(readAll(video + ".log.txt").contains("警告: 请求录制的声音设备“声卡(电脑播放的声音)”无效，视频中没有声音"))
+            << readAll(video + ".log.txt").toStdString();
         expectFinished(video, 2.0);
         EXPECT_EQ(probeMedia(video).audioCodec, "") << "sound from a source that sent none";
     }
