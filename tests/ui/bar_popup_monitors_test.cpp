@@ -1,8 +1,9 @@
-// The bar's "more" popup on two monitors of different heights (Xorg with the
-// dummy driver): a tall primary monitor on the left and a shorter one on the
-// right, with the toolkit at the scale TAVRISK_TEST_SCALE names (ctest runs 1
-// and 2).  Near the foot of the shorter monitor the popup opens above the
-// bar, where that monitor still shows it.
+// The bar's "more" popup and hover preview on two monitors of different
+// heights (Xorg with the dummy driver): a tall primary monitor on the left
+// and a shorter one on the right, with the toolkit at the scale
+// TAVRISK_TEST_SCALE names (ctest runs 1 and 2).  Near the foot of the
+// shorter monitor both open above the bar, where that monitor still shows
+// them.
 #include "PaintedWindows.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
@@ -11,6 +12,7 @@
 #include "app/RecordConfig.h"
 #include "ui/CloseApp.h"
 #include "ui/MainWindow.h"
+#include "ui/ShowScreen.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -24,6 +26,13 @@ namespace {
 const QRect kPrimaryMonitor(0, 0, 1920, 1080);
 const QRect kShortMonitor(1920, 0, 1280, 720);
 
+showScreen* openPreview() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<showScreen*>(w); preview && preview->isVisible())
+            return preview;
+    return nullptr;
+}
+
 CloseApp* openPopup() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* popup = qobject_cast<CloseApp*>(w); popup && popup->isVisible())
@@ -31,7 +40,7 @@ CloseApp* openPopup() {
     return nullptr;
 }
 
-TEST(BarPopupOnTwoMonitors, StaysOnTheShorterMonitorNearItsFoot) {
+TEST(BarPopupOnTwoMonitors, PopupAndPreviewStayOnTheShorterMonitorNearItsFoot) {
     test::ServiceScript server("xorg-dummy.sh", "xorg-dummy");
     const QString display = server.run("start", {"1920x1080", "1280x720"}).at("DISPLAY");
     test::PaintedWindows painted(display);
@@ -67,6 +76,28 @@ TEST(BarPopupOnTwoMonitors, StaysOnTheShorterMonitorNearItsFoot) {
     EXPECT_TRUE(kShortMonitor.contains(popup))
         << "popup at " << popup.x() << "," << popup.y() << " " << popup.width() << "x" << popup.height();
     EXPECT_LE(popup.bottom(), barAt.y() - 1);
+    // No window manager moves the focus away, which is what closes it.
+    openPopup()->close();
+    ASSERT_TRUE(test::spinUntil([] { return openPopup() == nullptr; }, 5000));
+
+    // Unfolded, the bar moves up to stay on its monitor; the preview of the
+    // taller primary monitor then opens above it.
+    const QPushButton* start = window.findChild<QPushButton*>("startBtn");
+    const QWidget* row = window.findChild<QWidget*>("screenwidget");
+    ASSERT_TRUE(start && row);
+    test::clickAt(display, barAt + start->mapTo(&window, start->rect().center()) * s);
+    ASSERT_TRUE(test::spinUntil([&] { return row->isVisible(); }, 5000));
+    QRect bar;
+    ASSERT_TRUE(test::spinUntil([&] {
+        bar = test::windowGeometry(display, window.winId());
+        return bar.height() == 88 * s && kShortMonitor.contains(bar);
+    }, 5000)) << "bar at " << bar.x() << "," << bar.y();
+    const QPushButton* primaryButton = window.findChild<QPushButton*>("screen1Btn");
+    test::movePointer(display, bar.topLeft() + primaryButton->mapTo(&window, primaryButton->rect().center()) * s);
+    ASSERT_TRUE(test::spinUntil([] { return openPreview() != nullptr; }, 5000));
+    const QRect preview = test::windowGeometry(display, openPreview()->winId());
+    EXPECT_TRUE(kShortMonitor.contains(preview))
+        << "preview at " << preview.x() << "," << preview.y() << " " << preview.width() << "x" << preview.height();
 }
 
 }  // namespace
