@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <optional>
 
 namespace tavrisk {
 namespace {
@@ -189,9 +190,16 @@ void AreaWindow::paintEvent(QPaintEvent*) {
 
 void AreaWindow::placeToolbar() {
     tools_->adjustSize();
-    const int screenHeight =
-        screens_.screenRects.count(0) ? pixels_.toLocal(screens_.screenRects.at(0)).bottom() + 1 : height();
-    tools_->move(toolbarPosition(selection_, tools_->size(), screenHeight));
+    // The foot of the monitor the selection ends on, which may lie above the
+    // primary monitor's foot (a shorter monitor beside it): below that the
+    // toolbar would be off every screen.
+    const QPoint corner = pixels_.toDevice(selection_.bottomRight());
+    std::optional<QRect> holding;
+    for (const auto& [index, rect] : screens_.screenRects)
+        if (rect.contains(corner) || (index == 0 && !holding))
+            holding = rect;
+    const int screenBottom = holding ? pixels_.toLocal(*holding).bottom() + 1 : height();
+    tools_->move(toolbarPosition(selection_, tools_->size(), screenBottom));
 }
 
 bool AreaWindow::insideSelection(QPoint p) const {

@@ -63,9 +63,9 @@ QRect moveClamped(const QRect& r, QPoint delta, QSize picture) {
     return r.translated(dx, dy);
 }
 
-QPoint toolbarPosition(const QRect& s, QSize toolbar, int primaryScreenHeight) {
+QPoint toolbarPosition(const QRect& s, QSize toolbar, int screenBottom) {
     const int x = std::max(0, s.right() - toolbar.width() + 1);
-    if (s.bottom() + toolbar.height() + 1 < primaryScreenHeight)
+    if (s.bottom() + toolbar.height() + 1 < screenBottom)
         return {x, s.bottom() + 4};
     if (s.top() < toolbar.height())
         return {x, s.top()};

@@ -48,9 +48,9 @@ QRect resizeByHandle(const QRect& rect, int handle, QPoint mouse);
 QRect moveClamped(const QRect& rect, QPoint delta, QSize picture);
 
 // The toolbar's top-left: right edges aligned; below the selection when it
-// fits above the primary screen's bottom, else above it, or inside its top
-// when there is no room above either.
-QPoint toolbarPosition(const QRect& selection, QSize toolbar, int primaryScreenHeight);
+// fits above `screenBottom` (the foot of the selection's monitor), else
+// above it, or inside its top when there is no room above either.
+QPoint toolbarPosition(const QRect& selection, QSize toolbar, int screenBottom);
 
 // The magnifier's top-left beside the cursor, flipped left or up near the
 // right or bottom edge of the overlay.

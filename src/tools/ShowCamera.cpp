@@ -1,5 +1,7 @@
 #include "tools/ShowCamera.h"
 
+#include "tools/ScreenTable.h"
+#include "tools/ScreenTableMapping.h"
 #include "tools/ShotCamera.h"
 
 #include <QCloseEvent>
@@ -16,6 +18,24 @@ constexpr int kMinimumHeight = 240;
 constexpr int kRightMargin = 10;
 // The bottom-right square that resizes the window when dragged.
 constexpr int kResizeCorner = 16;
+
+// The primary monitor in the toolkit's coordinates.  It need not start at
+// the desktop's origin (a monitor left of or above it), and the toolkit may
+// not list it yet: the display's own layout tells where it is.
+QRect primaryScreenArea() {
+    std::vector<QRect> devices;
+    QRect primary;
+    for (const ScreenGeometry& screen : desktopScreens()) {
+        devices.push_back(screen.geometry);
+        if (screen.primary || primary.isNull())
+            primary = screen.geometry;
+    }
+    if (primary.isNull()) {
+        const QScreen* fallback = QGuiApplication::primaryScreen();
+        return fallback ? fallback->geometry() : QRect();
+    }
+    return DesktopMapping::ofApplication(devices).toLogical(primary);
+}
 
 }  // namespace
 
@@ -82,9 +102,8 @@ void ShowCamera::closeCamera() {
 
 void ShowCamera::placeForCamera(int w, int h) {
     resize(windowSizeFor(w, h));
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const int screenWidth = primary ? primary->geometry().width() : width() + kRightMargin;
-    move(screenWidth - width() - kRightMargin, 0);
+    const QRect primary = primaryScreenArea();
+    move(primary.x() + primary.width() - width() - kRightMargin, primary.y());
 }
 
 void ShowCamera::slotGetOneFrame(const QImage& img) {

@@ -61,8 +61,8 @@ void CloseApp::setHideMinimises(bool minimises) {
     closeBtn->setToolTip(QString::fromUtf8(minimises ? "最小化到任务栏" : "隐藏到托盘"));
 }
 
-QPoint CloseApp::placeFor(QPoint barTopLeft, int availableHeight) {
-    const bool roomBelow = availableHeight >= barTopLeft.y() + kBarHeight + kHeight;
+QPoint CloseApp::placeFor(QPoint barTopLeft, int availableBottom) {
+    const bool roomBelow = availableBottom >= barTopLeft.y() + kBarHeight + kHeight;
     return {barTopLeft.x() + kOffsetX, roomBelow ? barTopLeft.y() + kBarHeight : barTopLeft.y() - kHeight};
 }
 

@@ -23,8 +23,9 @@ public:
     void setHideMinimises(bool minimises);
 
     // Where the popup goes for a bar at `barTopLeft`: below the bar, or above
-    // it when the screen's available height leaves no room below.
-    static QPoint placeFor(QPoint barTopLeft, int availableHeight);
+    // it when the free area of the bar's monitor ends (at y = availableBottom,
+    // desktop coordinates) too soon below it.
+    static QPoint placeFor(QPoint barTopLeft, int availableBottom);
 
 signals:
     // "设置" was clicked; the popup has closed.

@@ -126,6 +126,14 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::keepInsideScreen() {
+    const QRect area = barMonitorArea();
+    if (!area.isNull())
+        move(insideArea(geometry(), area));
+}
+
+// The free area of the monitor that holds the bar's centre, in the
+// toolkit's coordinates; null when the screen table has none.
+QRect MainWindow::barMonitorArea() const {
     const DesktopMapping mapping = mappingOf(screens);
     const QPoint centre = mapping.toDevice(geometry().center());
     int holding = 0;  // the primary screen when the bar's centre is on none
@@ -133,8 +141,7 @@ void MainWindow::keepInsideScreen() {
         if (rect.contains(centre))
             holding = index;
     const auto available = screens.availableRects.find(holding);
-    if (available != screens.availableRects.end())
-        move(insideArea(geometry(), mapping.toLogical(available->second)));
+    return available != screens.availableRects.end() ? mapping.toLogical(available->second) : QRect();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

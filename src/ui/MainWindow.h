@@ -206,6 +206,7 @@ private:
     void setUpWindow();
     void placeOnPrimaryScreen();
     void keepInsideScreen();
+    QRect barMonitorArea() const;
     void buildWidgets();
     void createTray();
     void setUpTrayMenu();

@@ -9,10 +9,8 @@
 #include "ui/ShowScreen.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
-#include <QScreen>
 
 namespace tavrisk {
 namespace {
@@ -102,8 +100,9 @@ void MainWindow::openPreview(QPushButton* button) {
     const QSize size(int(grabbed.width() / 4 / ratio), int(grabbed.height() / 4 / ratio));
     preview = new showScreen(nullptr, picture, size);
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
-    const int availableBottom = screen ? screen->availableGeometry().bottom() + 1 : int(placementHeight * 4 / ratio);
+    // The bar's own monitor from the screen table: the toolkit may not know it.
+    const QRect area = barMonitorArea();
+    const int availableBottom = !area.isNull() ? area.bottom() + 1 : int(placementHeight * 4 / ratio);
     preview->move(previewPosition(pos(), int(placementHeight / ratio), availableBottom));
     preview->show();
 }

@@ -14,10 +14,8 @@
 #include "ui/UpdateCheck.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPushButton>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -152,9 +150,9 @@ void MainWindow::openCloseAppPopup() {
     popup->setHideMinimises(!trayHostAvailable());
     popup->settingButton()->setEnabled(!isBusy(session->state()));
     connect(popup, &CloseApp::settingsRequested, this, &MainWindow::openSettingDialog);
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const int availableHeight = primary ? primary->availableGeometry().height() : 0;
-    popup->move(CloseApp::placeFor(pos(), availableHeight));
+    // The monitor the bar is on, which need not be the primary one nor as tall.
+    const QRect area = barMonitorArea();
+    popup->move(CloseApp::placeFor(pos(), area.isNull() ? 0 : area.bottom() + 1));
     popup->show();
     popup->activateWindow();
 }

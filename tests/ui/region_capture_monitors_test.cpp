@@ -97,12 +97,15 @@ protected:
     // toolkit scaled by s sees the mouse in steps of s device pixels: the
     // last step of the area starts s - 1 pixels before its edge.
     static QPointer<AreaWindow> selectPainted(MainWindow& window, bool screenshot) {
+        return selectArea(window, screenshot, kPainted);
+    }
+    static QPointer<AreaWindow> selectArea(MainWindow& window, bool screenshot, const QRect& area) {
         window.openRegionOverlay(screenshot, !screenshot, !screenshot);
         QPointer<AreaWindow> overlay = openedOverlay();
         if (!overlay)
             return nullptr;
         const int step = int(overlay->devicePixelRatioF());
-        const QPoint from = kPainted.topLeft(), to = kPainted.bottomRight() - QPoint(step - 1, step - 1);
+        const QPoint from = area.topLeft(), to = area.bottomRight() - QPoint(step - 1, step - 1);
         input({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1", "mousemove",
                QString::number(to.x() - 50), QString::number(to.y() - 50), "mousemove", QString::number(to.x()),
                QString::number(to.y()), "mouseup", "1"});
@@ -186,6 +189,28 @@ TEST_F(RegionCaptureMonitors, ScreenshotAndClipboardHoldTheRegionInDevicePixels)
     const QImage copied = QApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), kPainted.size());
     expectPainted(copied, "clipboard");
+}
+
+// Near the foot of the left monitor, which ends above the primary one's
+// foot, the toolbar goes above the selection: below it would be off every
+// monitor.
+TEST_F(RegionCaptureMonitors, ToolbarStaysOnTheSelectionsMonitor) {
+    RecordConfig config;
+    config.outDir = test::makeScratchDir("region-monitors-toolbar") + "/";
+    MainWindow window(config, false);
+    // Ending 35 logical pixels above that foot: too little for the toolbar.
+    const int scale = qgetenv("TAVRISK_TEST_SCALE").isEmpty() ? 2 : qgetenv("TAVRISK_TEST_SCALE").toInt();
+    const QRect area(300, kLeftMonitor.bottom() + 1 - 35 * scale - 40, 400, 40);
+    QPointer<AreaWindow> overlay = selectArea(window, true, area);
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_EQ(overlay->state(), AreaWindow::SelectDrawn);
+    ASSERT_TRUE(spinEventsUntil([&] { return overlay->tools()->isVisible(); }));
+    const QRect toolbar = overlay->pixels().toDevice(overlay->tools()->geometry());
+    EXPECT_TRUE(kLeftMonitor.contains(toolbar))
+        << "toolbar at " << toolbar.x() << "," << toolbar.y() << " " << toolbar.width() << "x" << toolbar.height();
+    EXPECT_LT(toolbar.bottom(), area.top());
+    ASSERT_TRUE(input({"key", "Escape"}));
+    EXPECT_TRUE(spinEventsUntil([&] { return overlay.isNull(); }));
 }
 
 TEST_F(RegionCaptureMonitors, WindowPickerCoversBothMonitorsAndPicksInDevicePixels) {
