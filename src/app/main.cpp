@@ -166,7 +166,8 @@ int runCommandLine(QApplication& application, tavrisk::TerminationSignals& termi
     quitOnTerminationSignals(terminationSignals, window);
     // The run ends with 0 unless it lost its recording or part of it.
     exitWithRunStatus(window, application);
-    window.show();
+    // No bar on the screen: a command-line run records the screen it is
+    // given, and the program's own window has no place in that picture.
     return runUntilQuit(application, window);
 }
 

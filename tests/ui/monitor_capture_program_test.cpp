@@ -128,9 +128,11 @@ TEST_P(MonitorCapture, EachChoiceRecordsItsMonitorsInDevicePixels) {
                                                   std::pair{layout.other, kOtherColour}}) {
                 if (!c.recorded.contains(monitor))
                     continue;
-                // Inside the monitor, below where the bar opens.
+                // Inside the monitor, the top middle included: a command-line
+                // run shows no bar there, or anywhere in its own picture.
                 for (const QPoint p : {monitor.center(), monitor.bottomLeft() + QPoint(8, -8),
-                                       monitor.bottomRight() + QPoint(-8, -8)}) {
+                                       monitor.bottomRight() + QPoint(-8, -8),
+                                       QPoint(monitor.center().x(), monitor.top() + 12)}) {
                     const unsigned got = picture.at(p - c.recorded.topLeft());
                     EXPECT_TRUE(near(got, colour)) << what.toStdString() << " at " << p.x() << "," << p.y()
                                                    << ": " << hex(got).toStdString() << " for "
