@@ -11,6 +11,7 @@
 #include "app/ScreenCastToken.h"
 #include "app/Server.h"
 #include "engine/CastScreenSource.h"
+#include "platform/BoundedExit.h"
 #include "platform/FileSizeLimit.h"
 #include "platform/HeadlessStart.h"
 #include "platform/InstallLocation.h"
@@ -181,6 +182,9 @@ int main(int argc, char* argv[]) {
     tavrisk::allowHeadlessCommandLine(argc);
     tavrisk::skipUnusedToolkitSetUp();
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    // Made before the application, so that it outlives the application's
+    // teardown, which it bounds.
+    tavrisk::BoundedExit boundedExit;
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // From here on a termination signal waits for the event loop.
@@ -207,7 +211,10 @@ int main(int argc, char* argv[]) {
     tavrisk::logScreenInputChoice();
     tavrisk::keepScreenCastTokenInSettings();
 
-    if (QCoreApplication::arguments().size() <= 1)
-        return runGui(application, terminationSignals);
-    return runCommandLine(application, terminationSignals, callerDirectory);
+    const int status = QCoreApplication::arguments().size() <= 1
+                           ? runGui(application, terminationSignals)
+                           : runCommandLine(application, terminationSignals, callerDirectory);
+    // Everything of the run is closed; only the toolkit's teardown is left.
+    boundedExit.arm(status, std::chrono::seconds(3));
+    return status;
 }

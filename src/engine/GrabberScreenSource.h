@@ -25,6 +25,7 @@ public:
     ScreenPictureFormat format() const override;
     int read(AVFrame* picture) override;
     bool coversRegionOnly() const override { return true; }
+    void breakOff() override { grabber_->breakOff(); }
     std::optional<std::int64_t> takenAtNs() const override { return takenAtNs_; }
     void setPlanar420Wanted(bool wanted) override { planarWanted_ = wanted; }
 

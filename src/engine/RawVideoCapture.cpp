@@ -12,6 +12,8 @@
 #include "platform/Clock.h"
 
 extern "C" {
+#include <mutex>
+#include <condition_variable>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/imgutils.h>
@@ -33,6 +35,13 @@ constexpr int kEioReadsBeforeWarning = 6;
 
 struct RawVideoCapture::Impl {
     std::unique_ptr<ScreenSource> source;
+    // Held while the source is let go and while another thread breaks off
+    // its read, so that one never reaches a source already gone.
+    std::mutex sourceLock;
+    // The loop has returned (or never ran): nothing reads the source.
+    std::mutex endLock;
+    std::condition_variable endChanged;
+    bool loopEnded = false;
     ScreenPictureFormat sourceFormat;
     int inputWidth = 0;
     int inputHeight = 0;
@@ -56,6 +65,7 @@ struct RawVideoCapture::Impl {
         filterGraph.reset();
         filterIn = filterOut = nullptr;
         filterActive = false;
+        std::lock_guard<std::mutex> guard(sourceLock);
         source.reset();
     }
     int buildFilter(const QString& description);
@@ -157,6 +167,19 @@ void RawVideoCapture::start() {
 
 bool RawVideoCapture::started() const {
     return runThread_.started();
+}
+
+bool RawVideoCapture::waitLoopEnded(std::chrono::milliseconds limit) {
+    Impl& d = *impl_;
+    std::unique_lock<std::mutex> guard(d.endLock);
+    return d.endChanged.wait_for(guard, limit, [&] { return d.loopEnded || !runThread_.started(); });
+}
+
+void RawVideoCapture::breakOffRead() {
+    Impl& d = *impl_;
+    std::lock_guard<std::mutex> guard(d.sourceLock);
+    if (d.source)
+        d.source->breakOff();
 }
 
 void RawVideoCapture::join() {
@@ -410,6 +433,11 @@ void RawVideoCapture::run() {
         flagsChanged->waitFor(std::chrono::milliseconds(5), [this] { return bool(stopRequested); });
     }
     d.close();
+    {
+        std::lock_guard<std::mutex> guard(d.endLock);
+        d.loopEnded = true;
+    }
+    d.endChanged.notify_all();
 }
 
 }  // namespace tavrisk

@@ -8,6 +8,7 @@
 
 #include "engine/WorkerThread.h"
 
+#include <chrono>
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -53,6 +54,12 @@ public:
     void start();
     void join();
     bool started() const;  // its thread was started and not yet joined
+    // After stopRequested: whether the loop returned within `limit`; one
+    // that waits on a display that does not answer does not.
+    bool waitLoopEnded(std::chrono::milliseconds limit);
+    // From any thread: ends the read the loop waits in (a frozen display),
+    // so that the loop sees its stop flag.
+    void breakOffRead();
 
     // The recording clock reads ms at the steady time atSteadyNs (the same
     // instant for the sound input, so that the two clocks agree), or, when

@@ -35,6 +35,9 @@ public:
     static constexpr int kUnchanged = 1;
 
     virtual ~ScreenSource() = default;
+    // From any thread: ends a read that waits on a display that does not
+    // answer; it and later reads fail.  Sources that cannot do without.
+    virtual void breakOff() {}
     // Names the kind of input in the run log.
     virtual QByteArray kind() const = 0;
     virtual ScreenPictureFormat format() const = 0;

@@ -62,6 +62,10 @@ public:
     virtual bool selectArea(const ScreenArea& area, QByteArray* whyNot) = 0;
     // The first grab after selectArea reports every row as changed.
     virtual GrabResult grab(GrabbedPicture* picture) = 0;
+    // From any thread: ends a wait on a display that does not answer (a
+    // frozen or stopped server).  The grab in progress and every later one
+    // fail as a lost connection.
+    virtual void breakOff() {}
 };
 
 // Connects to the display (empty: the default one).  Null, with the reason,

@@ -18,6 +18,7 @@ namespace {
 
 constexpr auto kTrailerWait = std::chrono::seconds(10);
 constexpr auto kAbruptGrace = std::chrono::milliseconds(500);
+constexpr auto kInputAnswer = std::chrono::milliseconds(1000);
 
 void clearQueues(const std::shared_ptr<RawVideoCapture>& video,
                  const std::shared_ptr<RawAudioCapture>& audio) {
@@ -67,8 +68,15 @@ void RecordingSession::finishWorkers(bool abrupt, std::shared_ptr<RawVideoCaptur
     // these end within one read.
     if (encoder)
         encoder->join();
-    if (joinInputs && video)
+    if (joinInputs && video) {
+        // A frozen display holds the screen input in its read: the stop
+        // does not wait for the display to come back.
+        if (!video->waitLoopEnded(kInputAnswer)) {
+            logLine(kError, "屏幕输入没有响应, 中断读取");
+            video->breakOffRead();
+        }
         video->join();
+    }
     if (joinInputs && audio)
         audio->join();
     if (encoder)

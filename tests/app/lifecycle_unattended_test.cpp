@@ -2,6 +2,9 @@
 // that cannot record ends with a failure, and stop requests are never lost.
 #include "ProgramRuns.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <csignal>
 #include <QDir>
 #include <QFileInfo>
 
@@ -82,6 +85,48 @@ TEST_F(ProgramRuns, FileManagerShowsTheLastFileUnlessTurnedOff) {
             EXPECT_EQ(readAll(opened).trimmed(), QDir(videos).absolutePath().toUtf8());
         QDir(videos).removeRecursively();
         QDir().mkpath(videos);
+    }
+}
+
+// A display that stops answering (a hung or stopped X server) holds the
+// screen input in its read: a stop or a signal still ends the run at once,
+// with what was recorded until then closed and reported.
+TEST_F(ProgramRuns, FrozenDisplayNeitherHoldsTheStopNorTheSignal) {
+    struct Case {
+        const char* what;
+        bool onDesktop;  // the toolkit on the same display, as on a desktop
+        bool bySignal;
+    };
+    const Case cases[] = {{"stop, offscreen", false, false}, {"signal, on the desktop", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XDisplay frozen(640, 480);
+        frozen.exportToEnvironment();
+        frozen.startMovingContent(320, 240);
+        const QString id = c.bySignal ? "frozen-signal" : "frozen-stop";
+        ProgramCopy recorder(id, sockets);
+        if (c.onDesktop)
+            recorder.setDesktop(frozen.name());
+        recorder.start(recording(id));
+        ASSERT_TRUE(recorder.waitForLog(gbk("-----开始录制-----")));
+        QThread::msleep(2000);
+        frozen.setFrozen(true);
+        QThread::msleep(500);
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
+        if (c.bySignal)
+            recorder.signal(SIGTERM);
+        else
+            ProgramCopy(id + "-stopper", sockets).run({"-stop", "-instanceId", id});
+        const bool ended = recorder.waitForExit(15000);
+        frozen.setFrozen(false);
+        ASSERT_TRUE(ended || recorder.waitForExit(15000));
+        EXPECT_TRUE(ended) << "the run waited for the display to come back";
+        EXPECT_LT(sinceAsked.elapsed(), 8000);
+        const MediaInfo info = probeMedia(videos + "/" + id + ".mkv");
+        EXPECT_TRUE(info.ok);
+        EXPECT_GT(info.durationSec, 1.5);
+        EXPECT_TRUE(QFileInfo::exists(videos + "/" + id + ".mkv.log.txt"));
     }
 }
 

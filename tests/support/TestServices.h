@@ -52,6 +52,9 @@ public:
     void startMovingContent(int w = 640, int h = 360, int fps = 30);
     // Kills the server at once, as a crash would; every client loses it.
     void crash();
+    // Stops the server's process (SIGSTOP) or lets it go on (SIGCONT): a
+    // display that hangs, with every client's request unanswered.
+    void setFrozen(bool frozen);
 
 private:
     ServiceScript script_;

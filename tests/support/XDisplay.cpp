@@ -1,5 +1,9 @@
 #include "TestServices.h"
 
+#include <csignal>
+
+#include <QFile>
+
 #include <QProcess>
 
 #include <stdexcept>
@@ -35,6 +39,13 @@ void XDisplay::startMovingContent(int w, int h, int fps) {
 }
 
 void XDisplay::crash() { script_.run("crash"); }
+
+void XDisplay::setFrozen(bool frozen) {
+    QFile pidFile(script_.stateDir() + "/xvfb.pid");
+    const qint64 pid = pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toLongLong() : 0;
+    if (pid <= 0 || ::kill(pid_t(pid), frozen ? SIGSTOP : SIGCONT) != 0)
+        throw std::runtime_error("cannot freeze or thaw the display");
+}
 
 QString xrandr(const QString& display, const QStringList& args) {
     QProcess process;

@@ -11,6 +11,7 @@
 #include "platform/ConnectionOpening.h"
 #include "platform/linux/RowBands.h"
 
+#include <sys/socket.h>
 #include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -139,6 +140,9 @@ public:
     bool sharesMemory() const override { return sharedMemory_; }
     bool selectArea(const ScreenArea& area, QByteArray* whyNot) override;
     GrabResult grab(GrabbedPicture* picture) override;
+    // The connection's socket is shut, not closed: the descriptor stays ours
+    // until the grabber goes, and xcb returns from its wait with an error.
+    void breakOff() override { ::shutdown(xcb_get_file_descriptor(connection_.get()), SHUT_RDWR); }
 
     bool startTracking(QByteArray* whyNot);
 
