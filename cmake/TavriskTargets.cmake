@@ -49,10 +49,13 @@ function(tavrisk_test)
     "QT_QPA_PLATFORM=offscreen")
   # Sanitizer builds silence what happens inside the uninstrumented libraries;
   # the program copies that tests start inherit the same settings.
+  # run-isolated.sh gathers the reports of all of the test's processes.
   if(TAVRISK_ASAN)
+    list(APPEND environment "TAVRISK_SANITIZER=address")
     list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp")
   endif()
   if(TAVRISK_TSAN)
+    list(APPEND environment "TAVRISK_SANITIZER=thread")
     list(APPEND environment "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/tsan.supp")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
