@@ -46,13 +46,23 @@ function(tavrisk_test)
     set(T_TIMEOUT 300)
   endif()
   set(environment "TAVRISK_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "TAVRISK_BUILD_DIR=${CMAKE_BINARY_DIR}"
-    "QT_QPA_PLATFORM=offscreen")
+    "QT_QPA_PLATFORM=offscreen"
+    # The toolkit starts as in the program (platform/ToolkitStart.h): without
+    # the GL integration on X that nothing of ours uses.
+    "QT_XCB_GL_INTEGRATION=none")
   # Sanitizer builds silence what happens inside the uninstrumented libraries;
   # the program copies that tests start inherit the same settings.
+  # run-isolated.sh gathers the reports of all of the test's processes.
   if(TAVRISK_ASAN)
+    list(APPEND environment "TAVRISK_SANITIZER=address")
     list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp")
+    # On Wayland the toolkit loads its EGL integration, and with it the GL
+    # driver whose leak lsan.supp cannot name, even for windows it fills
+    # through shared memory; an integration of no such name keeps it out.
+    list(APPEND environment "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none")
   endif()
   if(TAVRISK_TSAN)
+    list(APPEND environment "TAVRISK_SANITIZER=thread")
     list(APPEND environment "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/tsan.supp")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}

@@ -13,8 +13,10 @@
 #include <QPoint>
 #include <QPointer>
 #include <functional>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <memory>
+#include <mutex>
 
 class QLabel;
 class QPushButton;
@@ -199,6 +201,8 @@ protected:
 private slots:
     // Called by name from the device check's own thread once it is done.
     void joinDeviceCheck();
+    // Called by name from the finishing thread once it has saved files.
+    void notifyPendingSaved();
     // An open settings dialog gets the lists the device check has made.
     void refreshSettingDevices();
 
@@ -313,6 +317,11 @@ private:
     QPoint pressOffset;
     // The screen preview of the hovered button, if any; it deletes itself on close.
     QPointer<showScreen> preview;
+    // Saved files the finishing thread hands over for their notices, under a
+    // lock of ours: a hand-over inside the toolkit is invisible to
+    // ThreadSanitizer.
+    std::mutex savedPathsLock;
+    QStringList savedPaths;
 };
 
 }  // namespace tavrisk

@@ -45,8 +45,22 @@ void MainWindow::setUpNotices() {
             write(s, done);
         if (QFileInfo(done.lastPath).size() <= 0 || s.unfinishedFiles(done.serial).contains(done.lastPath))
             return;
-        QMetaObject::invokeMethod(this, [this, path = done.lastPath] { notifySaved(path); }, Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> guard(savedPathsLock);
+            savedPaths.append(done.lastPath);
+        }
+        QMetaObject::invokeMethod(this, "notifyPendingSaved", Qt::QueuedConnection);
     });
+}
+
+void MainWindow::notifyPendingSaved() {
+    QStringList paths;
+    {
+        std::lock_guard<std::mutex> guard(savedPathsLock);
+        paths.swap(savedPaths);
+    }
+    for (const QString& path : paths)
+        notifySaved(path);
 }
 
 bool MainWindow::trayHostAvailable() const {

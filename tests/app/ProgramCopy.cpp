@@ -8,14 +8,17 @@
 #include <QThread>
 #include <csignal>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace tavrisk::test {
 
 ProgramCopy::ProgramCopy(const QString& label, const QString& socketDir)
     : directory_(makeScratchDir(label)), socketDir_(socketDir) {
-    // A copy, not a link: the program finds its directory through the real path.
+    // A hard link (or a copy), not a symbolic link: the program finds its
+    // directory through the real path.  The link spares a copy per run, which
+    // for a sanitizer build's program fills the disk over the whole suite.
     const QString target = directory_ + "/tavrisk";
-    if (!QFile::copy(TAVRISK_BINARY, target))
+    if (::link(TAVRISK_BINARY, QFile::encodeName(target).constData()) != 0 && !QFile::copy(TAVRISK_BINARY, target))
         throw std::runtime_error("cannot copy the program to " + target.toStdString());
     QFile::setPermissions(target, QFile::permissions(TAVRISK_BINARY));
 }

@@ -2,6 +2,7 @@
 // start, an encoder that refuses pictures, a device that cannot open), a
 // run that exits with 0 made a whole recording, and one that did not says
 // why and exits with 1.  Nothing ends by a signal.
+#include "Instrumented.h"
 #include "ProgramRuns.h"
 
 #include <QFile>
@@ -14,6 +15,8 @@ constexpr int kRecordMs = 4000;
 constexpr int kFrameRate = 15;
 
 TEST_F(ProgramRuns, RunShortOfMemoryIsWholeOrSaysItIsNot) {
+    if (!kAddressSpaceLimitsWork)
+        GTEST_SKIP() << "a sanitizer build cannot start under an address-space limit";
     XDisplay moving(1920, 1080);
     moving.exportToEnvironment();
     moving.startMovingContent(1280, 720);

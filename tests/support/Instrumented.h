@@ -14,4 +14,13 @@ constexpr double kSlowdown = 2.0;
 constexpr double kSlowdown = 1.0;
 #endif
 
+// A sanitizer reserves terabytes of address space for its shadow memory as
+// the process starts, so no process of such a build starts under an
+// address-space limit (ulimit -v) at all.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimitsWork = false;
+#else
+constexpr bool kAddressSpaceLimitsWork = true;
+#endif
+
 }  // namespace tavrisk::test

@@ -29,4 +29,29 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 # user-dirs.dirs belong to the caller's account, not to this one.
 unset XDG_DESKTOP_DIR XDG_DOCUMENTS_DIR XDG_DOWNLOAD_DIR XDG_MUSIC_DIR XDG_PICTURES_DIR \
       XDG_PUBLICSHARE_DIR XDG_TEMPLATES_DIR XDG_VIDEOS_DIR
+# In a sanitizer build the reports of every process the test starts (program
+# copies, helpers) land in files here: a program copy's standard error is
+# read by the test, not shown, so a report there would pass unseen.  Any
+# report fails the test and is shown with its output.
+if [ -n "${TAVRISK_SANITIZER:-}" ]; then
+  reports="$account/sanitizer-reports"
+  mkdir "$reports"
+  log="log_path=$reports/report"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$log"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:$log"
+  export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}$log"
+  status=0
+  "$@" || status=$?
+  # (A report file without a finding holds only the table of suppressions used.)
+  findings=$(grep -lE 'ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$reports"/* 2>/dev/null || true)
+  if [ -n "$findings" ]; then
+    for report in $findings; do
+      echo "=== $TAVRISK_SANITIZER sanitizer report: $report" >&2
+      cat "$report" >&2
+    done
+    echo "FAILED: a process of this test reported a $TAVRISK_SANITIZER sanitizer finding" >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+  exit "$status"
+fi
 exec "$@"

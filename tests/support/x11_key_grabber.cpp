@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +21,10 @@ int noteError(Display*, XErrorEvent*)
     return 0;
 }
 
+struct CloseDisplay {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -28,7 +33,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s DISPLAY KEYSYM MODIFIER_MASK\n", argv[0]);
         return 2;
     }
-    Display* display = XOpenDisplay(argv[1]);
+    // Closed on every way out, a refused grab's included.
+    const std::unique_ptr<Display, CloseDisplay> connection(XOpenDisplay(argv[1]));
+    Display* const display = connection.get();
     if (!display) {
         std::fprintf(stderr, "cannot open display %s\n", argv[1]);
         return 2;
@@ -49,6 +56,5 @@ int main(int argc, char** argv)
     char buffer[64];
     while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
     }
-    XCloseDisplay(display);
     return 0;
 }
