@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Encoder.h"
+#include "platform/Clock.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 
@@ -28,6 +29,12 @@ public:
         if (encoder->open() != 0)
             return -1;
         startedAt = std::chrono::steady_clock::now();
+        // One recording clock for both inputs, as the session sets it: each
+        // input counting from its own first item would put the sound as far
+        // off the picture as their first items lay apart.
+        const std::int64_t zero = steadyNowNs();
+        video->setBaseTime(0, zero);
+        audio->setBaseTime(0, zero);
         threads.emplace_back([v = video] { v->run(); });
         threads.emplace_back([a = audio] { a->run(); });
         threads.emplace_back([e = encoder] { e->run(); });
