@@ -60,6 +60,10 @@ public:
     int fileError() const;  // errno of a file open() could not create, else 0
     bool writesFile() const;  // file mode with its file created
     QString outputPath() const;
+    // An input has stalled and the file goes on without it: silence in
+    // place of its sound, its last picture again in place of the screen.
+    bool fillingSound() const;
+    bool repeatingPicture() const;
 
     WakingFlag stopRequested{wakeup_};
     WakingFlag paused{wakeup_};

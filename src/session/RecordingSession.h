@@ -7,6 +7,7 @@
 #include "app/OutputMode.h"
 #include "session/ClockNotes.h"
 #include "session/HashReport.h"
+#include "session/InputGapNotes.h"
 #include "engine/WorkerThread.h"
 #include "session/SessionSettings.h"
 #include "session/SessionState.h"
@@ -169,6 +170,8 @@ private:
     // Notices the recorded area leaving the screen and coming back.
     void watchCaptureArea();
     void closeOffScreenInterval();
+    // Notices an input that stalled while the file goes on without it.
+    void watchInputGaps();
     // The sound the user asked for is not in the recording: the report
     // says so, and a command-line run ends with a failure.
     void noteSoundMissing();
@@ -297,6 +300,7 @@ private:
     int outputFileError_ = 0;  // why the last output file could not be created
     QDateTime areaOffScreenSince_;  // invalid while the area is on the screen
     QStringList offScreenNotes_;    // this recording's intervals, for the report
+    InputGapNotes inputGaps_;       // the stretches an input stalled, for the report
     bool soundMissing_ = false;     // the chosen sound device gave nothing
     QString pauseLog_;
 

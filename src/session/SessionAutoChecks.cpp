@@ -6,6 +6,7 @@
 #include "app/RunOutcome.h"
 #include "engine/Encoder.h"
 #include "engine/OutputFile.h"
+#include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
 #include "session/SessionView.h"
@@ -104,6 +105,21 @@ void RecordingSession::closeOffScreenInterval() {
     offScreenNotes_ << QString::fromUtf8("注意: %1 至 %2 录制区域不在屏幕上（显示器关闭或屏幕布局改变），这段时间的画面是静止的")
                            .arg(reportTimeText(areaOffScreenSince_), reportTimeText(wallNow()));
     areaOffScreenSince_ = QDateTime();
+}
+
+void RecordingSession::watchInputGaps() {
+    if (!encoder_)
+        return;
+    const std::int64_t now = steadyNowNs();
+    const QDateTime wall = wallNow();
+    if (audioEnabled_ && audioInput_) {
+        inputGaps_.watch(StalledInput::Sound, encoder_->fillingSound(), (now - audioInput_->lastDataTime) / 1000000,
+                         wall);
+    }
+    if (videoInput_) {
+        inputGaps_.watch(StalledInput::Screen, encoder_->repeatingPicture(),
+                         (now - videoInput_->lastFrameTime) / 1000000, wall);
+    }
 }
 
 void RecordingSession::noteSoundMissing() {

@@ -72,6 +72,7 @@ void RecordingSession::statusTick() {
     view.setTimeText(formatStatusText(elapsedMs_, stream, stream ? 0 : currentFileSizeKB()));
     runAutoChecks();
     watchCaptureArea();
+    watchInputGaps();
     if (statusTickHook_)
         statusTickHook_();
 }

@@ -90,6 +90,7 @@ void RecordingSession::startRecording(const QRect& rect) {
     // What the report of this recording will note, from its inputs' set-up on.
     areaOffScreenSince_ = QDateTime();
     offScreenNotes_.clear();
+    inputGaps_.clear();
     soundMissing_ = false;
     // Finishing threads of earlier recordings run on; the ended ones are
     // joined as new ones are added, the rest when the program quits.
