@@ -142,7 +142,7 @@ bool Encoder::Impl::appendSilence(std::int64_t samples) {
 }
 
 bool Encoder::Impl::soundStalled() const {
-    return soundTaken && steadyNowNs() - audioSource->lastDataTime > kInputStallNs;
+    return soundTaken && steadyNowNs() - audioSource->lastQueuedTime() > kInputStallNs;
 }
 
 bool Encoder::Impl::pictureStalled() const {

@@ -1,5 +1,8 @@
 #include "engine/RawAudioCapture.h"
 
+#include "engine/Locked.h"
+#include "engine/RecordingClock.h"
+
 #include "app/RunLog.h"
 #include "engine/AudioChunkQueue.h"
 #include "engine/FfmpegError.h"
@@ -81,13 +84,15 @@ struct RawAudioCapture::Impl {
     std::atomic<bool> cutOff{false};
     std::atomic<std::int64_t> readDeadlineNs{0};
     std::atomic<bool> loopEnded{false};
+    // Steady time of the last chunk queued, heard or silent.
+    std::atomic<std::int64_t> lastQueued{0};
     AudioChunkQueue queue;
     std::future<bool> probeResult;
-    std::atomic<std::int64_t> baseTime{0};
-    // The steady time at which the recording clock reads baseTime; set with
-    // it, or by the first chunk when not given.
-    std::atomic<std::int64_t> startTime{0};
-    std::atomic<bool> timingStarted{false};
+    // Shared with the screen input; replaced only before the loop runs.
+    Locked<std::shared_ptr<RecordingClock>> clock{std::make_shared<RecordingClock>()};
+    std::shared_ptr<RecordingClock> currentClock() {
+        return clock.with([](const auto& c) { return c; });
+    }
     // The sound's time line starts again at the next chunk read.
     std::atomic<bool> timelineRestart{true};
     std::int64_t lastStamp = 0;  // capture thread only
@@ -115,14 +120,9 @@ struct RawAudioCapture::Impl {
         return deadline != 0 && realNowNs() >= deadline;
     }
     std::int64_t nextTimestamp() {
-        const std::int64_t now = steadyNowNs();
-        if (!timingStarted.load()) {
-            startTime = now;
-            timingStarted = true;
-        }
-        const std::int64_t sinceStart = now - startTime.load();
-        lastReadMs = double(baseTime.load()) + double(sinceStart) / 1e6;
-        const std::int64_t stamp = baseTime.load() + sinceStart / 1000000;
+        const RecordingClock::Reading reading = currentClock()->read(steadyNowNs());
+        lastReadMs = reading.exactMs;
+        const std::int64_t stamp = reading.ms;
         if (timelineRestart.exchange(false)) {
             lastStamp = stamp;
             std::lock_guard<std::mutex> guard(clockLock);
@@ -168,6 +168,7 @@ struct RawAudioCapture::Impl {
             av_samples_set_silence(planes, 0, samples, format.channels, sampleFormat);
             const std::int64_t stamp = nextTimestamp();
             queue.push(stamp, std::move(chunk), size, mark(samples));
+            lastQueued = steadyNowNs();
             coveredUntil += std::int64_t(samples) * kNsPerSecond / format.sampleRate;
         }
     }
@@ -360,6 +361,7 @@ void RawAudioCapture::capture() {
     FramePtr frame(av_frame_alloc());
     PacketPtr packet(av_packet_alloc());
     lastDataTime = steadyNowNs();
+    d.lastQueued = lastDataTime.load();
     if (!d.input || !d.decoder || !frame || !packet) {
         d.close();
         return;
@@ -367,7 +369,7 @@ void RawAudioCapture::capture() {
     const int channels = d.decoder->ch_layout.nb_channels;
     const AudioFormat format = audioFormat();
     // Known when the session set the clock's zero before starting the loop.
-    d.coveredUntil = d.timingStarted ? d.startTime.load() : 0;
+    d.coveredUntil = d.currentClock()->zeroNs().value_or(0);
     bool awaitingFirstSound = d.coveredUntil != 0;
     const int bytesPerSecond =
         format.sampleRate * format.channels * av_get_bytes_per_sample(AVSampleFormat(format.sampleFormat));
@@ -415,23 +417,20 @@ void RawAudioCapture::capture() {
             lastDataTime = steadyNowNs();
             d.heard(lastDataTime);
             d.queue.push(timestamp, std::move(chunk), size, mark);
+            d.lastQueued = lastDataTime.load();
         }
     }
     d.close();
 }
 
-void RawAudioCapture::setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs) {
-    impl_->timingStarted = false;
-    impl_->baseTime = ms;
-    if (atSteadyNs) {
-        impl_->startTime = *atSteadyNs;
-        impl_->timingStarted = true;
-    }
+void RawAudioCapture::setClock(std::shared_ptr<RecordingClock> clock) {
+    *impl_->clock.lock() = std::move(clock);
     impl_->timelineRestart = true;
 }
 
 void RawAudioCapture::resume() {
     lastDataTime = steadyNowNs();
+    impl_->lastQueued = lastDataTime.load();
     paused = false;
 }
 
@@ -461,6 +460,7 @@ void RawAudioCapture::setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup) {
 }
 
 void RawAudioCapture::clearFrames() { impl_->queue.clear(); }
+std::int64_t RawAudioCapture::lastQueuedTime() const { return impl_->lastQueued; }
 std::size_t RawAudioCapture::queuedChunks() const { return impl_->queue.size(); }
 std::int64_t RawAudioCapture::droppedChunks() const { return impl_->queue.droppedChunks(); }
 

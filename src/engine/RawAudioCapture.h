@@ -36,6 +36,7 @@ struct AudioChunk {
 };
 
 class ReaderWakeup;
+class RecordingClock;
 
 class RawAudioCapture : public std::enable_shared_from_this<RawAudioCapture> {
 public:
@@ -63,11 +64,9 @@ public:
     void join();
     bool started() const;  // its thread was started and not yet joined
 
-    // The recording clock reads ms at the steady time atSteadyNs (the same
-    // instant for the screen input, so that the two clocks agree), or, when
-    // not given, at the first chunk read from now on.  The sound's time line
-    // restarts at the next chunk.
-    void setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs = std::nullopt);
+    // The clock the chunks are stamped by, shared with the screen input
+    // (before start()).  The sound's time line restarts at the next chunk.
+    void setClock(std::shared_ptr<RecordingClock> clock);
     void resume();
     AudioChunk pop();
     void clearFrames();
@@ -79,6 +78,9 @@ public:
 
     AudioFormat audioFormat() const;   // valid after a successful open()
     std::size_t queuedChunks() const;
+    // Steady time (ns) of the last chunk queued, sound or the silence this
+    // input puts in for a device that fails.
+    std::int64_t lastQueuedTime() const;
     std::int64_t droppedChunks() const;  // running total
 
     // Written by the controller; each write wakes the capture loop where it

@@ -1,5 +1,8 @@
 #include "engine/RawVideoCapture.h"
 
+#include "engine/Locked.h"
+#include "engine/RecordingClock.h"
+
 #include "app/RunLog.h"
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
@@ -54,11 +57,8 @@ struct RawVideoCapture::Impl {
     FilterGraphPtr filterGraph;
     AVFilterContext* filterIn = nullptr;   // owned by filterGraph
     AVFilterContext* filterOut = nullptr;  // owned by filterGraph
-    std::atomic<std::int64_t> baseTime{0};
-    // The steady time at which the recording clock reads baseTime; set with
-    // it, or by the first picture when not given.
-    std::atomic<std::int64_t> startTime{0};
-    std::atomic<bool> timingStarted{false};
+    // Shared with the sound input; replaced only before the loop runs.
+    Locked<std::shared_ptr<RecordingClock>> clock{std::make_shared<RecordingClock>()};
     bool ran = false;
 
     void close() {
@@ -146,12 +146,8 @@ static std::shared_ptr<std::uint8_t> contiguousPlanar420(const AVFrame* picture,
 std::int64_t RawVideoCapture::Impl::nextTimestamp(std::optional<std::int64_t> takenAtNs) {
     const std::int64_t now = steadyNowNs();
     const std::int64_t taken = takenAtNs ? std::min(*takenAtNs, now) : now;
-    if (!timingStarted.load()) {
-        startTime = taken;
-        timingStarted = true;
-        return baseTime.load();
-    }
-    return baseTime.load() + (taken - startTime.load()) / 1000000;
+    const std::shared_ptr<RecordingClock> shared = clock.with([](const auto& c) { return c; });
+    return shared->read(taken).ms;
 }
 
 RawVideoCapture::RawVideoCapture() : impl_(std::make_unique<Impl>()) {}
@@ -225,13 +221,8 @@ int RawVideoCapture::initFilter(const QString& description) {
     return impl_->buildFilter(description);
 }
 
-void RawVideoCapture::setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs) {
-    impl_->timingStarted = false;
-    impl_->baseTime = ms;
-    if (atSteadyNs) {
-        impl_->startTime = *atSteadyNs;
-        impl_->timingStarted = true;
-    }
+void RawVideoCapture::setClock(std::shared_ptr<RecordingClock> clock) {
+    *impl_->clock.lock() = std::move(clock);
 }
 
 void RawVideoCapture::resume() {

@@ -21,6 +21,7 @@
 namespace tavrisk {
 
 struct VideoQueueStats;
+class RecordingClock;
 class ReaderWakeup;
 
 // A view of one queued picture: luma, then U, then V, back to back.  It keeps
@@ -61,10 +62,9 @@ public:
     // so that the loop sees its stop flag.
     void breakOffRead();
 
-    // The recording clock reads ms at the steady time atSteadyNs (the same
-    // instant for the sound input, so that the two clocks agree), or, when
-    // not given, at the first picture read from now on.
-    void setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs = std::nullopt);
+    // The clock the pictures are stamped by, shared with the sound input
+    // (before start()).
+    void setClock(std::shared_ptr<RecordingClock> clock);
     void resume();
     // The picture for the target time.
     VideoFrameView pop(std::int64_t targetMs);

@@ -6,6 +6,7 @@
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
+#include "engine/RecordingClock.h"
 #include "platform/Clock.h"
 #include "session/OutputFileName.h"
 #include "session/SessionView.h"
@@ -58,11 +59,12 @@ bool RecordingSession::openEncoder() {
 // One recording clock for both inputs: the encoder matches pictures to
 // sound by their stamps, so the two must count from the same instant.
 void RecordingSession::setInputClocks(std::int64_t ms) {
-    const std::int64_t zero = steadyNowNs();
+    auto clock = std::make_shared<RecordingClock>();
+    clock->set(ms, steadyNowNs());
     if (videoInput_)
-        videoInput_->setBaseTime(ms, zero);
+        videoInput_->setClock(clock);
     if (audioEnabled_ && audioInput_)
-        audioInput_->setBaseTime(ms, zero);
+        audioInput_->setClock(clock);
 }
 
 // False when the system could not start a thread for the picture or the

@@ -5,6 +5,7 @@
 #include "engine/Encoder.h"
 #include "engine/EncoderThreads.h"
 #include "engine/RawAudioCapture.h"
+#include "engine/RecordingClock.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/VideoFrameQueue.h"
 
@@ -198,7 +199,9 @@ TEST_F(LavfiTest, SoundWhilePausedIsDiscardedAndResumeStampsTheBaseTime) {
     Running<RawAudioCapture> running(audio);
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(audio->queuedChunks(), 0u);
-    audio->setBaseTime(5000);
+    auto clock = std::make_shared<RecordingClock>();
+    clock->set(5000);
+    audio->setClock(clock);
     audio->resume();
     ASSERT_TRUE(waitFor([&] { return audio->queuedChunks() >= 1; }));
     ASSERT_TRUE(audio->pop());

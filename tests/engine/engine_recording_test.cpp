@@ -8,6 +8,7 @@
 #include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
+#include "engine/RecordingClock.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/ReaderWakeup.h"
 #include "platform/Clock.h"
@@ -189,7 +190,9 @@ TEST_F(RecordingTest, PictureKeptFromOpeningIsStampedWhenItWasGrabbed) {
     RawVideoCapture capture;
     ASSERT_EQ(capture.open("x11grab", qgetenv("DISPLAY"), 320, 240, 0, 0, kFrameRate), 0);
     std::this_thread::sleep_for(300ms);
-    capture.setBaseTime(0, steadyNowNs());
+    auto clock = std::make_shared<RecordingClock>();
+    clock->set(0, steadyNowNs());
+    capture.setClock(clock);
     auto queued = std::make_shared<ReaderWakeup>();
     capture.setReaderWakeup(queued);
     capture.start();
