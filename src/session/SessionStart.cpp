@@ -8,6 +8,7 @@
 #include "engine/RawVideoCapture.h"
 #include "engine/RecordingClock.h"
 #include "platform/Clock.h"
+#include "platform/LitAreaWatch.h"
 #include "session/OutputFileName.h"
 #include "session/SessionView.h"
 
@@ -91,6 +92,7 @@ void RecordingSession::startRecording(const QRect& rect) {
     captureRect_ = rect;
     // What the report of this recording will note, from its inputs' set-up on.
     areaOffScreenSince_ = QDateTime();
+    areaFrozen_ = false;
     offScreenNotes_.clear();
     inputGaps_.clear();
     soundMissing_ = false;
@@ -120,6 +122,7 @@ void RecordingSession::startRecording(const QRect& rect) {
 
     if (!setupVideoInput(captureRect_, true))
         return;
+    watchMonitorsUnder(captureRect_);
     if (!setupAudioInput(true))
         return;
     if (!openEncoder())
