@@ -56,8 +56,9 @@ constexpr std::int64_t kConnectTimeoutNs = 10'000'000'000;
 // start, and the window with it, for good: the connection is given a bound,
 // and a termination signal ends the wait at once.
 int Encoder::Impl::connectInterrupted(void* opaque) {
-    const std::int64_t deadline = static_cast<Impl*>(opaque)->connectDeadlineNs;
-    return deadline != 0 && (steadyNowNs() > deadline || terminationSignalled());
+    const Impl& d = *static_cast<Impl*>(opaque);
+    const std::int64_t deadline = d.connectDeadlineNs;
+    return deadline != 0 && (steadyNowNs() > deadline || terminationSignalled() || d.openCancelled);
 }
 
 int Encoder::Impl::openTarget() {
@@ -302,6 +303,8 @@ bool Encoder::waitFinished(std::chrono::nanoseconds limit) {
 
 void Encoder::setQuality(int quality) { impl_->bitRate = 750000 + 50000 * quality; }
 int Encoder::videoBitRate() const { return impl_->bitRate; }
+
+void Encoder::cancelOpen() { impl_->openCancelled = true; }
 
 int Encoder::open() {
     Impl& d = *impl_;

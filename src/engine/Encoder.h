@@ -36,6 +36,8 @@ public:
     void setQuality(int quality);   // bit rate = 750000 + 50000 * quality
     int videoBitRate() const;
     int open();                     // 0 or -1
+    // From any thread: a connection open() is still making gives up at once.
+    void cancelOpen();
     void run();                     // ends with writeTrailer()
     // Life: construct -> open -> start (run on the thread "encoder", owned
     // here) -> stopRequested -> waitFinished -> join, by the finishing

@@ -65,6 +65,7 @@ struct Encoder::Impl {
     // clock ns); 0 once connected, so later writes are never cut short.
     std::atomic<std::int64_t> connectDeadlineNs{0};
     static int connectInterrupted(void* opaque);
+    std::atomic<bool> openCancelled{false};
     std::atomic<int> writeError{0};  // FFmpeg's code for the last packet write that failed
     // Packet writes and the trailer never overlap; no write after the trailer.
     std::mutex muxLock;

@@ -5,6 +5,7 @@
 #include "app/RecordRanges.h"
 #include "app/RunLog.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
@@ -23,6 +24,7 @@ RecordingSession::RecordingSession(SessionView& v, QObject* parent) : QObject(pa
 }
 
 RecordingSession::~RecordingSession() {
+    connecting_.reset();
     // Workers join their threads when they go; a recording still running
     // here (a test, an abnormal end) is told to stop so that they can.
     tellWorkersToStop();

@@ -33,6 +33,8 @@ class RawVideoCapture;
 class RawAudioCapture;
 class LitAreaWatch;
 class Encoder;
+class EncoderConnect;
+struct EncoderRequest;
 class SessionView;
 class GuiCallGate;
 struct VideoOpening;
@@ -214,6 +216,13 @@ private:
     // a name that another writer took meanwhile moves the file to the next
     // free name.
     bool openEncoderAtFreeName();
+    EncoderRequest encoderRequest() const;
+    // A stream's server is reached off the GUI thread; the recording begins
+    // when it answers (streamConnected, posted back here).
+    void connectStream();
+    void streamConnected(int serial);
+    // The inputs and the encoder are open: set them running.
+    void beginRecording();
     // Starts the stall restart on a thread of its own, owned here.
     void startStallRestart();
     // Notes a file the finishing thread could not finish, for the report.
@@ -315,6 +324,8 @@ private:
     std::shared_ptr<RawVideoCapture> videoInput_;
     std::shared_ptr<RawAudioCapture> audioInput_;
     std::shared_ptr<Encoder> encoder_;
+    // A stream start still reaching its server (GUI thread only).
+    std::unique_ptr<EncoderConnect> connecting_;
     bool audioEnabled_ = true;
     // Claimed by a file switch until its new workers have settled for 3 s.
     std::atomic<bool> switching_{false};

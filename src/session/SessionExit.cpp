@@ -3,6 +3,7 @@
 #include "app/RunLog.h"
 #include "app/RunOutcome.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/LitAreaWatch.h"
@@ -33,6 +34,12 @@ void finishRecordingAtExit(RecordingSession* session) {
 }
 
 void RecordingSession::finishBeforeExit() {
+    if (connecting_) {
+        // A stream start still reaching its server has recorded nothing.
+        connecting_.reset();
+        dropFailedWorkers();
+        state_ = SessionState::Stopped;
+    }
     if (isRunning(state_) && state_ != SessionState::Scheduled) {
         logLine(kError, "程序即将退出, 结束正在进行的录制");
         noteRunFailure(QStringLiteral("the program is being ended while recording; the recording was closed early"));

@@ -4,6 +4,7 @@
 
 #include "app/RunLog.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
@@ -18,6 +19,8 @@ const char* const kTrayIcon = ":/new/icon/res/icon_tray.png";
 }
 
 void RecordingSession::pauseRecording() {
+    if (connecting_)
+        return;  // nothing runs yet that could pause
     logLine(kInfo, "-----暂停录制-----");
     if (videoInput_)
         videoInput_->paused = true;

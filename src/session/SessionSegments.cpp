@@ -9,6 +9,7 @@
 #include "app/RunLog.h"
 #include "app/RunOutcome.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
@@ -257,7 +258,7 @@ bool RecordingSession::restart(GuiCallGate& gui) {
     return false;
 }
 
-bool RecordingSession::openEncoderAtFreeName() {
+EncoderRequest RecordingSession::encoderRequest() const {
     EncoderRequest request;
     request.video = videoInput_;
     request.audio = audioEnabled_ ? audioInput_ : nullptr;
@@ -266,6 +267,11 @@ bool RecordingSession::openEncoderAtFreeName() {
     request.outputMode = outputMode_;
     request.quality = settings_.videoQuality;
     request.baseTimeMs = elapsedMs_;
+    return request;
+}
+
+bool RecordingSession::openEncoderAtFreeName() {
+    EncoderRequest request = encoderRequest();
     encoder_ = tavrisk::openEncoder(request);
     outputFileError_ = request.fileError;
     if (outputMode_ == OutputMode::File)

@@ -4,6 +4,7 @@
 
 #include "app/RunLog.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/RecordingClock.h"
@@ -125,8 +126,16 @@ void RecordingSession::startRecording(const QRect& rect) {
     watchMonitorsUnder(captureRect_);
     if (!setupAudioInput(true))
         return;
+    if (outputMode_ == OutputMode::Stream) {
+        connectStream();
+        return;
+    }
     if (!openEncoder())
         return;
+    beginRecording();
+}
+
+void RecordingSession::beginRecording() {
     if (!startWorkerThreads()) {
         logLine(kError, "录制线程无法启动");
         view.showInformation(QString::fromUtf8("录制失败"),

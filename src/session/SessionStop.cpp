@@ -4,6 +4,7 @@
 #include "app/RunLog.h"
 #include "app/RunOutcome.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/OutputFile.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
@@ -92,6 +93,12 @@ void RecordingSession::stopRecording() {
     blinkTimer.stop();
     view.setStopButtonEnabled(false);
 
+    if (connecting_) {
+        // A stream start still reaching its server: it is broken off, and
+        // nothing was recorded.
+        connecting_.reset();
+        state_ = SessionState::Failed;
+    }
     closeStallRestartGates();
     if (state_ == SessionState::Failed) {
         dropFailedWorkers();
