@@ -139,6 +139,10 @@ struct RawAudioCapture::Impl {
     SoundMark mark(int samples) {
         std::lock_guard<std::mutex> guard(clockLock);
         const std::int64_t position = soundClock.add(lastReadMs, samples);
+        // A device that was stopped and lost that time: the chunks from the
+        // next read on are placed by a time line of their own.
+        if (soundClock.lostTime() && !timelineRestart.exchange(true))
+            logLine(kNotice, "audio device lost time while it stalled, its time line starts again");
         return {timeline, position, soundClock.timeOf(position)};
     }
     // The encoder takes sound first and picks pictures by its clock: while the
