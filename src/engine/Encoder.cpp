@@ -298,7 +298,7 @@ void Encoder::join() {
 
 bool Encoder::waitFinished(std::chrono::nanoseconds limit) {
     std::unique_lock<std::mutex> guard(finishedLock_);
-    return finishedChanged_.wait_for(guard, limit, [this] { return finished.load(); });
+    return finishedChanged_.wait_for(guard, limit, [this] { return finished_.load(); });
 }
 
 void Encoder::setQuality(int quality) { impl_->bitRate = 750000 + 50000 * quality; }
@@ -326,7 +326,7 @@ int Encoder::open() {
         return -1;
     if (d.openVideoEncoder() < 0)
         return -1;
-    if (d.audioSource && d.audioSource->enabled && !d.audioSource->stopRequested)
+    if (d.audioSource && d.audioSource->enabled() && !d.audioSource->stopRequested())
         d.addAudioStream();
     if (d.openTarget() < 0)
         return -1;
@@ -349,7 +349,7 @@ int Encoder::open() {
     }
     d.videoStatsAtOpen = d.videoSource->queueStats();
     d.audioDropsAtOpen = d.audioSource ? d.audioSource->droppedChunks() : 0;
-    lastWriteTime = steadyNowNs();
+    lastWriteTime_ = steadyNowNs();
     return 0;
 }
 
@@ -383,7 +383,7 @@ void Encoder::run() {
     }
     if (!d.headerWritten) {
         logLine(kErr, "couldn't write header to ", d.target, ffmpegError(headerResult));
-        stopRequested = true;
+        stopRequested_ = true;
     }
     if (d.hasAudio()) {
         const AudioFormat format = d.audioSource->audioFormat();
@@ -394,31 +394,31 @@ void Encoder::run() {
     d.videoSource->setReaderWakeup(wakeup_);
     if (d.hasAudio())
         d.audioSource->setReaderWakeup(wakeup_);
-    d.baseTimeMs = baseTimeMs;
+    d.baseTimeMs = baseTimeMs_;
     while (d.headerWritten) {
-        if (paused && !stopRequested) {
-            wakeup_->waitUntil([&] { return !paused || stopRequested; });
+        if (paused_ && !stopRequested_) {
+            wakeup_->waitUntil([&] { return !paused_ || stopRequested_; });
             continue;
         }
-        const bool stopping = stopRequested;
+        const bool stopping = stopRequested_;
         const std::uint64_t seen = wakeup_->generation();
         const Impl::Step step = d.step(stopping);
         if (d.gaveUp)
-            stopRequested = true;
+            stopRequested_ = true;
         if (step == Impl::Step::Wrote) {
-            lastWriteTime = steadyNowNs();
+            lastWriteTime_ = steadyNowNs();
             continue;
         }
-        if (stopRequested) {
+        if (stopRequested_) {
             // Asked to stop meanwhile: drain what is queued first.
             if (stopping || step == Impl::Step::Failed)
                 break;
             continue;
         }
         if (step == Impl::Step::NothingYet)
-            wakeup_->waitUntil([&] { return stopRequested || paused || d.ready(); });
+            wakeup_->waitUntil([&] { return stopRequested_ || paused_ || d.ready(); });
         else  // the encoder refused this frame: try again with the next input
-            wakeup_->waitPast(seen, [&] { return stopRequested || paused; });
+            wakeup_->waitPast(seen, [&] { return stopRequested_ || paused_; });
     }
     if (d.headerWritten)
         d.flushEncoders();
@@ -445,8 +445,8 @@ bool Encoder::fillingSound() const { return impl_->fillingSound; }
 bool Encoder::repeatingPicture() const { return impl_->repeatingPicture; }
 
 void Encoder::resume() {
-    paused = false;
-    lastWriteTime = steadyNowNs();
+    paused_ = false;
+    lastWriteTime_ = steadyNowNs();
 }
 
 void Encoder::writeTrailer() {
@@ -468,7 +468,7 @@ void Encoder::writeTrailer() {
         d.logStats();
     {
         std::lock_guard<std::mutex> guard(finishedLock_);
-        finished = true;
+        finished_ = true;
     }
     finishedChanged_.notify_all();
 }

@@ -40,7 +40,7 @@ public:
     void cancelOpen();
     void run();                     // ends with writeTrailer()
     // Life: construct -> open -> start (run on the thread "encoder", owned
-    // here) -> stopRequested -> waitFinished -> join, by the finishing
+    // here) -> requestStop() -> waitFinished -> join, by the finishing
     // thread of the stop or split that closes this file.
     void start();
     bool started() const;  // its thread runs (or ran)
@@ -67,13 +67,26 @@ public:
     bool fillingSound() const;
     bool repeatingPicture() const;
 
-    WakingFlag stopRequested{wakeup_};
-    WakingFlag paused{wakeup_};
-    std::atomic<bool> finished{false};
-    std::atomic<std::int64_t> baseTimeMs{0};
-    std::atomic<std::int64_t> lastWriteTime{0};  // steady clock, ns
+    // The controller's calls (any thread): the loop drains what is queued
+    // and ends; pause() holds it until resume().
+    void requestStop() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+    void pause() { paused_ = true; }
+    // The trailer is written (or was never to be).
+    bool finished() const { return finished_; }
+    // The recording clock at this file's start; before start().
+    void setBaseTimeMs(std::int64_t ms) { baseTimeMs_ = ms; }
+    // When the last packet was written (steady ns): moves once the first
+    // frame is in the file.
+    std::int64_t lastWriteTime() const { return lastWriteTime_; }
 
 private:
+    WakingFlag stopRequested_{wakeup_};
+    WakingFlag paused_{wakeup_};
+    std::atomic<bool> finished_{false};
+    std::atomic<std::int64_t> baseTimeMs_{0};
+    std::atomic<std::int64_t> lastWriteTime_{0};  // steady clock, ns
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::mutex finishedLock_;

@@ -146,7 +146,7 @@ bool Encoder::Impl::soundStalled() const {
 }
 
 bool Encoder::Impl::pictureStalled() const {
-    return steadyNowNs() - videoSource->lastFrameTime > kInputStallNs;
+    return steadyNowNs() - videoSource->lastFrameTime() > kInputStallNs;
 }
 
 // Sound is due, none is queued, the sound input has stalled, and the screen

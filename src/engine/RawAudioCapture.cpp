@@ -212,7 +212,7 @@ RawAudioCapture::~RawAudioCapture() {
 
 int RawAudioCapture::interrupted(void* opaque) {
     const auto* self = static_cast<const RawAudioCapture*>(opaque);
-    return self->stopRequested || self->impl_->cutOff || self->impl_->pastDeadline();
+    return self->stopRequested_ || self->impl_->cutOff || self->impl_->pastDeadline();
 }
 
 void RawAudioCapture::breakOffReads() {
@@ -247,8 +247,8 @@ bool RawAudioCapture::started() const {
 void RawAudioCapture::join() {
     // A stopped loop ends after its current read; a read on a device that
     // sends nothing (a suspended source) never returns by itself.
-    if (stopRequested && runThread_.started() &&
-        !flagsChanged->waitFor(kStopGrace, [this] { return impl_->loopEnded.load(); }))
+    if (stopRequested_ && runThread_.started() &&
+        !flagsChanged_->waitFor(kStopGrace, [this] { return impl_->loopEnded.load(); }))
         breakOffReads();
     runThread_.join();
 }
@@ -295,7 +295,7 @@ int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& device
         d.sampleRate = d.decoder->sample_rate;
     }
     d.format = formatOf(*d.decoder);
-    lastDataTime = steadyNowNs();
+    lastDataTime_ = steadyNowNs();
     return 0;
 }
 
@@ -353,19 +353,19 @@ bool RawAudioCapture::probe() {
 void RawAudioCapture::run() {
     capture();
     impl_->loopEnded = true;
-    flagsChanged->notify();
+    flagsChanged_->notify();
 }
 
 void RawAudioCapture::capture() {
     // A probe that outlasted its wait may still be reading the device.
     cutOffProbe();
     Impl& d = *impl_;
-    if (!enabled)
+    if (!enabled_)
         return;
     FramePtr frame(av_frame_alloc());
     PacketPtr packet(av_packet_alloc());
-    lastDataTime = steadyNowNs();
-    d.lastQueued = lastDataTime.load();
+    lastDataTime_ = steadyNowNs();
+    d.lastQueued = lastDataTime_.load();
     if (!d.input || !d.decoder || !frame || !packet) {
         d.close();
         return;
@@ -377,23 +377,23 @@ void RawAudioCapture::capture() {
     bool awaitingFirstSound = d.coveredUntil != 0;
     const int bytesPerSecond =
         format.sampleRate * format.channels * av_get_bytes_per_sample(AVSampleFormat(format.sampleFormat));
-    while (!stopRequested) {
+    while (!stopRequested_) {
         const int read = av_read_frame(d.input.get(), packet.get());
-        if (read < 0 && stopRequested)
+        if (read < 0 && stopRequested_)
             break;
         if (read < 0) {
             logLine(kNotice, "read audio stream failed", ffmpegError(read));
-            if (paused)
+            if (paused_)
                 d.coveredUntil = 0;
             else
                 d.fillSilence(steadyNowNs(), format);
             // A failing device must not spin the thread; a stop ends the pause.
-            flagsChanged->waitFor(kRetryInterval, [this] { return bool(stopRequested); });
+            flagsChanged_->waitFor(kRetryInterval, [this] { return bool(stopRequested_); });
             continue;
         }
-        if (paused)
+        if (paused_)
             d.coveredUntil = 0;  // the pause is no gap to fill
-        if (paused || packet->stream_index != d.streamIndex) {
+        if (paused_ || packet->stream_index != d.streamIndex) {
             av_packet_unref(packet.get());
             continue;
         }
@@ -418,10 +418,10 @@ void RawAudioCapture::capture() {
             }
             const SoundMark mark = d.mark(frame->nb_samples);
             av_frame_unref(frame.get());
-            lastDataTime = steadyNowNs();
-            d.heard(lastDataTime);
+            lastDataTime_ = steadyNowNs();
+            d.heard(lastDataTime_);
             d.queue.push(timestamp, std::move(chunk), size, mark);
-            d.lastQueued = lastDataTime.load();
+            d.lastQueued = lastDataTime_.load();
         }
     }
     d.close();
@@ -433,16 +433,16 @@ void RawAudioCapture::setClock(std::shared_ptr<RecordingClock> clock) {
 }
 
 void RawAudioCapture::resume() {
-    lastDataTime = steadyNowNs();
-    impl_->lastQueued = lastDataTime.load();
-    paused = false;
+    lastDataTime_ = steadyNowNs();
+    impl_->lastQueued = lastDataTime_.load();
+    paused_ = false;
 }
 
 AudioChunk RawAudioCapture::pop() {
     auto popped = impl_->queue.pop();
     if (!popped)
         return {};
-    audioClockMs = popped->timestampMs;
+    audioClockMs_ = popped->timestampMs;
     AudioChunk chunk;
     chunk.data = std::unique_ptr<std::uint8_t, void (*)(void*)>(popped->data.release(), av_free);
     chunk.size = popped->size;

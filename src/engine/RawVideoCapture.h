@@ -46,16 +46,16 @@ public:
              int x, int y, int frameRate);
     // 0 when a filter graph is active, -1 for an empty description or a failure.
     int initFilter(const QString& description);
-    // The capture loop; returns once stopRequested is set.
+    // The capture loop; returns once requestStop() was called.
     void run();
     // Life: open -> start (run on the thread "video-capture", owned here) ->
-    // stopRequested -> join, by whoever stops it (a stop's or a restart's
-    // finishing thread).  The destructor joins as well, so set stopRequested
+    // requestStop() -> join, by whoever stops it (a stop's or a restart's
+    // finishing thread).  The destructor joins as well, so call requestStop()
     // before the last owner lets go.
     void start();
     void join();
     bool started() const;  // its thread was started and not yet joined
-    // After stopRequested: whether the loop returned within `limit`; one
+    // After requestStop(): whether the loop returned within `limit`; one
     // that waits on a display that does not answer does not.
     bool waitLoopEnded(std::chrono::milliseconds limit);
     // From any thread: ends the read the loop waits in (a frozen display),
@@ -94,17 +94,24 @@ public:
     // Running totals: frames captured, dropped by the queue, repeated by pop.
     VideoQueueStats queueStats() const;
 
-    // Written by the controller; each write wakes the capture loop where it
-    // waits out a pause or a failing device.
-    std::shared_ptr<ReaderWakeup> flagsChanged = std::make_shared<ReaderWakeup>();
-    WakingFlag stopRequested{flagsChanged};
-    WakingFlag paused{flagsChanged};
-    std::atomic<std::int64_t> lastFrameTime{0};  // steady clock, ns
-    // Part of the recorded area is not on the screen any more; set and
-    // cleared by the capture loop, read by the controller.
-    std::atomic<bool> areaOffScreen{false};
+    // The controller's calls (any thread); each wakes the capture loop
+    // where it waits out a pause or a failing device.
+    void requestStop() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+    void pause() { paused_ = true; }
+    // When the last picture was queued (steady ns).
+    std::int64_t lastFrameTime() const { return lastFrameTime_; }
+    // Part of the recorded area is not on the screen any more.
+    bool areaOffScreen() const { return areaOffScreen_; }
 
 private:
+    std::shared_ptr<ReaderWakeup> flagsChanged_ = std::make_shared<ReaderWakeup>();
+    WakingFlag stopRequested_{flagsChanged_};
+    WakingFlag paused_{flagsChanged_};
+    std::atomic<std::int64_t> lastFrameTime_{0};  // steady clock, ns
+    // Set and cleared by the capture loop.
+    std::atomic<bool> areaOffScreen_{false};
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     LoopThread runThread_;

@@ -12,7 +12,7 @@ std::shared_ptr<Encoder> makeEncoder(const EncoderRequest& request) {
     auto encoder = std::make_shared<Encoder>(request.video, request.audio, request.path.toUtf8(),
                                              request.rtmpServer.toUtf8(), request.outputMode);
     encoder->setQuality(request.quality);
-    encoder->baseTimeMs = request.baseTimeMs;
+    encoder->setBaseTimeMs(request.baseTimeMs);
     return encoder;
 }
 

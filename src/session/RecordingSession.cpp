@@ -33,11 +33,11 @@ RecordingSession::~RecordingSession() {
 
 void RecordingSession::tellWorkersToStop() {
     if (videoInput_)
-        videoInput_->stopRequested = true;
+        videoInput_->requestStop();
     if (audioInput_)
-        audioInput_->stopRequested = true;
+        audioInput_->requestStop();
     if (encoder_)
-        encoder_->stopRequested = true;
+        encoder_->requestStop();
 }
 
 void RecordingSession::checkRecordRanges() {
@@ -97,7 +97,7 @@ void RecordingSession::setScheduleArmed(bool armed) {
 }
 
 std::int64_t RecordingSession::encoderLastWriteTime() const {
-    return encoder_ ? encoder_->lastWriteTime.load() : 0;
+    return encoder_ ? encoder_->lastWriteTime() : 0;
 }
 
 std::int64_t RecordingSession::recordedMsNow() const {

@@ -121,7 +121,7 @@ void RecordingSession::noteAreaUnlit(bool unlit) {
 // against the start, so part of an area that never was on a monitor (a
 // corner beside a smaller one) is no fault; any part that goes dark is.
 void RecordingSession::watchCaptureArea() {
-    const bool offScreen = videoInput_ && videoInput_->areaOffScreen;
+    const bool offScreen = videoInput_ && videoInput_->areaOffScreen();
     if (litAreaWatch_) {
         if (const char* whyNot = litAreaWatch_->whyNot()) {
             logLine(kWarning, "显示器的开关无法监视: ", whyNot);
@@ -158,12 +158,12 @@ void RecordingSession::watchInputGaps() {
     const std::int64_t now = steadyNowNs();
     const QDateTime wall = wallNow();
     if (audioEnabled_ && audioInput_) {
-        inputGaps_.watch(StalledInput::Sound, encoder_->fillingSound(), (now - audioInput_->lastDataTime) / 1000000,
+        inputGaps_.watch(StalledInput::Sound, encoder_->fillingSound(), (now - audioInput_->lastDataTime()) / 1000000,
                          wall);
     }
     if (videoInput_) {
         inputGaps_.watch(StalledInput::Screen, encoder_->repeatingPicture(),
-                         (now - videoInput_->lastFrameTime) / 1000000, wall);
+                         (now - videoInput_->lastFrameTime()) / 1000000, wall);
     }
 }
 

@@ -44,9 +44,9 @@ void RecordingSession::finishBeforeExit() {
         logLine(kError, "程序即将退出, 结束正在进行的录制");
         noteRunFailure(QStringLiteral("the program is being ended while recording; the recording was closed early"));
         if (videoInput_)
-            videoInput_->stopRequested = true;
+            videoInput_->requestStop();
         if (audioEnabled_ && audioInput_)
-            audioInput_->stopRequested = true;
+            audioInput_->requestStop();
         const CompletionAction action =
             outputMode_ == OutputMode::File ? makeReportAction(recordedMsNow()) : CompletionAction();
         litAreaWatch_.reset();

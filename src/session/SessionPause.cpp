@@ -23,11 +23,11 @@ void RecordingSession::pauseRecording() {
         return;  // nothing runs yet that could pause
     logLine(kInfo, "-----暂停录制-----");
     if (videoInput_)
-        videoInput_->paused = true;
+        videoInput_->pause();
     if (audioEnabled_ && audioInput_)
-        audioInput_->paused = true;
+        audioInput_->pause();
     if (encoder_)
-        encoder_->paused = true;
+        encoder_->pause();
     if (view.isRegionFrameVisible())
         view.stopRegionBlinking();
     setStartButtonMode(0, QString::fromUtf8("继续录制"));

@@ -190,7 +190,7 @@ bool RecordingSession::installEncoder(std::shared_ptr<Encoder> next, const QStri
     }
     encoder_ = std::move(next);
     // The time origin of the new workers is the moment they start.
-    encoder_->baseTimeMs = elapsedMs_;
+    encoder_->setBaseTimeMs(elapsedMs_);
     if (outputMode_ == OutputMode::File)
         segmentPaths_ << path;
     startNewWorkers(true);

@@ -47,9 +47,9 @@ public:
         if (threads.empty())
             return 0;
         const auto stoppedAt = std::chrono::steady_clock::now();
-        video->stopRequested = true;
-        audio->stopRequested = true;
-        encoder->stopRequested = true;
+        video->requestStop();
+        audio->requestStop();
+        encoder->requestStop();
         for (auto& t : threads)
             t.join();
         threads.clear();
