@@ -232,12 +232,39 @@ QList<int> cornerColour(const QString& video) {
     return {sums[0] / pixels, sums[1] / pixels, sums[2] / pixels};
 }
 
+// The index the program gives the screen at `place`, from the screen list
+// its run log begins with (primary first, then in the order the compositor
+// announced them, which differs between compositor versions); -1 if none.
+int screenIndexAt(const QByteArray& log, const QPoint& place) {
+    const QByteArray where = QString(" x: %1 y: %2").arg(place.x()).arg(place.y()).toUtf8();
+    const QByteArray primary = gbk("主屏幕的宽: ");
+    const QByteArray before = gbk("第");
+    const QByteArray after = gbk("块屏幕的宽: ");
+    for (const QByteArray& line : log.split('\n')) {
+        if (!line.trimmed().endsWith(where))
+            continue;
+        if (line.contains(primary))
+            return 0;
+        const int end = line.indexOf(after);
+        const int start = line.lastIndexOf(before, end);
+        if (start >= 0 && end > start)
+            return line.mid(start + before.size(), end - start - before.size()).toInt() - 1;
+    }
+    return -1;
+}
+
 // The second screen, the one the user granted: the portal's backend places
 // it at the desktop's origin, the toolkit right of the first screen.  The
 // watermark lies in the cast's own picture, however far right the screen is.
 TEST_F(WaylandRecording, SecondScreenRecordsTheGrantedMonitor) {
     WaylandDesktop desktop(1280, 720, 1280, 720);
     desktop.startMovingContent();
+    // A refused run tells which index the program gives the right screen.
+    desktop.setChooserRefuses(true);
+    auto probe = program("probe-second", desktop);
+    probe->run({"-filePath", videos + "/probe.mkv", "-instanceId", "probe"});
+    const int index = screenIndexAt(probe->log(), QPoint(1280, 0));
+    ASSERT_GE(index, 0) << probe->log().toStdString();
     desktop.setChooserOutput("HEADLESS-2");
     const QString logo = videos + "/logo.png";
     QImage magenta(64, 32, QImage::Format_RGB32);
@@ -245,10 +272,13 @@ TEST_F(WaylandRecording, SecondScreenRecordsTheGrantedMonitor) {
     ASSERT_TRUE(magenta.save(logo));
     auto recorder = program("recorder-second", desktop);
     record(*recorder, "second-screen",
-           {"-screenIndex", "1", "-videoFrameRate", "10", "-watermarkType", "2", "-watermark", logo}, 3);
+           {"-screenIndex", QString::number(index), "-videoFrameRate", "10", "-watermarkType", "2", "-watermark",
+            logo},
+           3);
     EXPECT_EQ(recorder->exitCode(), 0) << recorder->standardError().toStdString();
     const QByteArray log = recorder->log();
-    EXPECT_TRUE(log.contains(gbk("第2块屏幕的宽: 1280 高: 720 x: 1280 y: 0")));
+    EXPECT_EQ(screenIndexAt(log, QPoint(1280, 0)), index) << log.toStdString();
+    EXPECT_TRUE(log.contains(gbk("录制第") + QByteArray::number(index + 1) + gbk("块屏幕"))) << log.toStdString();
     EXPECT_TRUE(log.contains("this one 1280x720 at 1280,0")) << log.toStdString();
     const QString video = videos + "/second-screen.mkv";
     const MediaInfo info = probeMedia(video);

@@ -256,6 +256,17 @@ TEST(ServicesSelfTest, WaylandDesktopHasThePortalOnItsOwnBusAndIsGoneAfterwards)
                   0);
         EXPECT_TRUE(out.contains("boolean true")) << out.constData();
         EXPECT_EQ(desktop.chooserCalls(), 0);
+        // The documents portal the screen-cast portal asks at start answers
+        // with a folder of the test's own, and mounts nothing.
+        out.clear();
+        ASSERT_EQ(runProgram("gdbus", {"call", "--address", bus, "--dest", "org.freedesktop.portal.Documents",
+                                       "--object-path", "/org/freedesktop/portal/documents", "--method",
+                                       "org.freedesktop.portal.Documents.GetMountPoint"},
+                             &out),
+                  0);
+        const QString mount = QString::fromUtf8(out).section('\'', 1, 1);
+        EXPECT_TRUE(mount.endsWith("/documents")) << out.constData();
+        EXPECT_TRUE(QFileInfo(mount).isDir()) << mount.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(socket));
     EXPECT_NE(runProgram("dbus-send", {"--bus=" + bus, "--print-reply", "--dest=org.freedesktop.DBus",
