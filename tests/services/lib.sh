@@ -127,3 +127,17 @@ write_documents_service() {
     printf "[D-BUS Service]\nName=org.freedesktop.portal.Documents\nExec=/usr/bin/python3 '%s' '%s'\n" \
         "$here/documents-portal.py" "$mount" >"$services/org.freedesktop.portal.Documents.service"
 }
+
+# use_portal_backends DIR NAME...: the portal backends the screen-cast portal
+# may load, copied into DIR (for XDG_DESKTOP_PORTAL_DIR).  Otherwise it starts
+# every installed one whose desktop it cannot tell apart, and those of other
+# desktops fail slowly on this one.
+use_portal_backends() {
+    local dir=$1 name
+    shift
+    mkdir -p "$dir"
+    for name in "$@"; do
+        cp "/usr/share/xdg-desktop-portal/portals/$name.portal" "$dir/" \
+            || die "the portal backend $name is not installed"
+    done
+}

@@ -90,6 +90,7 @@ EOF
     printf '[D-BUS Service]\nName=org.freedesktop.impl.portal.desktop.wlr\nExec=%s\n' \
         "$state/wlr-backend.sh" >"$services/org.freedesktop.impl.portal.desktop.wlr.service"
     write_documents_service "$services" "$state/documents"
+    use_portal_backends "$state/portals" wlr
 }
 
 start() {
@@ -108,7 +109,7 @@ start() {
     local base=(env -u DISPLAY -u XAUTHORITY -u WAYLAND_DISPLAY -u PULSE_SERVER
         HOME="$home" XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$home/.config"
         XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state"
-        XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland)
+        XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland XDG_DESKTOP_PORTAL_DIR="$state/portals")
     spawn "$state" sway "$state/sway.log" \
         "${base[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         WLR_HEADLESS_OUTPUTS="$([ -n "$second" ] && echo 2 || echo 1)" \
