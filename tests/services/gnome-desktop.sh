@@ -138,7 +138,7 @@ start() {
         || { stop "$state"; die "the stand-in chooser did not load (see $state/shell.log)"; }
     spawn "$state" portal "$state/portal.log" "${session[@]}" /usr/libexec/xdg-desktop-portal
     wait_until 20 bus_has_name "$bus" org.freedesktop.portal.Desktop \
-        || { stop "$state"; die "the portal did not start (see $state/portal.log)"; }
+        || { stop "$state"; die "the portal did not start: $(tail -n 5 "$state/portal.log" "$state/bus.log")"; }
     # Started now, so that the first request does not wait for it.
     dbus-send --bus="$bus" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.StartServiceByName string:org.freedesktop.impl.portal.desktop.gnome uint32:0 \

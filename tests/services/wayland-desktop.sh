@@ -128,7 +128,7 @@ start() {
     spawn "$state" wireplumber "$state/wireplumber.log" "${session[@]}" wireplumber
     spawn "$state" portal "$state/portal.log" "${session[@]}" /usr/libexec/xdg-desktop-portal
     wait_until 20 bus_has_name "$bus" org.freedesktop.portal.Desktop \
-        || { stop "$state"; die "the portal did not start (see $state/portal.log)"; }
+        || { stop "$state"; die "the portal did not start: $(tail -n 5 "$state/portal.log" "$state/bus.log")"; }
     watch_owner "$state" "$here/wayland-desktop.sh"
     echo "$display" >"$state/display"
     echo "WAYLAND_DISPLAY=$display"
