@@ -86,7 +86,7 @@ shell_eval() {
 shell_says() {
     local result
     result=$(shell_eval "$1" "$2") || return 1
-    [ "$(echo $result)" = "$3" ]
+    [ "$(tr -d '[:space:]' <<<"$result")" = "$3" ]
 }
 
 start() {

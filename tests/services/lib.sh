@@ -125,7 +125,8 @@ write_documents_service() {
     mkdir -p "$services" "$mount"
     # The bus splits Exec as a shell would; quoted, a folder may hold spaces.
     printf "[D-BUS Service]\nName=org.freedesktop.portal.Documents\nExec=/usr/bin/python3 '%s' '%s'\n" \
-        "$here/documents-portal.py" "$mount" >"$services/org.freedesktop.portal.Documents.service"
+        "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/documents-portal.py" "$mount" \
+        >"$services/org.freedesktop.portal.Documents.service"
 }
 
 # use_portal_backends DIR NAME...: the portal backends the screen-cast portal
