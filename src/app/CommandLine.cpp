@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
-#include "app/FileType.h"
 #include "app/RecordRanges.h"
 #include "app/WaterMarkType.h"
+#include "base/FileType.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -2,8 +2,8 @@
 
 #include "platform/ScreenCast.h"
 
-#include "app/DataDirectory.h"
-#include "app/RunLog.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>

@@ -3,14 +3,13 @@
 #include "app/Client.h"
 #include "app/CommandLine.h"
 #include "app/CrashReport.h"
-#include "app/DataDirectory.h"
 #include "app/GuiInstance.h"
 #include "app/RecordConfig.h"
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
 #include "app/ScreenCastToken.h"
 #include "app/Server.h"
-#include "engine/CastScreenSource.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 #include "platform/BoundedExit.h"
 #include "platform/FileSizeLimit.h"
 #include "platform/HeadlessStart.h"
@@ -208,7 +207,6 @@ int main(int argc, char* argv[]) {
     if (translator.load("qt_zh_CN.qm", "translations"))
         QApplication::installTranslator(&translator);
     tavrisk::logLine(tavrisk::kInfo, "----程序启动----");
-    tavrisk::logScreenInputChoice();
     tavrisk::keepScreenCastTokenInSettings();
 
     const int status = QCoreApplication::arguments().size() <= 1

@@ -1,6 +1,6 @@
 #include "engine/GrabberScreenSource.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/FramePool.h"
 #include "platform/Clock.h"
 

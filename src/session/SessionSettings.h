@@ -2,8 +2,8 @@
 // from the loaded settings or from the command line.
 #pragma once
 
-#include "app/FileType.h"
 #include "app/WaterMarkType.h"
+#include "base/FileType.h"
 
 #include <QString>
 

@@ -1,10 +1,11 @@
 #include "ui/MainWindow.h"
 
 #include "app/CommandLine.h"
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "app/RunOutcome.h"
 #include "app/Server.h"
 #include "engine/CaptureDeviceList.h"
+#include "engine/CastScreenSource.h"
 #include "engine/Encoder.h"
 #include "engine/ThreadMessageHook.h"
 #include "session/RecordingSession.h"
@@ -39,6 +40,9 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
         adoptStopServer(std::move(stopServer));
     else
         listenForStopRequests(commandLineMode ? config.instanceId : QString());
+    // Which screen input this desktop offers, once per run, before anything
+    // is recorded.
+    logScreenInputChoice();
     setUpWindow();
     createRegionFrame();
     setUpSession();

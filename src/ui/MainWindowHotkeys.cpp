@@ -2,7 +2,7 @@
 // combinations at start-up and acting on a press.
 #include "ui/MainWindow.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/GlobalHotkeys.h"
 #include "session/RecordingSession.h"
 #include "ui/HotkeyEventFilter.h"

@@ -3,7 +3,7 @@
 // the region recording the overlay hands back.
 #include "ui/MainWindow.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "session/RecordingSession.h"
 #include "tools/AreaWindow.h"
 #include "tools/SelectedRec.h"

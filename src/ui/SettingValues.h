@@ -2,8 +2,8 @@
 // the dialog shows, read back by the main window only when the user confirms.
 #pragma once
 
-#include "app/FileType.h"
-#include "app/OutputMode.h"
+#include "base/FileType.h"
+#include "base/OutputMode.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "platform/InstallLocation.h"
 #include "app/RecordConfig.h"
 #include "app/ScreenCastToken.h"
 #include "app/RecordRanges.h"
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "TestFiles.h"
 #include "TestServices.h"
 

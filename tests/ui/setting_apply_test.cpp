@@ -3,7 +3,7 @@
 // recording of the Xvfb screen checked with ffprobe.
 #include "TestServices.h"
 #include "WidgetTests.h"
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "session/RecordingSession.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingDialog.h"

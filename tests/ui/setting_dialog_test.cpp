@@ -3,7 +3,7 @@
 #include "KeyboardInput.h"
 #include "TestServices.h"
 #include "WidgetTests.h"
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "platform/GlobalHotkeys.h"
 #include "ui/CameraPreview.h"
 #include "ui/HotkeyRegistry.h"

@@ -4,7 +4,7 @@
 #include "TestServices.h"
 #include "WidgetTests.h"
 
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "platform/GlobalHotkeys.h"
 #include "platform/ScreenCast.h"
 #include "ui/HotkeyRegistry.h"
