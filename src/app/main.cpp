@@ -149,20 +149,21 @@ int refuseValues(const QStringList& refused) {
 int runCommandLine(QApplication& application, tavrisk::TerminationSignals& terminationSignals,
                    const QString& callerDirectory) {
     QStringList refused;
-    const tavrisk::RecordConfig config = tavrisk::parseCommandLine(application, callerDirectory, &refused);
+    const tavrisk::CommandLineOptions options = tavrisk::parseCommandLine(application, callerDirectory, &refused);
+    const tavrisk::CommandLineRequest& request = options.request;
     if (!refused.isEmpty())
         return refuseValues(refused);
-    if (config.stop)
-        return stopInstance(config.instanceId);
+    if (request.stop)
+        return stopInstance(request.instanceId);
     // Listening from the start: a stop sent while the window and the devices
     // are still being set up waits in the socket's queue.
-    auto server = std::make_shared<tavrisk::Server>(config.instanceId);
-    if (!claimInstanceId(*server, config.instanceId)) {
+    auto server = std::make_shared<tavrisk::Server>(request.instanceId);
+    if (!claimInstanceId(*server, request.instanceId)) {
         tavrisk::logLine(tavrisk::kInfo, "----程序退出----");
         tavrisk::closeRunLog();
         return tavrisk::kExitInstanceIdInUse;
     }
-    tavrisk::MainWindow window(config, true, server);
+    tavrisk::MainWindow window(options.settings, true, server, request);
     quitOnTerminationSignals(terminationSignals, window);
     // The run ends with 0 unless it lost its recording or part of it.
     exitWithRunStatus(window, application);
