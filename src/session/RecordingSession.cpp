@@ -8,6 +8,7 @@
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/LitAreaWatch.h"
 #include "session/CaptureRequest.h"
 #include "session/SessionView.h"
 

@@ -8,6 +8,7 @@
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/LitAreaWatch.h"
 #include "session/SessionView.h"
 
 #include <algorithm>
@@ -111,6 +112,7 @@ void RecordingSession::stopRecording() {
         view.closeCamera();
         settings_.useCamera = false;
     }
+    litAreaWatch_.reset();
     state_ = SessionState::Stopped;
     setStartButtonMode(0);
     view.setStopButtonIcon(QStringLiteral(":new/icon/res/icon_stop.png"));
