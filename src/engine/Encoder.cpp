@@ -1,7 +1,7 @@
 #include "engine/Encoder.h"
 #include "engine/EncoderImpl.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/AudioStaging.h"
 #include "engine/EncoderThreads.h"
 #include "engine/FramePool.h"

@@ -3,7 +3,7 @@
 // that stalls.
 #include "engine/EncoderImpl.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/FfmpegError.h"
 #include "engine/FramePool.h"
 #include "platform/Clock.h"

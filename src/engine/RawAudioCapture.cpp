@@ -1,9 +1,8 @@
 #include "engine/RawAudioCapture.h"
 
+#include "base/RunLog.h"
 #include "engine/Locked.h"
 #include "engine/RecordingClock.h"
-
-#include "app/RunLog.h"
 #include "engine/AudioChunkQueue.h"
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"

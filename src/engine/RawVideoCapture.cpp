@@ -1,9 +1,8 @@
 #include "engine/RawVideoCapture.h"
 
+#include "base/RunLog.h"
 #include "engine/Locked.h"
 #include "engine/RecordingClock.h"
-
-#include "app/RunLog.h"
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/FramePool.h"

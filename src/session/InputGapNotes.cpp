@@ -1,6 +1,6 @@
 #include "session/InputGapNotes.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "session/HashReport.h"
 
 namespace tavrisk {

@@ -3,7 +3,7 @@
 #include "session/RecordingSession.h"
 
 #include "app/RecordRanges.h"
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"

@@ -4,7 +4,7 @@
 // interface effects go through SessionView.
 #pragma once
 
-#include "app/OutputMode.h"
+#include "base/OutputMode.h"
 #include "session/ClockNotes.h"
 #include "session/HashReport.h"
 #include "session/InputGapNotes.h"

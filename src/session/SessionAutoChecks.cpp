@@ -2,8 +2,8 @@
 // lets the tick's rule decide, and carries out what it decided.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "base/RunLog.h"
 #include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
 #include "engine/OutputFile.h"

@@ -3,7 +3,7 @@
 // that accepts and never answers uses up the connection's bound.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "app/RunOutcome.h"
 #include "engine/EncoderConnect.h"
 #include "session/InputOpening.h"

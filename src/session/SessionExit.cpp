@@ -1,7 +1,7 @@
 #include "session/SessionExit.h"
 
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"

@@ -2,7 +2,7 @@
 // encoder, and set the workers running.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"

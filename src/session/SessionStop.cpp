@@ -1,8 +1,8 @@
 // stopRecording and the finishing threads that close the files afterwards.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/EncoderConnect.h"
 #include "engine/OutputFile.h"

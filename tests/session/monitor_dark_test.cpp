@@ -10,8 +10,8 @@
 #include "RecordedPicture.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
-#include "app/DataDirectory.h"
-#include "app/RunLog.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
