@@ -18,7 +18,10 @@ extern "C" {
 namespace tavrisk {
 namespace {
 
-constexpr std::int64_t kLongestGapSeconds = 600;
+// The silence runs with the screen, so sound that comes back lies at most a
+// stall's detection time (3 s) past it; more than this is a clock that
+// jumped, not a gap worth filling.
+constexpr std::int64_t kLongestGapSeconds = 10;
 
 }  // namespace
 
@@ -92,7 +95,6 @@ std::int64_t Encoder::Impl::samplesAlreadyFilled(const SoundMark& mark) const {
     const double chunkAt = audioSource->capturedAtMs(mark, 0);
     const std::int64_t rate = audioSource->audioFormat().sampleRate;
     const std::int64_t samples = std::llround((filledUntil - chunkAt) * double(rate) / 1000.0);
-    // A device that came back long after is not waited for with minutes of silence.
     return std::max(samples, -kLongestGapSeconds * rate);
 }
 
