@@ -98,6 +98,8 @@ RecordConfig configFromJson(const QByteArray& content) {
     readKeys(object, "screen1Key", config.screen1Key);
     readKeys(object, "screen2Key", config.screen2Key);
     readString(object, "screenCastToken", config.screenCastToken);
+    readString(object, "signingKey", config.signingKey);
+    readString(object, "timestampServer", config.timestampServer);
     return config;
 }
 
@@ -128,6 +130,8 @@ QJsonObject configToJson(const RecordConfig& config) {
     object.insert("useCamera", config.useCamera);
     object.insert("showTask", config.showTask);
     object.insert("showFolder", config.showFolder);
+    object.insert("signingKey", config.signingKey);
+    object.insert("timestampServer", config.timestampServer);
     object.insert("checkUpdate", config.checkUpdate);
     object.insert("checkBeta", config.checkBeta);
     object.insert("supportForumUrl", config.supportForumUrl);

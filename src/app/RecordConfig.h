@@ -48,6 +48,10 @@ struct RecordConfig {
     QList<int> screen2Key = {16777249, 16777251, 50};  // Ctrl, Alt, 2
     // Lets a Wayland session's screen cast start without asking again.
     QString screenCastToken;
+    // Signs the evidence of each recording instead of the program's own key.
+    QString signingKey;
+    // An RFC 3161 time-stamping server (http://); empty: no timestamps.
+    QString timestampServer;
 };
 
 // dataDirectory() + "SRConfig.json".

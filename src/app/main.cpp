@@ -9,6 +9,7 @@
 #include "app/RunLog.h"
 #include "app/RunOutcome.h"
 #include "app/ScreenCastToken.h"
+#include "app/VerifyCommand.h"
 #include "app/Server.h"
 #include "engine/CastScreenSource.h"
 #include "platform/BoundedExit.h"
@@ -175,6 +176,9 @@ int runCommandLine(QApplication& application, tavrisk::TerminationSignals& termi
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A check of finished files: nothing of a recording is prepared.
+    if (tavrisk::isVerifyRun(argc, argv))
+        return tavrisk::runVerifyCommand(argc, argv);
     tavrisk::installCrashReports();
     tavrisk::treatFileSizeLimitAsWriteError();
     tavrisk::inhibitIdleAndSleep();

@@ -24,7 +24,8 @@ public:
 
     // A new file for writing, refused (EEXIST) when anything has the name,
     // a dangling symbolic link included.  `error` gets the errno on failure.
-    static FileHandle createNew(const QString& path, int* error);
+    // `mode` before the umask (0600 for a file only its owner may read).
+    static FileHandle createNew(const QString& path, int* error, unsigned mode = 0644);
 
     bool isOpen() const { return fd_ >= 0; }
     // Writes all of it unless the system refuses; bytes written or -errno.

@@ -7,6 +7,7 @@
 #include "app/OutputMode.h"
 #include "session/ClockNotes.h"
 #include "session/HashReport.h"
+#include "session/SessionEvidence.h"
 #include "engine/WorkerThread.h"
 #include "session/SessionSettings.h"
 #include "session/SessionState.h"
@@ -48,6 +49,7 @@ struct FinishedRecording {
     QString startText;
     QStringList filePaths;  // every file of the recording, in the order written
     QStringList notes;  // the wall clock set, the machine asleep, the area off screen
+    std::shared_ptr<ReportSeal> seal;  // the audit log, signatures, timestamp
     bool showFolder = true;  // the file manager shows the last file
 };
 
@@ -328,6 +330,8 @@ private:
     std::vector<StallRestart> stallRestarts_;
 
     bool blinkBlank_ = false;
+    // The audit log of the recording and the seal of its report.
+    SessionEvidence evidence_;
 };
 
 // The report of a finished file recording: the file manager on the last

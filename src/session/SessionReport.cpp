@@ -21,6 +21,7 @@ void writeRecordingReport(RecordingSession& session, const FinishedRecording& do
     values.notes = done.notes;
     values.startText = done.startText;
     values.filePaths = done.filePaths;
+    values.seal = done.seal;
     values.unfinishedFiles = [&session, serial = done.serial] { return session.unfinishedFiles(serial); };
     session.hashRecordedFile(done.serial, done.lastPath, done.fileCount, true, values);
 }
@@ -42,6 +43,7 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     for (const QString& note : done.notes)
         logLine(kInfo, note);
     done.filePaths = segmentPaths_;
+    done.seal = evidence_.endForReport();
     // The writer is copied now: the session may be re-wired before the
     // finishing thread gets to it.  The session itself outlives the thread
     // (its destructor joins the finishing threads).

@@ -28,6 +28,8 @@ struct SessionSettings {
     QString picWaterMark;
     bool useCamera = false;
     QString rtmpServer;
+    QString signingKey;       // an organisation's Ed25519 key file; empty: the program's own
+    QString timestampServer;  // RFC 3161 server (http://); empty: no timestamp
 };
 
 }  // namespace tavrisk

@@ -37,6 +37,8 @@ void MainWindow::setUpSession() {
     s.textWaterMark = config.textWaterMark;
     s.picWaterMark = config.picWaterMark;
     s.rtmpServer = config.rtmpServer;
+    s.signingKey = config.signingKey;
+    s.timestampServer = config.timestampServer;
     session->setSettings(s);
     if (!commandLineMode)
         session->makeDefaultFileName();

@@ -196,9 +196,9 @@ TEST_F(ConfigFile, WrittenFileIsFlatIndentedAndTyped) {
     const QStringList keys = {"audioDev", "checkBeta", "checkUpdate", "fileType", "hotKey",
                               "maxSingleFileSize", "maxSingleFileTime", "outDir", "picUseWater", "picWaterMark",
                               "reachTimeStop", "regKey", "rtmpServer", "screen1Key", "screen2Key",
-                              "screenCastToken", "showFolder", "showTask",
+                              "screenCastToken", "showFolder", "showTask", "signingKey",
                               "splitBySize", "splitByTime", "stopKey", "supportForumUrl", "textWaterMark",
-                              "updaterClientSecret", "useCamera", "videoDev",
+                              "timestampServer", "updaterClientSecret", "useCamera", "videoDev",
                               "videoFrameRate", "videoQuality", "waterMarkType"};
     EXPECT_EQ(object.keys(), keys);
     EXPECT_TRUE(object.value("fileType").isDouble());

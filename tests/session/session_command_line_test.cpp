@@ -31,6 +31,10 @@ void expectReportLayout(const QString& text, const QString& path, const QString&
         QString::fromUtf8("视频总大小：(\\d+KB|\\d+\\.\\dMB|\\d+\\.\\dG)"),
         QString::fromUtf8("生成视频文件总数：1 ,其文件名和SHA256哈希值分别为："),
         QRegularExpression::escape("    " + path.leftJustified(width) + hash.leftJustified(width)),
+        "",
+        QString::fromUtf8("审计日志：") + QRegularExpression::escape(QFileInfo(path).fileName() + ".audit.jsonl"),
+        QString::fromUtf8("签名公钥指纹\\(SHA256\\)：[0-9a-f]{64}"),
+        QString::fromUtf8("可信时间戳：未设置时间戳服务器"),
     };
     const QStringList lines = text.split('\n');
     ASSERT_GE(lines.size(), expected.size()) << text.toStdString();

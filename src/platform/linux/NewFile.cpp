@@ -27,9 +27,9 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     return *this;
 }
 
-FileHandle FileHandle::createNew(const QString& path, int* error) {
+FileHandle FileHandle::createNew(const QString& path, int* error, unsigned mode) {
     // O_EXCL also refuses a symbolic link at the name, dangling or not.
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
     if (error)
         *error = fd < 0 ? errno : 0;
     return FileHandle(fd);
