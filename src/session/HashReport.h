@@ -5,6 +5,8 @@
 // files.  Everything here runs on finishing threads, never on the GUI thread.
 #pragma once
 
+#include "evidence/EvidenceSeal.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -37,6 +39,9 @@ public:
     virtual QStringList sealManifest(const QString& manifestPath, const QByteArray& manifest) = 0;
     // The report is written: signs it, the manifest and the audit log.
     virtual void signAll(const QString& reportPath, const QString& manifestPath) = 0;
+    // What the seal made so far (the key's fingerprint from the start, the
+    // timestamp once the manifest is sealed), for any summary of the report.
+    virtual EvidenceFacts facts() const = 0;
 };
 
 // What the end of a recording captures for its report when it stops.

@@ -95,6 +95,8 @@ public:
         if (!facts_.signingProblem.isEmpty()) logLine(kErr, "签名失败: ", facts_.signingProblem);
     }
 
+    EvidenceFacts facts() const override { return facts_; }
+
 private:
     std::shared_ptr<AuditLog> log_;
     SealSettings settings_;
