@@ -159,7 +159,11 @@ TimestampCheck verifyTimestamp(const QByteArray& replyDer, const QByteArray& dat
     TS_VERIFY_CTX_set_data(context.get(), dataBio.release());
     TS_VERIFY_CTX_set_store(context.get(), store.release());
     result.holds = TS_RESP_verify_response(context.get(), reply.get()) == 1;
-    if (!result.holds) result.problem = crypto::lastError();
+    if (!result.holds)
+        result.problem = QStringLiteral("the reply does not check out against %1: %2")
+                             .arg(caFile.isEmpty() ? QStringLiteral("the system's trusted certificates (give -tsaCA?)")
+                                                   : caFile,
+                                  crypto::lastError());
     return result;
 }
 

@@ -228,6 +228,26 @@ TEST_F(Evidence, KilledRecordingVerifiesUpToItsLastEventAndSaysUnterminated) {
     EXPECT_FALSE(QFile::exists(videos + "/killed.mkv.log.txt"));
 }
 
+// A name already taken for the audit log (here a link to another file) is
+// neither followed nor replaced: the recording goes on, and its report and
+// -verify say that it has no audit log.
+TEST_F(Evidence, AuditLogNameTakenIsNeitherFollowedNorReplaced) {
+    const QString victim = makeScratchDir("victim") + "/victim.txt";
+    writeFile(victim, "untouched");
+    ASSERT_TRUE(QFile::link(victim, videos + "/linked.mkv.audit.jsonl"));
+    ProgramCopy recorder("linked", sockets);
+    recordAndStop(recorder, "linked");
+    EXPECT_EQ(readAll(victim), QByteArray("untouched"));
+    EXPECT_TRUE(QFileInfo(videos + "/linked.mkv.audit.jsonl").isSymLink());
+    const QString report = QString::fromUtf8(readAll(videos + "/linked.mkv.log.txt"));
+    EXPECT_TRUE(report.contains(QString::fromUtf8("审计日志：未能创建"))) << report.toStdString();
+    EXPECT_TRUE(recorder.log().contains(gbk("审计日志无法创建")));
+    const Verification v = verify(videos + "/linked.mkv.log.txt");
+    EXPECT_EQ(v.status, 1) << v.text.toStdString();
+    EXPECT_TRUE(v.text.contains("FAIL  audit log: the manifest lists none")) << v.text.toStdString();
+    EXPECT_TRUE(v.text.contains("OK    file linked.mkv: SHA-256")) << v.text.toStdString();
+}
+
 // A time-stamping server that answers, one that refuses and one that never
 // answers: the recording is the same, only the report's line differs.
 TEST_F(Evidence, TimestampFromTheServerVerifiesAndAServerThatFailsHarmsNothing) {
