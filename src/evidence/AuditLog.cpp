@@ -34,6 +34,7 @@ bool AuditLog::open(const QString& path, QString* error) {
     }
     path_ = path;
     previous_.clear();
+    written_ = 0;
     sequence_ = 0;
     openedSteadyNs_ = steadyNowNs();
     lastWallMs_ = wallMs();
@@ -75,8 +76,13 @@ void AuditLog::writeLine(QJsonObject fields) {
     if (result >= 0) result = file_.sync();
     if (result < 0) {
         failure_ = QString::fromLocal8Bit(std::strerror(int(-result)));
+        // A line cut off by a full disk would read as tampering: the log
+        // ends whole with its last event instead.
+        file_.truncate(written_);
+        file_.sync();
         return;
     }
+    written_ += line.size() + 1;
     previous_ = line;
 }
 

@@ -88,6 +88,7 @@ private:
     QString path_;
     FileHandle file_;
     QByteArray previous_;
+    std::int64_t written_ = 0;  // bytes of whole lines
     std::int64_t sequence_ = 0;
     std::int64_t openedSteadyNs_ = 0;
     // The clocks at the last look, for watchClocks.

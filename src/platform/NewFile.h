@@ -33,6 +33,7 @@ public:
     std::int64_t seek(std::int64_t offset, int whence);  // SEEK_SET/CUR/END
     std::int64_t size() const;                           // or -errno
     int sync();                                          // 0 or -errno
+    int truncate(std::int64_t size);                     // 0 or -errno
     int close();                                         // 0 or -errno
     // False once the file was deleted (no name left in any folder).
     bool isLinked() const;

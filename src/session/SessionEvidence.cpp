@@ -137,6 +137,7 @@ void SessionEvidence::stall(TickAction action) {
     default: return log_->stall(QStringLiteral("encoder"));
     }
 }
+void SessionEvidence::restarted(bool succeeded) { if (log_) log_->restart(succeeded); }
 void SessionEvidence::outputFault(const QString& path, const QString& what) { if (log_) log_->outputFault(path, what); }
 
 void SessionEvidence::tick(const VideoQueueStats& frames, int frameRate) {

@@ -31,6 +31,8 @@ public:
     void fileOpened(const QString& path);
     void split(const QString& reason);
     void stall(TickAction action);
+    // The new workers of a stall restart are in place, or could not be made.
+    void restarted(bool succeeded);
     void outputFault(const QString& path, const QString& what);
     // Every status tick: the clocks, and frames dropped or repeated.
     void tick(const VideoQueueStats& frames, int frameRate);

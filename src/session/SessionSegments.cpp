@@ -183,6 +183,7 @@ bool RecordingSession::applyRestartInputs(AudioOpening audio, VideoOpening video
 bool RecordingSession::installEncoder(std::shared_ptr<Encoder> next, const QString& path) {
     if (outputMode_ == OutputMode::File)
         outputPath_ = path;
+    evidence_.restarted(bool(next));
     if (!next) {
         encoder_.reset();
         failSwitch(kRestartEncoderFailed);

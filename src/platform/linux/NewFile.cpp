@@ -63,6 +63,8 @@ std::int64_t FileHandle::size() const {
 
 int FileHandle::sync() { return ::fsync(fd_) < 0 ? -errno : 0; }
 
+int FileHandle::truncate(std::int64_t size) { return ::ftruncate(fd_, off_t(size)) < 0 ? -errno : 0; }
+
 int FileHandle::close() {
     if (fd_ < 0)
         return 0;
