@@ -66,6 +66,10 @@ public:
         for (auto it = digests.cbegin(); it != digests.cend(); ++it)
             if (!log_->hasClosed(it.key()))
                 SessionEvidence::fileClosed(log_, it.key(), it.value(), !unfinished.contains(it.key()));
+        // A file that could not be read at all (lost) is closed without a digest.
+        for (const QString& path : unfinished)
+            if (!log_->hasClosed(path))
+                SessionEvidence::fileClosed(log_, path, QString(), false);
         log_->stop(stopReason_);
         if (!log_->failure().isEmpty()) {
             logLine(kErr, "审计日志写入失败: ", log_->path(), " (", log_->failure(), ")");

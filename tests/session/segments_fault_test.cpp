@@ -168,6 +168,16 @@ TEST_F(OutputFaults, LostOutputStopsTheRecordingWithoutARestart) {
         SCOPED_TRACE(c.name);
         newSession();
         recordUntilItStops(dir + "/" + c.name, c.fault, 0);
+        session->joinFinishingThreads();
+        // Where the audit log survives, it names the fault.
+        QFile audit(dir + "/" + c.name + "/out.mkv.audit.jsonl");
+        if (audit.open(QIODevice::ReadOnly)) {
+            const QByteArray log = audit.readAll();
+            EXPECT_EQ(log.count("\"event\":\"outputFault\""), 1) << log.toStdString();
+            EXPECT_TRUE(checkAuditChain(log).terminated) << log.toStdString();
+        } else {
+            EXPECT_STREQ(c.name, "folder-removed");
+        }
     }
 }
 
