@@ -12,6 +12,7 @@
 #include "app/VerifyCommand.h"
 #include "app/Server.h"
 #include "engine/CastScreenSource.h"
+#include "evidence/CryptoLifetime.h"
 #include "platform/BoundedExit.h"
 #include "platform/FileSizeLimit.h"
 #include "platform/HeadlessStart.h"
@@ -176,6 +177,7 @@ int runCommandLine(QApplication& application, tavrisk::TerminationSignals& termi
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tavrisk::keepCryptoUntilExit();
     // A check of finished files: nothing of a recording is prepared.
     if (tavrisk::isVerifyRun(argc, argv))
         return tavrisk::runVerifyCommand(argc, argv);

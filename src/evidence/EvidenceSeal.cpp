@@ -74,10 +74,16 @@ void signFiles(const SigningKey& key, const QString& lastVideo, const QStringLis
     }
 }
 
-QStringList evidenceReportLines(const EvidenceFacts& facts, const QString& auditLogName) {
+QStringList evidenceReportLines(const EvidenceFacts& facts) {
     QStringList lines;
-    lines << (auditLogName.isEmpty() ? QString::fromUtf8("审计日志：未能创建")
-                                     : QString::fromUtf8("审计日志：") + auditLogName);
+    const QString auditName = QFileInfo(facts.auditLog).fileName();
+    if (facts.auditLog.isEmpty())
+        lines << QString::fromUtf8("审计日志：未能创建 (") + facts.auditProblem + ")";
+    else if (!facts.auditProblem.isEmpty())
+        lines << QString::fromUtf8("审计日志：") + auditName + QString::fromUtf8(" (写入失败: ") + facts.auditProblem +
+                     QString::fromUtf8("，此后的事件未能记录)");
+    else
+        lines << QString::fromUtf8("审计日志：") + auditName;
     if (facts.keyFingerprint.isEmpty())
         lines << QString::fromUtf8("签名：未能签名 (") + facts.keyProblem + ")";
     else

@@ -24,6 +24,8 @@ struct SealSettings {
 
 // What the seal made, for the report (and any summary of it).
 struct EvidenceFacts {
+    QString auditLog;           // empty: it could not be made
+    QString auditProblem;       // why it could not be made, or stopped taking lines
     QString keyFingerprint;     // empty: nothing could be signed
     QString keyProblem;
     QString publicKeyFile;
@@ -52,6 +54,6 @@ void timestampManifest(const SealSettings& settings, const QString& lastVideo, c
 void signFiles(const SigningKey& key, const QString& lastVideo, const QStringList& files, EvidenceFacts& facts);
 
 // The report's lines about the evidence.
-QStringList evidenceReportLines(const EvidenceFacts& facts, const QString& auditLogName);
+QStringList evidenceReportLines(const EvidenceFacts& facts);
 
 }  // namespace tavrisk

@@ -114,6 +114,8 @@ QVector<Verdict> verifyReport(const QString& reportPath, const VerifyOptions& op
     if (!readSmall(manifestPath, &manifest)) return {fails("manifest " + QFileInfo(manifestPath).fileName(), "cannot be read")};
 
     const DigestListing listing = parseManifest(manifest);
+    // Another document listing the same files (a printable summary) is
+    // checked here the same way: checkListedFiles with its own listing.
     QVector<Verdict> verdicts = checkListedFiles(folder, listing, QFileInfo(manifestPath).fileName());
     ChainCheck chain;
     QStringList signedFiles{reportPath, manifestPath};

@@ -57,6 +57,12 @@ public:
           stopReason_(std::move(stopReason)) {
         facts_.keyFingerprint = key_.fingerprint();
         facts_.keyProblem = std::move(keyProblem);
+        if (log_) {
+            facts_.auditLog = log_->path();
+            facts_.auditProblem = log_->failure();
+        }
+        // A log that was never made has nothing to end.
+        if (facts_.auditLog.isEmpty()) log_.reset();
     }
 
     QMap<QString, QString> finishLog(const QMap<QString, QString>& digests, const QStringList& unfinished) override {
@@ -71,10 +77,11 @@ public:
             if (!log_->hasClosed(path))
                 SessionEvidence::fileClosed(log_, path, QString(), false);
         log_->stop(stopReason_);
-        if (!log_->failure().isEmpty()) {
-            logLine(kErr, "审计日志写入失败: ", log_->path(), " (", log_->failure(), ")");
-            return {};
-        }
+        // A log that stopped taking lines still holds its whole lines up to
+        // then: it is listed and signed, and reads as unterminated.
+        facts_.auditProblem = log_->failure();
+        if (!facts_.auditProblem.isEmpty())
+            logLine(kErr, "审计日志写入失败: ", log_->path(), " (", facts_.auditProblem, ")");
         QString problem;
         const QString digest = sha256OfFile(log_->path(), &problem);
         if (digest.isEmpty()) return {};
@@ -86,7 +93,7 @@ public:
         timestampManifest(settings_, lastVideo, manifest, facts_);
         if (!facts_.timestampProblem.isEmpty()) logLine(kErr, "可信时间戳未取得: ", facts_.timestampProblem);
         else if (!facts_.timestampFile.isEmpty()) logLine(kInfo, "可信时间戳: ", facts_.timestampFile);
-        return evidenceReportLines(facts_, log_ && log_->failure().isEmpty() ? QFileInfo(log_->path()).fileName() : QString());
+        return evidenceReportLines(facts_);
     }
 
     void signAll(const QString& reportPath, const QString& manifestPath) override {
@@ -94,7 +101,7 @@ public:
         const QString lastVideo = manifestPath.left(manifestPath.size() - int(qstrlen(".sha256")));
         QStringList files{manifestPath};
         if (!reportPath.isEmpty()) files << reportPath;
-        if (log_ && log_->failure().isEmpty()) files << log_->path();
+        if (log_) files << log_->path();
         signFiles(key_, lastVideo, files, facts_);
         if (!facts_.signingProblem.isEmpty()) logLine(kErr, "签名失败: ", facts_.signingProblem);
     }
@@ -147,6 +154,9 @@ void SessionEvidence::outputFault(const QString& path, const QString& what) { if
 void SessionEvidence::tick(const VideoQueueStats& frames, int frameRate) {
     if (!log_) return;
     log_->watchClocks();
+    // A restart brings a new screen input, which counts from zero.
+    if (frames.dropped < framesDropped_ || frames.repeated < framesRepeated_)
+        framesDropped_ = framesRepeated_ = 0;
     // A second's worth of frames lost or repeated is worth a line; fewer are
     // the ordinary jitter of a loaded machine.
     const std::int64_t threshold = std::max(frameRate, 1);

@@ -228,6 +228,44 @@ TEST_F(Evidence, KilledRecordingVerifiesUpToItsLastEventAndSaysUnterminated) {
     EXPECT_FALSE(QFile::exists(videos + "/killed.mkv.log.txt"));
 }
 
+// The key an organisation hands out signs instead of the program's own; a
+// key file that cannot be used leaves the recording unsigned, and says so.
+TEST_F(Evidence, SigningKeySettingNamesTheKeyThatSigns) {
+    const QString keys = makeScratchDir("organisation key");
+    ASSERT_EQ(runProgram("openssl", {"genpkey", "-algorithm", "ed25519", "-out", keys + "/org.pem"}), 0);
+    ASSERT_EQ(runProgram("openssl", {"pkey", "-in", keys + "/org.pem", "-pubout", "-out", keys + "/org.pub.pem"}), 0);
+    QByteArray fingerprint;
+    ASSERT_EQ(runProgram("bash", {"-c", "openssl pkey -pubin -in \"$0\" -outform DER | sha256sum", keys + "/org.pub.pem"},
+                         &fingerprint), 0);
+    struct KeyCase {
+        const char* id;
+        QString keyFile;
+        bool signs;
+        QString reportLine;
+    };
+    const std::vector<KeyCase> cases = {
+        {"org", keys + "/org.pem", true, QString::fromUtf8("签名公钥指纹(SHA256)：") + fingerprint.left(64)},
+        {"nokey", keys + "/missing.pem", false, QString::fromUtf8("签名：未能签名 (")},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        ProgramCopy recorder(c.id, sockets);
+        setSetting(recorder, "signingKey", c.keyFile);
+        recordAndStop(recorder, c.id);
+        const QString base = videos + "/" + c.id + ".mkv";
+        EXPECT_TRUE(probeMedia(base).ok);
+        const QString report = QString::fromUtf8(readAll(base + ".log.txt"));
+        EXPECT_TRUE(report.contains(c.reportLine)) << report.toStdString();
+        // The program made no key of its own.
+        EXPECT_FALSE(QFile::exists(recorder.dataDirectory() + "signing-key.pem"));
+        EXPECT_EQ(QFile::exists(base + ".log.txt.sig"), c.signs);
+        const Verification v = verify(base + ".log.txt", {"-key", keys + "/org.pub.pem"});
+        EXPECT_EQ(v.status, c.signs ? 0 : 1) << v.text.toStdString();
+        if (!c.signs)
+            EXPECT_TRUE(recorder.log().contains(gbk("签名密钥不可用")));
+    }
+}
+
 // A name already taken for the audit log (here a link to another file) is
 // neither followed nor replaced: the recording goes on, and its report and
 // -verify say that it has no audit log.
