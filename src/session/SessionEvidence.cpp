@@ -1,7 +1,7 @@
 #include "session/SessionEvidence.h"
 
-#include "app/DataDirectory.h"
-#include "app/RunLog.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 #include "engine/VideoFrameQueue.h"
 #include "evidence/FileDigest.h"
 #include "session/SessionSettings.h"
