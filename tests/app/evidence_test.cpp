@@ -226,6 +226,7 @@ TEST_F(Evidence, KilledRecordingVerifiesUpToItsLastEventAndSaysUnterminated) {
     EXPECT_TRUE(v.text.contains("unterminated: no stop event")) << v.text.toStdString();
     EXPECT_TRUE(v.text.contains("OK    file killed.mkv: SHA-256")) << v.text.toStdString();
     EXPECT_FALSE(QFile::exists(videos + "/killed.mkv.log.txt"));
+    EXPECT_TRUE(readAll(audit).contains("\"event\":\"split\"")) << readAll(audit).toStdString();
 }
 
 // The key an organisation hands out signs instead of the program's own; a
