@@ -49,6 +49,7 @@ void RecordingSession::stopOnOutputFault() {
     noteRunFailure(QString::fromUtf8("视频文件无法继续写入，自动结束录制: ") + path + " (" +
                    QString::fromUtf8(outputFaultText(fault)) + ")");
     evidence_.outputFault(path, QString::fromUtf8(outputFaultText(fault)));
+    evidence_.noteStopReason(QStringLiteral("output fault"));
     stopRecording();
     view.showTrayMessage(text(kNoticeTitle), text(kOutputLost));
 }
@@ -67,6 +68,7 @@ void RecordingSession::restartStalled(const TickFacts& facts, TickAction action)
 
 void RecordingSession::stopAt(const char* logText, const char* trayText) {
     logLine(kDone, logText);
+    evidence_.noteStopReason(QString::fromUtf8(logText));
     stopRecording();
     view.showTrayMessage(text(kNoticeTitle), text(trayText));
 }

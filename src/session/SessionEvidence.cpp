@@ -125,6 +125,7 @@ void SessionEvidence::begin(const SessionSettings& settings, const QRect& rect, 
     key_ = signingKeyFor(seal_, &keyProblem_);
     if (!key_.valid()) logLine(kErr, "签名密钥不可用: ", keyProblem_);
     framesDropped_ = framesRepeated_ = 0;
+    stopReason_ = QStringLiteral("stop requested");
     log_ = std::make_shared<AuditLog>();
     QString error;
     if (!log_->open(firstFile + ".audit.jsonl", &error)) {
@@ -184,7 +185,7 @@ void SessionEvidence::fileClosed(const std::shared_ptr<AuditLog>& log, const QSt
 }
 
 std::shared_ptr<ReportSeal> SessionEvidence::endForReport() {
-    auto seal = std::make_shared<RecordingSeal>(std::move(log_), seal_, key_, keyProblem_, QStringLiteral("stopped"));
+    auto seal = std::make_shared<RecordingSeal>(std::move(log_), seal_, key_, keyProblem_, stopReason_);
     log_.reset();
     return seal;
 }

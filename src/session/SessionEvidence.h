@@ -38,6 +38,9 @@ public:
     void tick(const VideoQueueStats& frames, int frameRate);
     // A recording that failed gets no report: its log ends here.
     void failed();
+    // Why the coming stop happens, for its line (otherwise: the user or a
+    // caller asked for it).
+    void noteStopReason(const QString& reason) { stopReason_ = reason; }
 
     // The current recording's log (null when it has none), for the lines
     // that finishing threads write after the session has moved on.
@@ -54,6 +57,7 @@ private:
     SealSettings seal_;
     SigningKey key_;
     QString keyProblem_;
+    QString stopReason_;
     std::int64_t framesDropped_ = 0;   // at the last frames line
     std::int64_t framesRepeated_ = 0;
 };

@@ -35,6 +35,7 @@ void finishRecordingAtExit(RecordingSession* session) {
 void RecordingSession::finishBeforeExit() {
     if (isRunning(state_) && state_ != SessionState::Scheduled) {
         logLine(kError, "程序即将退出, 结束正在进行的录制");
+        evidence_.noteStopReason(QStringLiteral("program exiting"));
         noteRunFailure(QStringLiteral("the program is being ended while recording; the recording was closed early"));
         if (videoInput_)
             videoInput_->stopRequested = true;

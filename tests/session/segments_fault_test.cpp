@@ -174,6 +174,7 @@ TEST_F(OutputFaults, LostOutputStopsTheRecordingWithoutARestart) {
         if (audit.open(QIODevice::ReadOnly)) {
             const QByteArray log = audit.readAll();
             EXPECT_EQ(log.count("\"event\":\"outputFault\""), 1) << log.toStdString();
+            EXPECT_TRUE(log.contains("\"reason\":\"output fault\"")) << log.toStdString();
             EXPECT_TRUE(checkAuditChain(log).terminated) << log.toStdString();
         } else {
             EXPECT_STREQ(c.name, "folder-removed");
