@@ -79,6 +79,8 @@ RecordConfig configFromJson(const QByteArray& content) {
     readBool(object, "reachTimeStop", config.reachTimeStop);
     readBool(object, "showTask", config.showTask);
     readBool(object, "showFolder", config.showFolder);
+    readBool(object, "pdfSummary", config.pdfSummary);
+    readInt(object, "pdfThumbnailSeconds", config.pdfThumbnailSeconds);
     readInt(object, "waterMarkType", config.waterMarkType);
     readString(object, "textWaterMark", config.textWaterMark);
     readString(object, "picWaterMark", config.picWaterMark);
@@ -128,6 +130,8 @@ QJsonObject configToJson(const RecordConfig& config) {
     object.insert("useCamera", config.useCamera);
     object.insert("showTask", config.showTask);
     object.insert("showFolder", config.showFolder);
+    object.insert("pdfSummary", config.pdfSummary);
+    object.insert("pdfThumbnailSeconds", config.pdfThumbnailSeconds);
     object.insert("checkUpdate", config.checkUpdate);
     object.insert("checkBeta", config.checkBeta);
     object.insert("supportForumUrl", config.supportForumUrl);

@@ -23,6 +23,10 @@ struct RecordConfig {
     bool showTask = true;
     // Show the last file of a finished recording in the file manager.
     bool showFolder = true;
+    // "<video>.pdf" beside the report of a file recording, and the seconds
+    // between its pictures (0: as many as 20 pages hold).
+    bool pdfSummary = true;
+    int pdfThumbnailSeconds = 0;
     int waterMarkType = 0;       // 0 none, 1 text, 2 picture
     QString textWaterMark;
     QString picWaterMark;

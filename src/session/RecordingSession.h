@@ -49,6 +49,10 @@ struct FinishedRecording {
     QStringList filePaths;  // every file of the recording, in the order written
     QStringList notes;  // the wall clock set, the machine asleep, the area off screen
     bool showFolder = true;  // the file manager shows the last file
+    bool pdfSummary = true;  // "<last file>.pdf" beside the report
+    int pdfThumbnailSeconds = 0;  // 0: as many as 20 pages hold
+    QRect captureRect;
+    QString screenText;  // the screen(s) the area lay on
 };
 
 class RecordingSession : public QObject {

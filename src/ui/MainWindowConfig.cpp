@@ -36,6 +36,8 @@ RecordConfig MainWindow::currentSettings() const {
     current.videoDev = s.videoDev;
     current.showTask = s.showTask;
     current.showFolder = s.showFolder;
+    current.pdfSummary = s.pdfSummary;
+    current.pdfThumbnailSeconds = s.pdfThumbnailSeconds;
     current.waterMarkType = int(s.waterMarkType);
     current.textWaterMark = s.textWaterMark;
     current.picWaterMark = s.picWaterMark;

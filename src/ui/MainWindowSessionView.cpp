@@ -33,6 +33,8 @@ void MainWindow::setUpSession() {
     s.videoDev = config.videoDev;
     s.showTask = config.showTask;
     s.showFolder = config.showFolder;
+    s.pdfSummary = config.pdfSummary;
+    s.pdfThumbnailSeconds = config.pdfThumbnailSeconds;
     s.waterMarkType = waterMarkTypeOf(config.waterMarkType);
     s.textWaterMark = config.textWaterMark;
     s.picWaterMark = config.picWaterMark;

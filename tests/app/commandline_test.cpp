@@ -58,6 +58,11 @@ TEST(ParseCommandLine, OptionsOverlayTheStoredSettings) {
         {"stop double dash", {"--stop", "--instanceId", "job7"}, nothing,
          [](RecordConfig& c) { c.stop = true; c.instanceId = "job7"; }},
         {"stop without id", {"-stop"}, nothing, [](RecordConfig& c) { c.stop = true; }},
+        {"summary off", {"-pdfSummary", "false"}, nothing, [](RecordConfig& c) { c.pdfSummary = false; }},
+        {"summary on over stored off", {"-pdfSummary", "true"}, [](RecordConfig& c) { c.pdfSummary = false; },
+         [](RecordConfig& c) { c.pdfSummary = true; }},
+        {"summary interval", {"-pdfThumbnailSeconds", "30"}, nothing,
+         [](RecordConfig& c) { c.pdfThumbnailSeconds = 30; }},
         {"value after =", {"--audioDev=声卡(电脑播放的声音)", "-filePath", "/v/录像.mp4"}, nothing,
          [](RecordConfig& c) {
              c.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
@@ -101,6 +106,7 @@ TEST(ParseCommandLine, NumbersOutsideTheirRangesAreRefused) {
         {{"-screenIndex", "-1"}, "-screenIndex \"-1\": a whole number from 0 to 2147483647"},
         {{"-watermarkType", "3"}, "-watermarkType \"3\": a whole number from 0 to 2 (0 none, 1 text, 2 picture)"},
         {{"-watermarkType", ""}, "-watermarkType \"\": a whole number from 0 to 2 (0 none, 1 text, 2 picture)"},
+        {{"-pdfThumbnailSeconds", "-1"}, "-pdfThumbnailSeconds \"-1\": a whole number from 0 to 86400 (seconds)"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

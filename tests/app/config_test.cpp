@@ -175,6 +175,8 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameSettings) {
     config.splitBySize = true;
     config.splitByTime = false;
     config.picUseWater = false;
+    config.pdfSummary = false;
+    config.pdfThumbnailSeconds = 30;
     config.hotKey = {};
     config.stopKey = {16777249, 84};
     config.screen2Key = {16777251, 16777248, 50};
@@ -194,7 +196,8 @@ TEST_F(ConfigFile, WrittenFileIsFlatIndentedAndTyped) {
     EXPECT_TRUE(text.contains("\n    \"videoFrameRate\": 15"));
     const QJsonObject object = QJsonDocument::fromJson(text).object();
     const QStringList keys = {"audioDev", "checkBeta", "checkUpdate", "fileType", "hotKey",
-                              "maxSingleFileSize", "maxSingleFileTime", "outDir", "picUseWater", "picWaterMark",
+                              "maxSingleFileSize", "maxSingleFileTime", "outDir", "pdfSummary", "pdfThumbnailSeconds",
+                              "picUseWater", "picWaterMark",
                               "reachTimeStop", "regKey", "rtmpServer", "screen1Key", "screen2Key",
                               "screenCastToken", "showFolder", "showTask",
                               "splitBySize", "splitByTime", "stopKey", "supportForumUrl", "textWaterMark",
