@@ -113,7 +113,7 @@ QString fileTimeText(const SummaryFacts& facts, int file, std::int64_t ms) {
     return where + formatDuration(ms / 1000) + "." + tenth;
 }
 
-// Draws the sheet; false when a file changed under the reader.
+// Draws the sheet, each picture decoded from its file's verified handle.
 void drawSheet(SummaryPages& pages, const SummaryFacts& facts, std::vector<OpenedVideo>& videos,
                const std::vector<SheetCell>& cells, int interval) {
     pages.sheetHeading(QString::fromUtf8("缩略图（每 %1 秒一张）").arg(interval));
@@ -186,9 +186,10 @@ bool writeEvidenceSummary(const SummaryFacts& facts, QString* error) {
     document.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&document);
-        writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                                         QPageLayout::Millimeter));
+        writer.setResolution(kSummaryDpi);
+        const QMarginsF margins(kSummaryMarginMm, kSummaryMarginMm, kSummaryMarginMm, kSummaryMarginMm);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Millimeter));
         const QString title = QString::fromUtf8("录像证据摘要 ") + fileName(facts.lastPath);
         writer.setTitle(title);
         writer.setCreator("Tavrisk " + facts.programVersion);

@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QTextOption>
 
 namespace tavrisk {
@@ -34,6 +36,23 @@ QFont sized(QFont font, double points, bool bold = false) {
 }
 
 }  // namespace
+
+QRect sheetPictureSlot(int index, const QSize& area) {
+    const int cellWidth = (area.width() - (kSummaryColumns - 1) * kGap) / kSummaryColumns;
+    const int rowHeight = (area.height() - kHeaderHeight - kFooterHeight) / kSummaryRows;
+    return QRect((index % kSummaryColumns) * (cellWidth + kGap), kHeaderHeight + (index / kSummaryColumns) * rowHeight,
+                 cellWidth, cellWidth * 9 / 16);
+}
+
+QRectF sheetPictureOnPageMm(int index) {
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                             QMarginsF(kSummaryMarginMm, kSummaryMarginMm, kSummaryMarginMm, kSummaryMarginMm),
+                             QPageLayout::Millimeter);
+    const QRect slot = sheetPictureSlot(index, layout.paintRectPixels(kSummaryDpi).size());
+    const double mm = 25.4 / kSummaryDpi;
+    return QRectF(kSummaryMarginMm + slot.x() * mm, kSummaryMarginMm + slot.y() * mm, slot.width() * mm,
+                  slot.height() * mm);
+}
 
 SummaryPages::SummaryPages(QPdfWriter& writer) : writer_(writer), painter_(&writer) {
     text_ = QFont(chineseFamily(false));
@@ -121,11 +140,8 @@ void SummaryPages::sheetCell(const SheetCell& cell, const QString& line1, const 
         painter_.drawText(QRect(0, height_ - kFooterHeight + 20, width_, kFooterHeight - 20),
                           Qt::AlignRight | Qt::AlignBottom, QString::fromUtf8("第 %1 页").arg(page_));
     }
-    const int cellWidth = (width_ - (kSummaryColumns - 1) * kGap) / kSummaryColumns;
-    const int rowHeight = (height_ - kHeaderHeight - kFooterHeight) / kSummaryRows;
-    const int pictureHeight = cellWidth * 9 / 16;
-    const QRect slot((cell_ % kSummaryColumns) * (cellWidth + kGap), kHeaderHeight + (cell_ / kSummaryColumns) * rowHeight,
-                     cellWidth, pictureHeight);
+    const QRect slot = sheetPictureSlot(cell_, QSize(width_, height_));
+    const int cellWidth = slot.width();
     ++cell_;
     if (cell.kind == SheetCell::Kind::Picture && !picture.isNull()) {
         QSize fit = picture.size().scaled(slot.size(), Qt::KeepAspectRatio);

@@ -15,6 +15,16 @@
 
 namespace tavrisk {
 
+// The page: A4 portrait, 15 mm margins, drawn at 300 dots per inch.
+inline constexpr double kSummaryMarginMm = 15.0;
+inline constexpr int kSummaryDpi = 300;
+
+// Where the picture of cell `index` (0 to columns x rows - 1) of a sheet
+// page lies within a drawing area of `area` device pixels.
+QRect sheetPictureSlot(int index, const QSize& area);
+// The same on the page, in millimetres from its top-left corner.
+QRectF sheetPictureOnPageMm(int index);
+
 class SummaryPages {
 public:
     explicit SummaryPages(QPdfWriter& writer);

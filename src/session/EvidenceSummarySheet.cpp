@@ -41,7 +41,8 @@ int summaryIntervalSeconds(std::int64_t recordedMs, int markers) {
         if ((recordedMs + step * 1000 - 1) / (step * 1000) <= pictures)
             return step;
     // Beyond 20 pages of hourly pictures: whole hours.
-    const std::int64_t hours = (recordedMs / 3600000 + pictures) / pictures;
+    const std::int64_t hourMs = 3600000;
+    const std::int64_t hours = (recordedMs + pictures * hourMs - 1) / (pictures * hourMs);
     return int(std::min<std::int64_t>(hours * 3600, 0x7fffffff));
 }
 
