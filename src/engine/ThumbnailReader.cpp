@@ -260,4 +260,18 @@ std::optional<DecodedPicture> ThumbnailReader::pictureAt(std::int64_t ms, int ma
     return s.scaled(maxWidth, maxHeight);
 }
 
+std::optional<DecodedPicture> ThumbnailReader::keyPictureFrom(std::int64_t ms, int maxWidth, int maxHeight) {
+    State& s = *state_;
+    if (!s.decoder)
+        return std::nullopt;
+    const std::int64_t at = s.toTs(ms);
+    if (avformat_seek_file(s.format.get(), s.stream, at, at, INT64_MAX, 0) < 0)
+        return std::nullopt;
+    avcodec_flush_buffers(s.decoder.get());
+    s.haveLast = s.ended = false;
+    if (!s.decodeNext() || s.lastMs() < ms)
+        return std::nullopt;
+    return s.scaled(maxWidth, maxHeight);
+}
+
 }  // namespace tavrisk

@@ -46,6 +46,10 @@ public:
     std::optional<DecodedPicture> pictureAt(std::int64_t ms, int maxWidth, int maxHeight,
                                             std::int64_t maxForwardMs);
 
+    // The first key picture at or after `ms`: where a group is too long to
+    // decode into, the next group's start stands for a later time.
+    std::optional<DecodedPicture> keyPictureFrom(std::int64_t ms, int maxWidth, int maxHeight);
+
 private:
     struct State;
     std::unique_ptr<State> state_;

@@ -140,9 +140,14 @@ void drawSheet(SummaryPages& pages, const SummaryFacts& facts, std::vector<Opene
         std::optional<DecodedPicture> picture;
         if (video.reader && video.durationMs > 0)
             picture = video.reader->pictureAt(cell.fileMs, kPictureWidth, kPictureHeight, kMaxForwardMs);
-        // A long group gives its key picture for several times: it is shown once.
-        if (picture && shownFile == cell.file && shownMs == picture->timeMs)
-            continue;
+        // A long group gives its key picture for several times: it is shown
+        // once, and the next group's start stands for a later time when it
+        // comes before the next picture's.
+        if (picture && shownFile == cell.file && shownMs >= picture->timeMs) {
+            picture = video.reader->keyPictureFrom(cell.fileMs, kPictureWidth, kPictureHeight);
+            if (!picture || picture->timeMs >= cell.fileMs + std::int64_t(interval) * 1000)
+                continue;
+        }
         std::int64_t pictureMs = cell.fileMs;
         QImage image;
         if (picture) {

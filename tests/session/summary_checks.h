@@ -9,6 +9,8 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QStringList>
@@ -96,6 +98,35 @@ inline QList<int> captionSeconds(const QString& text) {
         seconds << m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
     }
     return seconds;
+}
+
+}  // namespace tavrisk::test
+
+namespace tavrisk::test {
+
+// An hour (or `minutes`) of 1080p test picture at the recorder's 15 frames a
+// second: a 20-second piece encoded once and joined without re-encoding.
+inline void makeLongVideo(const QString& path, int minutes) {
+    const QString piece = path + ".piece.mkv";
+    QByteArray err;
+    const QStringList encode = {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc=size=1920x1080:rate=15", "-t", "20", "-c:v", "libx264", "-preset",
+                                "superfast", "-tune", "zerolatency", "-g", "250", "-pix_fmt", "yuv420p",
+                                "-threads", "2", piece};
+    if (runProgram("ffmpeg", encode, nullptr, &err, 300000) != 0)
+        throw std::runtime_error("ffmpeg: " + err.toStdString());
+    QFile list(path + ".list");
+    if (!list.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the piece list");
+    for (int i = 0; i < minutes * 3; ++i)
+        list.write("file '" + QFileInfo(piece).fileName().toUtf8() + "'\n");
+    list.close();
+    const QStringList join = {"-loglevel", "error", "-y", "-f", "concat", "-safe", "0", "-i", list.fileName(),
+                              "-c", "copy", path};
+    if (runProgram("ffmpeg", join, nullptr, &err, 300000) != 0)
+        throw std::runtime_error("ffmpeg: " + err.toStdString());
+    QFile::remove(piece);
+    QFile::remove(list.fileName());
 }
 
 }  // namespace tavrisk::test
