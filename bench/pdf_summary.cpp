@@ -1,6 +1,6 @@
 // The evidence summary of given video files, timed: hashes them as a
 // recording's end does, then writes "<last>.pdf".  Prints
-//   summary_seconds=S video_seconds=V pictures=N
+//   summary_seconds=S video_seconds=V
 // Usage: bench_pdf_summary [-interval S] VIDEO...
 #include "session/EvidenceSummary.h"
 #include "session/HashReport.h"
