@@ -16,6 +16,10 @@
 namespace tavrisk {
 namespace {
 
+// The toolkit's GUI side, where a process has one (tests of the session may
+// run on a core application alone).
+bool haveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
 const char* const kStampFormat = "yyyy年MM月dd日hh时mm分ss秒";
 
 QDateTime parseStamp(const QString& text) {
@@ -88,8 +92,8 @@ void writeRecordingSummary(RecordingSession& session, const FinishedRecording& d
     if (!done.pdfSummary)
         return;
     // Fonts and the PDF writer need the toolkit's GUI side.
-    if (!qGuiApp) {
-        logLine(kErr, "证据摘要未能生成: ", "没有图形界面程序对象");
+    if (!haveGuiApplication()) {
+        logLine(kNotice, "证据摘要未生成: ", "没有图形界面程序对象");
         return;
     }
     const SummaryFacts facts = factsOf(session, done);
@@ -103,7 +107,7 @@ void writeRecordingSummary(RecordingSession& session, const FinishedRecording& d
 }
 
 QString screensShowing(const QRect& area) {
-    if (!qGuiApp)
+    if (!haveGuiApplication())
         return {};
     QStringList names;
     for (const QScreen* screen : QGuiApplication::screens()) {
