@@ -147,9 +147,12 @@ struct ThumbnailReader::State {
                                           AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scaler)
             return std::nullopt;
-        picture.rgb.resize(std::size_t(picture.width) * picture.height * 3);
+        // The scaler's vector code writes whole blocks: rows are aligned and
+        // the buffer ends with room to spare, never short.
+        picture.stride = FFALIGN(picture.width * 3, 64);
+        picture.rgb.resize(std::size_t(picture.stride) * (picture.height + 1) + 64);
         std::uint8_t* planes[4] = {picture.rgb.data(), nullptr, nullptr, nullptr};
-        int strides[4] = {picture.width * 3, 0, 0, 0};
+        int strides[4] = {picture.stride, 0, 0, 0};
         if (sws_scale(scaler.get(), last->data, last->linesize, 0, last->height, planes, strides) <= 0)
             return std::nullopt;
         picture.timeMs = lastMs();

@@ -17,7 +17,8 @@ class ReadOnlyFile;
 struct DecodedPicture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, rows packed
+    int stride = 0;                 // bytes from one row to the next
+    std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, `stride` bytes a row
     std::int64_t timeMs = 0;        // of the picture itself, from the file's start
     bool keyPicture = false;        // a picture that starts a group (no exact seek)
 };

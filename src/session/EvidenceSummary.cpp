@@ -154,7 +154,7 @@ void drawSheet(SummaryPages& pages, const SummaryFacts& facts, std::vector<Opene
             pictureMs = picture->timeMs;
             shownFile = cell.file;
             shownMs = picture->timeMs;
-            image = QImage(picture->rgb.data(), picture->width, picture->height, picture->width * 3,
+            image = QImage(picture->rgb.data(), picture->width, picture->height, picture->stride,
                            QImage::Format_RGB888).copy();
         }
         pages.sheetCell(cell, clockText(wallTimeAt(facts, fileStart[cell.file] + pictureMs)),

@@ -206,6 +206,22 @@ TEST_F(EvidenceSummaryFiles, FilesThatAreNotTheHashedOnesLeaveNoSummary) {
     }
 }
 
+// A region's odd sizes give pictures whose rows are no multiple of the
+// scaler's blocks (a sanitizer build sees any write past them).
+TEST_F(EvidenceSummaryFiles, PicturesOfRegionSizedVideos) {
+    for (const char* size : {"334x218", "1366x768", "202x1078"}) {
+        SCOPED_TRACE(size);
+        const QString video = dir + "/region-" + size + ".mkv";
+        test::makeColourVideo(video, {"red"}, 1.0, size);
+        SummaryFacts facts = factsFor({video});
+        facts.thumbnailSeconds = 1;
+        QString error;
+        ASSERT_TRUE(writeEvidenceSummary(facts, &error)) << error.toStdString();
+        const QImage page = test::renderPage(summaryPdfPath(video), 2, 60);
+        EXPECT_TRUE(near(cellColour(page, 0, 60), kRed)) << describe(cellColour(page, 0, 60));
+    }
+}
+
 TEST(EvidenceSummaryListing, AnythingButASummaryListsNothing) {
     const QString dir = test::makeScratchDir("summary-listing");
     QFile plain(dir + "/plain.pdf");
