@@ -332,6 +332,8 @@ private:
     std::vector<StallRestart> stallRestarts_;
 
     bool blinkBlank_ = false;
+    // finishBeforeExit runs inside exit(): the report is written, no summary.
+    bool endingProcess_ = false;
 };
 
 // The report of a finished file recording: the file manager on the last

@@ -37,7 +37,7 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     done.pauseText = pauseLog_;
     done.startText = startText_;
     done.showFolder = settings_.showFolder;
-    done.pdfSummary = settings_.pdfSummary;
+    done.pdfSummary = settings_.pdfSummary && !endingProcess_;
     done.pdfThumbnailSeconds = settings_.pdfThumbnailSeconds;
     done.captureRect = captureRect_;
     done.screenText = screensShowing(captureRect_);
