@@ -1,6 +1,6 @@
 #include "session/EvidenceSummary.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/ThumbnailReader.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/RegularFile.h"
@@ -9,7 +9,7 @@
 #include "session/HashReport.h"
 #include "session/HashedFiles.h"
 #include "session/StatusText.h"
-#include "session/WholeFile.h"
+#include "base/WholeFile.h"
 
 #include <QBuffer>
 #include <cstring>

@@ -3,7 +3,7 @@
 
 #include "session/HashedFiles.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/ReadOnlyFile.h"
 
 #include <openssl/evp.h>

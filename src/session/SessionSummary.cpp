@@ -1,7 +1,7 @@
 #include "session/SessionSummary.h"
 
-#include "app/DataDirectory.h"
-#include "app/RunLog.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 #include "platform/Clock.h"
 #include "platform/RegularFile.h"
 #include "platform/UserIdentity.h"

@@ -1,6 +1,6 @@
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "platform/Clock.h"
 #include "platform/NewFile.h"
 
