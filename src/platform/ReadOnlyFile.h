@@ -36,7 +36,8 @@ public:
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    // `error` gets the errno on failure (0 on success).
+    // `error` gets the errno on failure (0 on success); a folder is refused
+    // with EISDIR.
     static ReadOnlyFile open(const QString& path, int* error);
 
     bool isOpen() const { return fd_ >= 0; }

@@ -26,9 +26,17 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
 }
 
 ReadOnlyFile ReadOnlyFile::open(const QString& path, int* error) {
-    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+    int failure = fd < 0 ? errno : 0;
+    // A folder opens for reading but holds no bytes to read.
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        failure = EISDIR;
+    }
     if (error)
-        *error = fd < 0 ? errno : 0;
+        *error = failure;
     return ReadOnlyFile(fd);
 }
 
