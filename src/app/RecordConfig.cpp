@@ -87,6 +87,8 @@ RecordConfig configFromJson(const QByteArray& content) {
     readBool(object, "reachTimeStop", config.reachTimeStop);
     readBool(object, "showTask", config.showTask);
     readBool(object, "showFolder", config.showFolder);
+    readBool(object, "pdfSummary", config.pdfSummary);
+    readInt(object, "pdfThumbnailSeconds", config.pdfThumbnailSeconds);
     readEnum(object, "waterMarkType", config.waterMarkType);
     readString(object, "textWaterMark", config.textWaterMark);
     readString(object, "picWaterMark", config.picWaterMark);
@@ -140,6 +142,8 @@ QJsonObject configToJson(const RecordConfig& config) {
     object.insert("showFolder", config.showFolder);
     object.insert("signingKey", config.signingKey);
     object.insert("timestampServer", config.timestampServer);
+    object.insert("pdfSummary", config.pdfSummary);
+    object.insert("pdfThumbnailSeconds", config.pdfThumbnailSeconds);
     object.insert("checkUpdate", config.checkUpdate);
     object.insert("checkBeta", config.checkBeta);
     object.insert("supportForumUrl", config.supportForumUrl);

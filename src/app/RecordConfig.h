@@ -42,6 +42,10 @@ struct RecordConfig {
     bool showTask = true;
     // Show the last file of a finished recording in the file manager.
     bool showFolder = true;
+    // "<video>.pdf" beside the report of a file recording, and the seconds
+    // between its pictures (0: as many as 20 pages hold).
+    bool pdfSummary = true;
+    int pdfThumbnailSeconds = 0;
     WaterMarkType waterMarkType = WaterMarkType::None;
     QString textWaterMark;
     QString picWaterMark;

@@ -41,6 +41,9 @@ void RecordingSession::finishBeforeExit() {
             videoInput_->stopRequested = true;
         if (audioEnabled_ && audioInput_)
             audioInput_->stopRequested = true;
+        // exit() has already taken down statics the toolkit made late (its
+        // text layout among them): the summary, which draws text, is left out.
+        endingProcess_ = true;
         const CompletionAction action =
             outputMode_ == OutputMode::File ? makeReportAction(recordedMsNow()) : CompletionAction();
         litAreaWatch_.reset();

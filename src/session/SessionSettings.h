@@ -24,6 +24,8 @@ struct SessionSettings {
     QString videoDev;
     bool showTask = false;
     bool showFolder = true;
+    bool pdfSummary = true;
+    int pdfThumbnailSeconds = 0;  // 0: the interval that fills at most 20 pages
     WaterMarkType waterMarkType = WaterMarkType::None;
     QString textWaterMark;
     QString picWaterMark;
