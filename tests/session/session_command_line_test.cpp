@@ -108,6 +108,11 @@ TEST_F(SessionCommandLine, RecordsUntilStoppedFromAnotherProcess) {
     check.start("sha256sum", {"-c", video.filePath() + ".sha256"});
     ASSERT_TRUE(check.waitForFinished(30000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+    // The program's own check agrees, in a folder named with quotes, blanks
+    // and CJK characters.
+    QByteArray verdicts;
+    EXPECT_EQ(test::runProgram(program(), {"-verify", video.filePath() + ".log.txt"}, &verdicts), 0)
+        << verdicts.toStdString();
 }
 
 }  // namespace
