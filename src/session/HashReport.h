@@ -40,7 +40,8 @@ public:
     // The report is written: signs it, the manifest and the audit log.
     virtual void signAll(const QString& reportPath, const QString& manifestPath) = 0;
     // What the seal made so far (the key's fingerprint from the start, the
-    // timestamp once the manifest is sealed), for any summary of the report.
+    // timestamp once the manifest is sealed), for any summary of the report;
+    // read on the thread that writes the report, once it is written.
     virtual EvidenceFacts facts() const = 0;
 };
 

@@ -88,8 +88,8 @@ public:
         return {{log_->path(), digest}};
     }
 
-    QStringList sealManifest(const QString& lastVideoManifest, const QByteArray& manifest) override {
-        const QString lastVideo = lastVideoManifest.left(lastVideoManifest.size() - int(qstrlen(".sha256")));
+    QStringList sealManifest(const QString& manifestPath, const QByteArray& manifest) override {
+        const QString lastVideo = manifestPath.left(manifestPath.size() - int(qstrlen(".sha256")));
         timestampManifest(settings_, lastVideo, manifest, facts_);
         if (!facts_.timestampProblem.isEmpty()) logLine(kErr, "可信时间戳未取得: ", facts_.timestampProblem);
         else if (!facts_.timestampFile.isEmpty()) logLine(kInfo, "可信时间戳: ", facts_.timestampFile);
