@@ -7,6 +7,7 @@
 #include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
+#include "engine/VideoFrameQueue.h"
 #include "platform/Clock.h"
 #include "session/SessionView.h"
 #include "session/StatusText.h"
@@ -41,6 +42,7 @@ void RecordingSession::pauseRecording() {
     totalRecordedMs_ += (now - totalRunStart_) / 1000000;
     segmentRecordedMs_ += (now - segmentRunStart_) / 1000000;
     pauseLog_ += reportTimeText(wallNow()) + QString::fromUtf8("暂停录制");
+    evidence_.pause();
 }
 
 void RecordingSession::resumeRecording() {
@@ -61,6 +63,7 @@ void RecordingSession::resumeRecording() {
     blinkTimer.start();
     view.setTrayToolTip(QString::fromUtf8("正在录制中..."));
     pauseLog_ += QStringLiteral(",\t") + reportTimeText(wallNow()) + QString::fromUtf8("继续录制\n");
+    evidence_.resume();
 }
 
 std::int64_t RecordingSession::currentFileSizeKB() const {
@@ -76,6 +79,8 @@ void RecordingSession::statusTick() {
     runAutoChecks();
     watchCaptureArea();
     watchInputGaps();
+    if (videoInput_)
+        evidence_.tick(videoInput_->queueStats(), settings_.videoFrameRate);
     if (statusTickHook_)
         statusTickHook_();
 }

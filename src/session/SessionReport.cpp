@@ -6,6 +6,7 @@
 #include "engine/Encoder.h"
 #include "platform/Clock.h"
 #include "session/HashReport.h"
+#include "session/SessionSummary.h"
 
 namespace tavrisk {
 
@@ -22,8 +23,10 @@ void writeRecordingReport(RecordingSession& session, const FinishedRecording& do
     values.notes = done.notes;
     values.startText = done.startText;
     values.filePaths = done.filePaths;
+    values.seal = done.seal;
     values.unfinishedFiles = [&session, serial = done.serial] { return session.unfinishedFiles(serial); };
     session.hashRecordedFile(done.serial, done.lastPath, done.fileCount, true, values);
+    writeRecordingSummary(session, done);
 }
 
 RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64_t totalMs) {
@@ -36,6 +39,10 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     done.pauseText = pauseLog_;
     done.startText = startText_;
     done.showFolder = settings_.showFolder;
+    done.pdfSummary = settings_.pdfSummary && !endingProcess_;
+    done.pdfThumbnailSeconds = settings_.pdfThumbnailSeconds;
+    done.captureRect = captureRect_;
+    done.screenText = screensShowing(captureRect_);
     closeOffScreenInterval();
     done.notes = clockNotes(startClocks_, readClocks()) + offScreenNotes_ + inputGaps_.close(wallNow());
     if (soundMissing_)
@@ -43,6 +50,7 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     for (const QString& note : done.notes)
         logLine(kInfo, note);
     done.filePaths = segmentPaths_;
+    done.seal = evidence_.endForReport();
     // The writer is copied now: the session may be re-wired before the
     // finishing thread gets to it.  The session itself outlives the thread
     // (its destructor joins the finishing threads).
