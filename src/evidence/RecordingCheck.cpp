@@ -5,6 +5,7 @@
 #include "evidence/EvidenceSeal.h"
 #include "evidence/FileDigest.h"
 #include "evidence/SigningKey.h"
+#include "evidence/SummaryXmp.h"
 #include "evidence/TrustedTimestamp.h"
 #include "platform/RegularFile.h"
 
@@ -104,6 +105,29 @@ Verdict checkTimestamp(const QString& lastVideo, const QByteArray& manifest, con
     return holds(item, "covers the manifest, time " + check.time);
 }
 
+// The printable summary must list the very digests the manifest does: a
+// summary made for other files, or edited, would mislead whoever reads it.
+// Its own bytes are in no manifest (it is made after the seal), so only what
+// it claims is checked.
+Verdict checkSummary(const QString& lastVideo, const DigestListing& manifest) {
+    const QString path = lastVideo + ".pdf";
+    const QString item = "summary " + QFileInfo(path).fileName();
+    QByteArray pdf;
+    const RegularFileStatus read = readRegularFile(path, kSmallFileLimit, &pdf);
+    if (read == RegularFileStatus::Missing) return note("summary", "none was made for this recording");
+    if (read != RegularFileStatus::Read) return fails(item, "cannot be read");
+    const std::optional<QMap<QString, QString>> listed = filesFromSummaryXmp(pdf);
+    if (!listed) return fails(item, "lists no files");
+    for (auto it = listed->begin(); it != listed->end(); ++it)
+        if (manifest.value(it.key()) != it.value())
+            return fails(item, QStringLiteral("lists %1 with SHA-256 %2, the manifest %3")
+                                   .arg(it.key(), it.value(), manifest.value(it.key(), "does not list it")));
+    for (auto it = manifest.begin(); it != manifest.end(); ++it)
+        if (!it.key().endsWith(kAuditSuffix) && !listed->contains(it.key()))
+            return fails(item, "leaves out " + it.key());
+    return holds(item, QStringLiteral("lists the manifest's digests of %1 files").arg(listed->size()));
+}
+
 QVector<Verdict> verifyReport(const QString& reportPath, const VerifyOptions& options) {
     const QString lastVideo = reportPath.left(reportPath.size() - kReportSuffix.size());
     const QString folder = QFileInfo(reportPath).absolutePath();
@@ -114,9 +138,8 @@ QVector<Verdict> verifyReport(const QString& reportPath, const VerifyOptions& op
     if (!readSmall(manifestPath, &manifest)) return {fails("manifest " + QFileInfo(manifestPath).fileName(), "cannot be read")};
 
     const DigestListing listing = parseManifest(manifest);
-    // Another document listing the same files (a printable summary) is
-    // checked here the same way: checkListedFiles with its own listing.
     QVector<Verdict> verdicts = checkListedFiles(folder, listing, QFileInfo(manifestPath).fileName());
+    verdicts << checkSummary(lastVideo, listing);
     ChainCheck chain;
     QStringList signedFiles{reportPath, manifestPath};
     const auto audit = std::find_if(listing.keyBegin(), listing.keyEnd(),

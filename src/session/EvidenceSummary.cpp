@@ -5,7 +5,7 @@
 #include "platform/ReadOnlyFile.h"
 #include "platform/RegularFile.h"
 #include "session/EvidenceSummaryPages.h"
-#include "session/EvidenceSummaryXmp.h"
+#include "evidence/SummaryXmp.h"
 #include "session/HashReport.h"
 #include "session/HashedFiles.h"
 #include "session/StatusText.h"

@@ -9,6 +9,7 @@
 #include "session/HashedFiles.h"
 #include "session/RecordingSession.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -56,6 +57,18 @@ QDateTime reportedEnd(const QString& lastPath) {
     return wallNow();
 }
 
+// The key and the timestamp as the sealed report states them: the summary
+// is made after the seal, so both are final.
+void addSealFacts(const EvidenceFacts& seal, SummaryFacts& facts) {
+    facts.signingKeyFingerprint = seal.keyFingerprint.isEmpty()
+                                      ? QString::fromUtf8("未能签名 (") + seal.keyProblem + ")"
+                                      : seal.keyFingerprint;
+    if (!seal.timestampFile.isEmpty())
+        facts.timestampStatus = QFileInfo(seal.timestampFile).fileName() + QString::fromUtf8("，时间 ") + seal.timestampTime;
+    else if (seal.timestampAsked)
+        facts.timestampStatus = QString::fromUtf8("未取得 (") + seal.timestampProblem + ")";
+}
+
 SummaryFacts factsOf(RecordingSession& session, const FinishedRecording& done) {
     SummaryFacts facts;
     facts.lastPath = done.lastPath;
@@ -83,6 +96,8 @@ SummaryFacts factsOf(RecordingSession& session, const FinishedRecording& done) {
     }
     for (const QString& path : session.unfinishedFiles(done.serial))
         facts.notes << QString::fromUtf8("警告: 视频文件未能正常结束: ") + path;
+    if (done.seal)
+        addSealFacts(done.seal->facts(), facts);
     return facts;
 }
 

@@ -121,6 +121,8 @@ TEST_F(Evidence, CleanRecordingVerifiesAndEveryChangeIsCaughtAndNamed) {
     const Verification clean = verify(report);
     EXPECT_EQ(clean.status, 0) << clean.text.toStdString();
     EXPECT_TRUE(clean.text.contains("verified: all")) << clean.text.toStdString();
+    EXPECT_TRUE(clean.text.contains("OK    summary clean.mkv.pdf: lists the manifest's digests of 1 files"))
+        << clean.text.toStdString();
 
     // The same signatures check with openssl alone.
     for (const QString& signedFile : {report, base + ".sha256", base + ".audit.jsonl"}) {
@@ -160,6 +162,14 @@ TEST_F(Evidence, CleanRecordingVerifiesAndEveryChangeIsCaughtAndNamed) {
         {"the stop line cut off",
          [&](const QString& f) { editAuditLines(f + "/" + audit, [](QList<QByteArray>& r) { r.removeLast(); }); },
          "unterminated"},
+        {"a digest the summary lists",
+         [](const QString& f) {
+             const QByteArray digest = readAll(f + "/clean.mkv.sha256").left(64);
+             QByteArray other = digest;
+             other[0] = other[0] == 'a' ? 'b' : 'a';
+             replaceInFile(f + "/clean.mkv.pdf", digest, other);
+         },
+         "FAIL  summary clean.mkv.pdf: lists clean.mkv with SHA-256"},
         {"a signature removed", [](const QString& f) { QFile::remove(f + "/clean.mkv.log.txt.sig"); },
          "FAIL  signature clean.mkv.log.txt: clean.mkv.log.txt.sig is missing"},
     };

@@ -86,6 +86,10 @@ TEST_F(SummaryRecording, SummaryBesideTheReportShowsTheRecording) {
     EXPECT_TRUE(text.contains(QString::fromUtf8("录像开始时间：") + reportStamp(report, "录像开始时间为")));
     EXPECT_TRUE(text.contains(QString::fromUtf8("录像结束时间：") + reportStamp(report, "录像结束时间为")));
     EXPECT_TRUE(text.contains(QString::fromUtf8("宽 640，高 480"))) << text.toStdString();
+    // The key that signed the report, as the report names it.
+    const QString fingerprint = reportStamp(report, "签名公钥指纹(SHA256)：");
+    EXPECT_EQ(fingerprint.size(), 64) << report.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("签名密钥指纹：") + fingerprint)) << text.toStdString();
     const std::optional<QMap<QString, QString>> listed = summaryListedHashes(pdf);
     ASSERT_TRUE(listed);
     EXPECT_EQ(*listed, (QMap<QString, QString>{{"rec.mkv", hash}}));

@@ -1,4 +1,4 @@
-#include "session/EvidenceSummaryXmp.h"
+#include "evidence/SummaryXmp.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
