@@ -379,6 +379,10 @@ void Encoder::run() {
         if (!d.trailerStarted) {
             headerResult = avformat_write_header(d.output.get(), nullptr);
             d.headerWritten = headerResult >= 0;
+            // On the disk at once: a process that dies before the first
+            // packet (killed, out of memory) still leaves a file players open.
+            if (d.headerWritten)
+                avio_flush(d.output->pb);
         }
     }
     if (!d.headerWritten) {
@@ -429,7 +433,11 @@ OutputFault Encoder::outputFault() const {
     return impl_->file ? impl_->file->fault() : OutputFault::None;
 }
 
-bool Encoder::outputComplete() const { return impl_->outputComplete && impl_->refusedPictures == 0; }
+// A file without a single picture (the screen input never delivered one, or
+// the encoder could not take any) is no recording, whatever its trailer says.
+bool Encoder::outputComplete() const {
+    return impl_->outputComplete && impl_->refusedPictures == 0 && impl_->videoFrames > 0;
+}
 
 std::int64_t Encoder::refusedPictures() const { return impl_->refusedPictures; }
 

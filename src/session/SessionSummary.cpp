@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace tavrisk {
 namespace {
 
@@ -114,6 +116,15 @@ void writeRecordingSummary(RecordingSession& session, const FinishedRecording& d
     const SummaryFacts facts = factsOf(session, done);
     if (facts.files.empty())
         return;
+    // Files the encoder could not finish hold no pictures worth a sheet, and
+    // a run that lost them all is usually one short of memory, where the PDF
+    // writer would end the process; the report already says what happened.
+    const QStringList unfinished = session.unfinishedFiles(done.serial);
+    if (std::all_of(facts.files.begin(), facts.files.end(),
+                    [&](const SummaryFile& file) { return unfinished.contains(file.path); })) {
+        logLine(kNotice, "证据摘要未生成: ", "没有正常结束的视频文件");
+        return;
+    }
     QString error;
     if (writeEvidenceSummary(facts, &error))
         logLine(kInfo, "证据摘要已生成: ", summaryPdfPath(done.lastPath));

@@ -57,7 +57,15 @@ void MainWindow::setStopButtonIcon(const QString& iconResource) {
     stopBtn->setIconSize(QSize(20, 20));
 }
 
-void MainWindow::setTimeText(const QString& text) { setFittedText(timelabel, text); }
+void MainWindow::setTimeText(const QString& text) {
+    // A command-line run never shows its bar: measuring the text would load
+    // fonts every tick for nobody, and a process short of memory can die in
+    // the font library while its recording runs.
+    if (commandLineMode)
+        timelabel->setText(text);
+    else
+        setFittedText(timelabel, text);
+}
 void MainWindow::setTimeToolTip(const QString& text) { timelabel->setToolTip(text); }
 
 void MainWindow::resetTimeLabel(bool streamMode) {

@@ -2,12 +2,17 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavrisk {
+
+namespace {
+constexpr std::int64_t kReadChunk = 1 << 20;
+}  // namespace
 
 RegularFileStatus readRegularFile(const QString& path, std::int64_t maxBytes, QByteArray* content) {
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
@@ -27,8 +32,17 @@ RegularFileStatus readRegularFile(const QString& path, std::int64_t maxBytes, QB
         return RegularFileStatus::NotRegular;
     if (info.st_size > maxBytes)
         return RegularFileStatus::TooLarge;
-    // A file that grows while being read is cut at the bound, never more.
-    *content = file.read(maxBytes + 1);
+    // Asked for its size (not the bound) at first: the toolkit reserves all
+    // it is asked for, and a bound of hundreds of megabytes for a report of a
+    // few kilobytes fails a process short of memory.  A file that grows while
+    // being read is read on, and cut at the bound, never more.
+    *content = file.read(std::min<std::int64_t>(info.st_size, maxBytes) + 1);
+    for (std::int64_t room = maxBytes + 1 - content->size(); room > 0; room = maxBytes + 1 - content->size()) {
+        const QByteArray more = file.read(std::min<std::int64_t>(room, kReadChunk));
+        if (more.isEmpty())
+            break;
+        content->append(more);
+    }
     if (content->size() > maxBytes)
         return RegularFileStatus::TooLarge;
     return file.error() == QFileDevice::NoError ? RegularFileStatus::Read : RegularFileStatus::Unreadable;
