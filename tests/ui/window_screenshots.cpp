@@ -11,6 +11,7 @@
 #include "TestServices.h"
 #include "WidgetTests.h"
 #include "app/DataDirectory.h"
+#include "platform/ToolkitStart.h"
 #include "app/RecordConfig.h"
 #include "session/Scheduler.h"
 #include "ui/CloseApp.h"
@@ -20,7 +21,6 @@
 #include "ui/TrayMenu.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -58,7 +58,7 @@ void shoot(QRect area, const char* name) {
     spin(300);
     if (!area.isNull())
         area = devicePixels(area.adjusted(-8, -8, 8, 8)) &
-               QRect(QPoint(0, 0), devicePixels(qApp->desktop()->geometry()).size());
+               QRect(QPoint(0, 0), devicePixels(QGuiApplication::primaryScreen()->virtualGeometry()).size());
     const QString path = outDir + "/" + QString::fromLatin1(name) + suffix + ".png";
     QFile::remove(path);
     if (!test::grabArea(displayName, area, path))
@@ -161,11 +161,11 @@ int main(int argc, char* argv[]) {
     }
     displayName = qEnvironmentVariable("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);  // as the program does
+    scaleOnlyWhenAsked();  // as the program does
     QApplication app(argc, argv);
     setDataDirectory(test::makeScratchDir("window-screenshots") + "/data/");
     // The pointer out of the pictures.
-    const QRect desktop = devicePixels(QApplication::desktop()->geometry());
+    const QRect desktop = devicePixels(QGuiApplication::primaryScreen()->virtualGeometry());
     test::runXdotool(displayName, {"mousemove", QString::number(desktop.right()), QString::number(desktop.bottom())});
     settingPages();
     bar();
