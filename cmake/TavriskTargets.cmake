@@ -8,7 +8,45 @@ function(tavrisk_library name)
   endif()
 endfunction()
 
+# The floors of the house, lowest first.  A library links only libraries on
+# floors below its own, so nothing reaches up: not the engine into the
+# session or the application, not the tools into the session.
+set(TAVRISK_FLOORS
+  "tavrisk_system"
+  "tavrisk_platform,tavrisk_base"
+  "tavrisk_engine,tavrisk_core"
+  "tavrisk_tools,tavrisk_session"
+  "tavrisk_ui")
+
+# The index of the floor that holds `target` in `out`, or -1.
+function(tavrisk_floor_of target out)
+  set(index 0)
+  foreach(floor IN LISTS TAVRISK_FLOORS)
+    string(REPLACE "," ";" members "${floor}")
+    if(target IN_LIST members)
+      set(${out} ${index} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} -1 PARENT_SCOPE)
+endfunction()
+
+function(tavrisk_check_floors name)
+  tavrisk_floor_of(${name} own)
+  if(own EQUAL -1)
+    return()
+  endif()
+  foreach(lib IN LISTS ARGN)
+    tavrisk_floor_of(${lib} other)
+    if(NOT other EQUAL -1 AND NOT other LESS own)
+      message(FATAL_ERROR "${name} may not link ${lib}: it is not on a lower floor")
+    endif()
+  endforeach()
+endfunction()
+
 function(tavrisk_link name)
+  tavrisk_check_floors(${name} ${ARGN})
   get_target_property(kind ${name} TYPE)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     target_link_libraries(${name} INTERFACE ${ARGN})

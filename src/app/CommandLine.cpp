@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
-#include "app/FileType.h"
 #include "app/RecordRanges.h"
 #include "app/WaterMarkType.h"
+#include "base/FileType.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -100,16 +100,18 @@ private:
 // the recording starts.
 constexpr ValueRange kScreenIndexRange{0, 0x7fffffff};
 
-void apply(const QCommandLineParser& parser, RecordConfig& config, const QString& callerDirectory,
+void apply(const QCommandLineParser& parser, CommandLineOptions& options, const QString& callerDirectory,
            QStringList& refused) {
+    RecordConfig& config = options.settings;
+    CommandLineRequest& request = options.request;
     auto given = [&](const char* name) { return parser.isSet(QString::fromLatin1(name)); };
     auto value = [&](const char* name) { return parser.value(QString::fromLatin1(name)); };
     const NumberReader numbers(parser, refused);
     if (given("filePath"))
-        config.filePath = fromCaller(value("filePath"), callerDirectory);
-    numbers.read("screenIndex", kScreenIndexRange, nullptr, config.screenIndex);
+        request.filePath = fromCaller(value("filePath"), callerDirectory);
+    numbers.read("screenIndex", kScreenIndexRange, nullptr, request.screenIndex);
     if (given("allScreen"))
-        config.allScreen = isTrue(value("allScreen"));
+        request.allScreen = isTrue(value("allScreen"));
     numbers.read("videoFrameRate", kFrameRateRange, "frames per second", config.videoFrameRate);
     numbers.read("videoQuality", kQualityRange, nullptr, config.videoQuality);
     if (given("audioDev"))
@@ -119,9 +121,11 @@ void apply(const QCommandLineParser& parser, RecordConfig& config, const QString
     // A script's next recording would be covered by the file manager's window.
     if (given("showFolder"))
         config.showFolder = value("showFolder") != QLatin1String("false");
-    numbers.read("watermarkType", kWaterMarkTypeRange, "0 none, 1 text, 2 picture", config.waterMarkType);
+    int waterMarkType = int(config.waterMarkType);
+    numbers.read("watermarkType", kWaterMarkTypeRange, "0 none, 1 text, 2 picture", waterMarkType);
+    config.waterMarkType = WaterMarkType(waterMarkType);
     if (given("watermark")) {
-        const WaterMarkType type = waterMarkTypeOf(config.waterMarkType);
+        const WaterMarkType type = waterMarkTypeOf(waterMarkType);
         if (type == WaterMarkType::Text)
             config.textWaterMark = value("watermark");
         else if (type == WaterMarkType::Picture)
@@ -136,46 +140,48 @@ void apply(const QCommandLineParser& parser, RecordConfig& config, const QString
         config.splitByTime = true;
     }
     if (given("stop"))
-        config.stop = true;
+        request.stop = true;
     if (given("instanceId"))
-        config.instanceId = value("instanceId");
+        request.instanceId = value("instanceId");
 }
 
 }  // namespace
 
-RecordConfig parseCommandLine(QCoreApplication& application, const QString& callerDirectory,
-                              QStringList* refused) {
-    RecordConfig config = loadConfig();
+CommandLineOptions parseCommandLine(QCoreApplication& application, const QString& callerDirectory,
+                                    QStringList* refused) {
+    CommandLineOptions options{loadConfig(), {}};
     QCommandLineParser parser;
     setUp(parser);
     parser.process(application);
     QStringList ownRefused;
-    apply(parser, config, callerDirectory, refused ? *refused : ownRefused);
-    return config;
+    apply(parser, options, callerDirectory, refused ? *refused : ownRefused);
+    return options;
 }
 
-RecordConfig parseCommandLine(const QStringList& arguments, RecordConfig start, const QString& callerDirectory,
-                              QStringList* refused) {
+CommandLineOptions parseCommandLine(const QStringList& arguments, RecordConfig start, const QString& callerDirectory,
+                                    QStringList* refused) {
+    CommandLineOptions options{std::move(start), {}};
     QCommandLineParser parser;
     setUp(parser);
     parser.process(arguments);
     QStringList ownRefused;
-    apply(parser, start, callerDirectory, refused ? *refused : ownRefused);
-    return start;
+    apply(parser, options, callerDirectory, refused ? *refused : ownRefused);
+    return options;
 }
 
-void applyFilePath(RecordConfig& config) {
-    if (config.filePath.isEmpty())
+void applyFilePath(CommandLineRequest& request, RecordConfig& config) {
+    QString& filePath = request.filePath;
+    if (filePath.isEmpty())
         return;
     // A folder: the recording goes into it under the default name, and the
     // stored container stays.
-    const QFileInfo given(config.filePath);
-    if (config.filePath.endsWith(QLatin1Char('/')) || given.isDir()) {
+    const QFileInfo given(filePath);
+    if (filePath.endsWith(QLatin1Char('/')) || given.isDir()) {
         QString folder = QDir::cleanPath(given.absoluteFilePath());
         if (!folder.endsWith(QLatin1Char('/')))
             folder += QLatin1Char('/');
         config.outDir = folder;
-        config.filePath.clear();
+        filePath.clear();
         return;
     }
     QString directory = given.absolutePath();
@@ -184,8 +190,8 @@ void applyFilePath(RecordConfig& config) {
     config.outDir = directory;
     // Only a name without any extension keeps the stored type.  An extension
     // we do not write (".FLV", ".avi") gives MKV rather than the stored type.
-    if (const std::optional<FileType> type = fileTypeOfPath(config.filePath))
-        config.fileType = int(*type);
+    if (const std::optional<FileType> type = fileTypeOfPath(filePath))
+        config.fileType = *type;
 }
 
 }  // namespace tavrisk

@@ -1,6 +1,6 @@
 #include "app/CrashReport.h"
 
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "platform/CrashHandler.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "platform/ScreenCast.h"
 
-#include "app/DataDirectory.h"
-#include "app/RunLog.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -20,6 +20,14 @@ void readInt(const QJsonObject& object, const char* key, int& field) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (value.isDouble())
         field = value.toInt();  // a fraction or an out-of-range number gives 0
+}
+
+// The stored number as it is, named or not (see RecordConfig).
+template <typename Enum>
+void readEnum(const QJsonObject& object, const char* key, Enum& field) {
+    int stored = int(field);
+    readInt(object, key, stored);
+    field = Enum(stored);
 }
 
 void readBool(const QJsonObject& object, const char* key, bool& field) {
@@ -71,7 +79,7 @@ RecordConfig configFromJson(const QByteArray& content) {
     const QJsonObject object = document.object();
     readString(object, "outDir", config.outDir);
     readString(object, "audioDev", config.audioDev);
-    readInt(object, "fileType", config.fileType);
+    readEnum(object, "fileType", config.fileType);
     readInt(object, "videoFrameRate", config.videoFrameRate);
     readInt(object, "videoQuality", config.videoQuality);
     readInt(object, "maxSingleFileSize", config.maxSingleFileSize);
@@ -79,7 +87,7 @@ RecordConfig configFromJson(const QByteArray& content) {
     readBool(object, "reachTimeStop", config.reachTimeStop);
     readBool(object, "showTask", config.showTask);
     readBool(object, "showFolder", config.showFolder);
-    readInt(object, "waterMarkType", config.waterMarkType);
+    readEnum(object, "waterMarkType", config.waterMarkType);
     readString(object, "textWaterMark", config.textWaterMark);
     readString(object, "picWaterMark", config.picWaterMark);
     readBool(object, "useCamera", config.useCamera);
@@ -92,11 +100,11 @@ RecordConfig configFromJson(const QByteArray& content) {
     readBool(object, "splitBySize", config.splitBySize);
     readBool(object, "splitByTime", config.splitByTime);
     readBool(object, "picUseWater", config.picUseWater);
-    readKeys(object, "hotKey", config.hotKey);
-    readKeys(object, "stopKey", config.stopKey);
-    readKeys(object, "regKey", config.regKey);
-    readKeys(object, "screen1Key", config.screen1Key);
-    readKeys(object, "screen2Key", config.screen2Key);
+    readKeys(object, "hotKey", config.keys.hotKey);
+    readKeys(object, "stopKey", config.keys.stopKey);
+    readKeys(object, "regKey", config.keys.regKey);
+    readKeys(object, "screen1Key", config.keys.screen1Key);
+    readKeys(object, "screen2Key", config.keys.screen2Key);
     readString(object, "screenCastToken", config.screenCastToken);
     return config;
 }
@@ -121,10 +129,10 @@ QJsonObject configToJson(const RecordConfig& config) {
     QJsonObject object;
     object.insert("videoFrameRate", config.videoFrameRate);
     object.insert("videoQuality", config.videoQuality);
-    object.insert("waterMarkType", config.waterMarkType);
+    object.insert("waterMarkType", int(config.waterMarkType));
     object.insert("maxSingleFileSize", config.maxSingleFileSize);
     object.insert("maxSingleFileTime", config.maxSingleFileTime);
-    object.insert("fileType", config.fileType);
+    object.insert("fileType", int(config.fileType));
     object.insert("useCamera", config.useCamera);
     object.insert("showTask", config.showTask);
     object.insert("showFolder", config.showFolder);
@@ -142,11 +150,11 @@ QJsonObject configToJson(const RecordConfig& config) {
     object.insert("picWaterMark", config.picWaterMark);
     object.insert("outDir", withTrailingSlash(config.outDir));
     object.insert("rtmpServer", config.rtmpServer);
-    object.insert("hotKey", keysToJson(config.hotKey));
-    object.insert("stopKey", keysToJson(config.stopKey));
-    object.insert("regKey", keysToJson(config.regKey));
-    object.insert("screen1Key", keysToJson(config.screen1Key));
-    object.insert("screen2Key", keysToJson(config.screen2Key));
+    object.insert("hotKey", keysToJson(config.keys.hotKey));
+    object.insert("stopKey", keysToJson(config.keys.stopKey));
+    object.insert("regKey", keysToJson(config.keys.regKey));
+    object.insert("screen1Key", keysToJson(config.keys.screen1Key));
+    object.insert("screen2Key", keysToJson(config.keys.screen2Key));
     object.insert("screenCastToken", config.screenCastToken);
     return object;
 }

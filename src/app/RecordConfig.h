@@ -1,6 +1,9 @@
 // Every user setting in one value record, and SRConfig.json where it is kept.
 #pragma once
 
+#include "app/WaterMarkType.h"
+#include "base/FileType.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -9,12 +12,28 @@
 
 namespace tavrisk {
 
+// A hotkey as the settings keep it: Qt key codes, modifiers first.
+using KeyList = QList<int>;
+
+struct HotkeyLists {
+    KeyList hotKey = {16777249, 16777251, 88};      // screenshot: Ctrl, Alt, X
+    KeyList stopKey = {16777249, 16777251, 84};     // stop recording: Ctrl, Alt, T
+    KeyList regKey = {16777249, 16777251, 81};      // region recording: Ctrl, Alt, Q
+    KeyList screen1Key = {16777249, 16777251, 49};  // record screen 1: Ctrl, Alt, 1
+    KeyList screen2Key = {16777249, 16777251, 50};  // record screen 2: Ctrl, Alt, 2
+};
+
+// What the user chose, as SRConfig.json keeps it; the command line overlays
+// it for one run, the settings dialog edits it.  What a single run asks for
+// besides (the file, the screen, the instance) is a CommandLineRequest.
+//
+// The file type and watermark kind hold the number the file gave, even one
+// outside their names, so that it is written back as it was; whoever uses
+// them reads them through fileTypeOf and waterMarkTypeOf.
 struct RecordConfig {
-    QString filePath;
     QString outDir;
     QString audioDev;
-    int fileType = 0;            // 0 MKV, 1 MP4, 2 FLV
-    int screenIndex = 0;
+    FileType fileType = FileType::Mkv;
     int videoFrameRate = 15;
     int videoQuality = 20;
     int maxSingleFileSize = 1024;  // MB
@@ -23,14 +42,12 @@ struct RecordConfig {
     bool showTask = true;
     // Show the last file of a finished recording in the file manager.
     bool showFolder = true;
-    int waterMarkType = 0;       // 0 none, 1 text, 2 picture
+    WaterMarkType waterMarkType = WaterMarkType::None;
     QString textWaterMark;
     QString picWaterMark;
     bool useCamera = false;
     QString videoDev;
     QString rtmpServer;
-    QString instanceId;
-    bool allScreen = false;
     bool checkUpdate = true;
     bool checkBeta = false;
     // Where "用户反馈" takes the user.
@@ -39,13 +56,8 @@ struct RecordConfig {
     QString updaterClientSecret = QStringLiteral("Tr6sWkaZp3MxhC2j");
     bool splitBySize = false;
     bool splitByTime = true;
-    bool stop = false;
     bool picUseWater = true;
-    QList<int> hotKey = {16777249, 16777251, 88};      // Ctrl, Alt, X
-    QList<int> stopKey = {16777249, 16777251, 84};     // Ctrl, Alt, T
-    QList<int> regKey = {16777249, 16777251, 81};      // Ctrl, Alt, Q
-    QList<int> screen1Key = {16777249, 16777251, 49};  // Ctrl, Alt, 1
-    QList<int> screen2Key = {16777249, 16777251, 50};  // Ctrl, Alt, 2
+    HotkeyLists keys;
     // Lets a Wayland session's screen cast start without asking again.
     QString screenCastToken;
 };

@@ -1,8 +1,8 @@
 #include "app/ScreenCastToken.h"
 
-#include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
-#include "app/RunLog.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 #include "platform/RegularFile.h"
 #include "platform/ScreenCast.h"
 

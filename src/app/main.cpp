@@ -3,14 +3,13 @@
 #include "app/Client.h"
 #include "app/CommandLine.h"
 #include "app/CrashReport.h"
-#include "app/DataDirectory.h"
 #include "app/GuiInstance.h"
 #include "app/RecordConfig.h"
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
 #include "app/ScreenCastToken.h"
 #include "app/Server.h"
-#include "engine/CastScreenSource.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 #include "platform/BoundedExit.h"
 #include "platform/FileSizeLimit.h"
 #include "platform/HeadlessStart.h"
@@ -149,20 +148,21 @@ int refuseValues(const QStringList& refused) {
 int runCommandLine(QApplication& application, tavrisk::TerminationSignals& terminationSignals,
                    const QString& callerDirectory) {
     QStringList refused;
-    const tavrisk::RecordConfig config = tavrisk::parseCommandLine(application, callerDirectory, &refused);
+    const tavrisk::CommandLineOptions options = tavrisk::parseCommandLine(application, callerDirectory, &refused);
+    const tavrisk::CommandLineRequest& request = options.request;
     if (!refused.isEmpty())
         return refuseValues(refused);
-    if (config.stop)
-        return stopInstance(config.instanceId);
+    if (request.stop)
+        return stopInstance(request.instanceId);
     // Listening from the start: a stop sent while the window and the devices
     // are still being set up waits in the socket's queue.
-    auto server = std::make_shared<tavrisk::Server>(config.instanceId);
-    if (!claimInstanceId(*server, config.instanceId)) {
+    auto server = std::make_shared<tavrisk::Server>(request.instanceId);
+    if (!claimInstanceId(*server, request.instanceId)) {
         tavrisk::logLine(tavrisk::kInfo, "----程序退出----");
         tavrisk::closeRunLog();
         return tavrisk::kExitInstanceIdInUse;
     }
-    tavrisk::MainWindow window(config, true, server);
+    tavrisk::MainWindow window(options.settings, true, server, request);
     quitOnTerminationSignals(terminationSignals, window);
     // The run ends with 0 unless it lost its recording or part of it.
     exitWithRunStatus(window, application);
@@ -206,7 +206,6 @@ int main(int argc, char* argv[]) {
     if (translator.load("qt_zh_CN.qm", "translations"))
         QApplication::installTranslator(&translator);
     tavrisk::logLine(tavrisk::kInfo, "----程序启动----");
-    tavrisk::logScreenInputChoice();
     tavrisk::keepScreenCastTokenInSettings();
 
     const int status = QCoreApplication::arguments().size() <= 1

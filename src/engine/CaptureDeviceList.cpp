@@ -1,6 +1,6 @@
 #include "engine/CaptureDeviceList.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/InputDevice.h"
 #include "platform/CaptureDevices.h"

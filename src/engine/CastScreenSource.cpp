@@ -1,6 +1,6 @@
 #include "engine/CastScreenSource.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/ScreenCast.h"
 
 extern "C" {

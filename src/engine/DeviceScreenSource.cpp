@@ -1,6 +1,6 @@
 #include "engine/DeviceScreenSource.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/FfmpegError.h"
 #include "engine/InputDevice.h"
 #include "platform/Clock.h"

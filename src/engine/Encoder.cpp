@@ -1,6 +1,6 @@
 #include "engine/Encoder.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/AudioStaging.h"
 #include "engine/EncoderThreads.h"
 #include "engine/FramePool.h"

@@ -3,7 +3,7 @@
 // frame is the one the screen input captured at the current sound time.
 #pragma once
 
-#include "app/OutputMode.h"
+#include "base/OutputMode.h"
 #include "engine/ReaderWakeup.h"
 #include "engine/WorkerThread.h"
 

@@ -1,6 +1,6 @@
 #include "engine/GrabberScreenSource.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/FramePool.h"
 #include "platform/Clock.h"
 
@@ -31,7 +31,7 @@ std::unique_ptr<GrabberScreenSource> GrabberScreenSource::open(const QByteArray&
         if (area.width <= 0 || area.height <= 0) {
             whyNot = "the region is empty";
             grabber.reset();
-        } else if (!grabber->selectArea({area.x, area.y, area.width, area.height}, &whyNot)) {
+        } else if (!grabber->selectArea(area, &whyNot)) {
             grabber.reset();
         }
     }

@@ -1,6 +1,6 @@
 #include "engine/OutputFile.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/Clock.h"
 
 extern "C" {

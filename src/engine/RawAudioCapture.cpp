@@ -1,6 +1,6 @@
 #include "engine/RawAudioCapture.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/AudioChunkQueue.h"
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"

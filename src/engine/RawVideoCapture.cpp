@@ -1,6 +1,6 @@
 #include "engine/RawVideoCapture.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/FramePool.h"

@@ -5,6 +5,7 @@
 
 #include "engine/ReaderWakeup.h"
 #include "engine/RegionClamp.h"
+#include "engine/VideoFrameView.h"
 
 #include "engine/WorkerThread.h"
 
@@ -22,16 +23,6 @@ namespace tavrisk {
 
 struct VideoQueueStats;
 class ReaderWakeup;
-
-// A view of one queued picture: luma, then U, then V, back to back.  It keeps
-// the picture alive while the holder reads it, so a second reader (the next
-// file's encoder during a split) can never free it from under the first.
-struct VideoFrameView {
-    const std::uint8_t* data = nullptr;
-    int size = 0;
-    std::shared_ptr<const std::uint8_t> keepAlive;
-    explicit operator bool() const { return data != nullptr; }
-};
 
 class RawVideoCapture {
 public:

@@ -2,17 +2,9 @@
 // on even coordinates, as planar 4:2:0 needs.
 #pragma once
 
-namespace tavrisk {
+#include "platform/CaptureRegion.h"
 
-struct CaptureRegion {
-    int width = 0;
-    int height = 0;
-    int x = 0;
-    int y = 0;
-    bool operator==(const CaptureRegion& o) const {
-        return width == o.width && height == o.height && x == o.x && y == o.y;
-    }
-};
+namespace tavrisk {
 
 // inputWidth and inputHeight are already even.
 CaptureRegion clampRegion(CaptureRegion requested, int inputWidth, int inputHeight);

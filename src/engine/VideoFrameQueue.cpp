@@ -1,6 +1,5 @@
 #include "engine/VideoFrameQueue.h"
 
-#include "engine/RawVideoCapture.h"
 #include "engine/ReaderWakeup.h"
 
 namespace tavrisk {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/FfmpegPtr.h"
+#include "engine/VideoFrameView.h"
 
 #include <cstdint>
 #include <map>
@@ -12,7 +13,6 @@
 
 namespace tavrisk {
 
-struct VideoFrameView;
 class ReaderWakeup;
 
 struct QueuedFrame {

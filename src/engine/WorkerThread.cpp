@@ -1,6 +1,6 @@
 #include "engine/WorkerThread.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/CrashHandler.h"
 #include "platform/ThreadName.h"
 

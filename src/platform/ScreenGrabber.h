@@ -5,6 +5,8 @@
 // tracking) opening says why, and the caller uses a plain screen input.
 #pragma once
 
+#include "platform/CaptureRegion.h"
+
 #include <QByteArray>
 
 #include <climits>
@@ -13,13 +15,6 @@
 #include <vector>
 
 namespace tavrisk {
-
-struct ScreenArea {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
 
 // Rows top to bottom - 1 of the grabbed area, in which only the columns
 // left to right - 1 changed.
@@ -59,7 +54,7 @@ public:
     virtual bool sharesMemory() const = 0;
     // Sets up the grabs of `area` (inside the screen).  False with the reason
     // when the display will not share memory with this process.
-    virtual bool selectArea(const ScreenArea& area, QByteArray* whyNot) = 0;
+    virtual bool selectArea(const CaptureRegion& area, QByteArray* whyNot) = 0;
     // The first grab after selectArea reports every row as changed.
     virtual GrabResult grab(GrabbedPicture* picture) = 0;
     // From any thread: ends a wait on a display that does not answer (a

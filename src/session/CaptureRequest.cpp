@@ -1,6 +1,6 @@
 #include "session/CaptureRequest.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "session/HashReport.h"
 #include "session/HashReportInFlight.h"
 
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "base/RunLog.h"
 #include "platform/Clock.h"
 
 #include <QRegularExpression>

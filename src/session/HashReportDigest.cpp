@@ -1,7 +1,7 @@
 #include "session/HashReport.h"
 #include "session/HashReportInFlight.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "session/HashReport.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 #include "session/HashReport.h"
 
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
+#include "base/WholeFile.h"
 #include "platform/Clock.h"
 #include "session/StatusText.h"
-#include "session/WholeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // the outcome to it.
 #pragma once
 
-#include "app/OutputMode.h"
+#include "base/OutputMode.h"
 #include "session/SessionSettings.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 // outcome is applied on the GUI thread.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/CaptureDeviceList.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"

@@ -2,7 +2,7 @@
 // user chose another one.
 #include "session/OutputFileName.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Names of the video files a recording writes.
 #pragma once
 
-#include "app/FileType.h"
+#include "base/FileType.h"
 
 #include <QDateTime>
 #include <QString>

@@ -3,11 +3,12 @@
 #include "session/RecordingSession.h"
 
 #include "app/RecordRanges.h"
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/LitAreaWatch.h"
 #include "session/CaptureRequest.h"
 #include "session/SessionView.h"
 

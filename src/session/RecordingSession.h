@@ -4,7 +4,7 @@
 // interface effects go through SessionView.
 #pragma once
 
-#include "app/OutputMode.h"
+#include "base/OutputMode.h"
 #include "session/ClockNotes.h"
 #include "session/HashReport.h"
 #include "engine/WorkerThread.h"
@@ -30,6 +30,7 @@ namespace tavrisk {
 
 class RawVideoCapture;
 class RawAudioCapture;
+class LitAreaWatch;
 class Encoder;
 class SessionView;
 class GuiCallGate;
@@ -166,8 +167,11 @@ private:
     // The checks of every status tick after its display part: the watchdog,
     // the scheduled end, the size and time splits and the automatic stop.
     void runAutoChecks();
-    // Notices the recorded area leaving the screen and coming back.
+    // Notices the recorded area leaving the screen or its monitor going
+    // dark, and coming back.
     void watchCaptureArea();
+    void watchMonitorsUnder(const QRect& rect);
+    void noteAreaUnlit(bool unlit);
     void closeOffScreenInterval();
     // The sound the user asked for is not in the recording: the report
     // says so, and a command-line run ends with a failure.
@@ -295,7 +299,10 @@ private:
     QString startText_;
     ClockReading startClocks_;
     int outputFileError_ = 0;  // why the last output file could not be created
-    QDateTime areaOffScreenSince_;  // invalid while the area is on the screen
+    QDateTime areaOffScreenSince_;  // invalid while the area is on the screen and lit
+    bool areaFrozen_ = false;       // part of it left the screen in that interval
+    bool areaUnlit_ = false;        // part of it is on no lit monitor now
+    std::unique_ptr<LitAreaWatch> litAreaWatch_;  // X displays only
     QStringList offScreenNotes_;    // this recording's intervals, for the report
     bool soundMissing_ = false;     // the chosen sound device gave nothing
     QString pauseLog_;

@@ -2,7 +2,7 @@
 // cancelling.
 #include "session/Scheduler.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/Clock.h"
 #include "session/RecordingSession.h"
 #include "session/SessionView.h"

@@ -2,12 +2,15 @@
 // lets the tick's rule decide, and carries out what it decided.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "base/RunLog.h"
+#include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
 #include "engine/OutputFile.h"
 #include "engine/RawVideoCapture.h"
+#include "platform/CaptureDevices.h"
 #include "platform/Clock.h"
+#include "platform/LitAreaWatch.h"
 #include "session/SessionView.h"
 
 
@@ -24,6 +27,8 @@ const char* const kScheduledEnd = "定时任务达到了结束时间，自动结
 const char* const kDurationReached = "达到了指定时长自动结束录制";
 const char* const kAreaOffScreen =
     "录制区域有一部分已不在屏幕上（显示器关闭或屏幕布局改变），这期间录制的画面是静止的";
+const char* const kAreaUnlit =
+    "录制区域有一部分所在的显示器已关闭，这期间录制的这部分画面不是显示器上显示的内容";
 const char* const kOutputLost = "视频文件无法继续写入（磁盘已满、写入出错或文件被删除），已自动结束录制";
 
 }  // namespace
@@ -83,26 +88,66 @@ void RecordingSession::act(const TickFacts& facts, TickAction action) {
     }
 }
 
-// Nothing of the area is lost from the file (its last picture stands in),
-// but what it shows there is not live: the user learns it at once, and the
-// report keeps when.
+// Watches the monitors under the recorded area of an X display; a screen
+// cast shows the user's choice, which follows its own monitor.
+void RecordingSession::watchMonitorsUnder(const QRect& rect) {
+    areaUnlit_ = false;
+    litAreaWatch_.reset();
+    const CaptureInput screen = resolveCaptureInput(kScreenInput.format, kScreenInput.device);
+    if (screen.format == kScreenCastFormat)
+        return;
+    QByteArray whyNot;
+    litAreaWatch_ = watchLitArea(screen.device, rect, &whyNot);
+    if (!litAreaWatch_)
+        logLine(kWarning, "显示器的开关无法监视: ", whyNot);
+}
+
+void RecordingSession::noteAreaUnlit(bool unlit) {
+    if (unlit == areaUnlit_)
+        return;
+    areaUnlit_ = unlit;
+    if (unlit)
+        logLine(kWarning, "录制区域有一部分不在亮着的显示器上: 亮着的像素 ", litAreaWatch_->litPixels(), " (开始时 ",
+                litAreaWatch_->litPixelsAtStart(), ")");
+    else
+        logLine(kInfo, "录制区域又都在亮着的显示器上");
+}
+
+// Nothing of the area is lost from the file: where it left the screen its
+// last picture stands in, where its monitor went dark the display's picture
+// of it goes on being recorded.  Either way it is not what a monitor shows:
+// the user learns it at once, and the report keeps when.  Coverage counts
+// against the start, so part of an area that never was on a monitor (a
+// corner beside a smaller one) is no fault; any part that goes dark is.
 void RecordingSession::watchCaptureArea() {
     const bool offScreen = videoInput_ && videoInput_->areaOffScreen;
-    if (offScreen && !areaOffScreenSince_.isValid()) {
+    if (litAreaWatch_) {
+        if (const char* whyNot = litAreaWatch_->whyNot()) {
+            logLine(kWarning, "显示器的开关无法监视: ", whyNot);
+            litAreaWatch_.reset();
+        }
+    }
+    noteAreaUnlit(litAreaWatch_ && litAreaWatch_->darkened());
+    const bool hidden = offScreen || areaUnlit_;
+    if (hidden && !areaOffScreenSince_.isValid()) {
         areaOffScreenSince_ = wallNow();
-        logLine(kWarning, "录制区域已不在屏幕上, 画面静止");
-        view.showTrayMessage(text(kNoticeTitle), text(kAreaOffScreen));
-    } else if (!offScreen && areaOffScreenSince_.isValid()) {
+        areaFrozen_ = false;
+        logLine(kWarning, offScreen ? "录制区域已不在屏幕上, 画面静止" : "录制区域所在的显示器已关闭");
+        view.showTrayMessage(text(kNoticeTitle), text(offScreen ? kAreaOffScreen : kAreaUnlit));
+    } else if (!hidden && areaOffScreenSince_.isValid()) {
         closeOffScreenInterval();
         logLine(kInfo, "录制区域回到屏幕上");
     }
+    areaFrozen_ = areaFrozen_ || offScreen;
 }
 
 void RecordingSession::closeOffScreenInterval() {
     if (!areaOffScreenSince_.isValid())
         return;
-    offScreenNotes_ << QString::fromUtf8("注意: %1 至 %2 录制区域不在屏幕上（显示器关闭或屏幕布局改变），这段时间的画面是静止的")
-                           .arg(reportTimeText(areaOffScreenSince_), reportTimeText(wallNow()));
+    const char* const note =
+        areaFrozen_ ? "注意: %1 至 %2 录制区域不在屏幕上（显示器关闭或屏幕布局改变），这段时间的画面是静止的"
+                    : "注意: %1 至 %2 录制区域有一部分不在亮着的显示器上（显示器关闭），这段时间这部分的画面不是显示器上显示的内容";
+    offScreenNotes_ << QString::fromUtf8(note).arg(reportTimeText(areaOffScreenSince_), reportTimeText(wallNow()));
     areaOffScreenSince_ = QDateTime();
 }
 

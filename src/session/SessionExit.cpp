@@ -1,10 +1,11 @@
 #include "session/SessionExit.h"
 
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
+#include "platform/LitAreaWatch.h"
 #include "session/RecordingSession.h"
 
 #include <atomic>
@@ -41,6 +42,7 @@ void RecordingSession::finishBeforeExit() {
             audioInput_->stopRequested = true;
         const CompletionAction action =
             outputMode_ == OutputMode::File ? makeReportAction(recordedMsNow()) : CompletionAction();
+        litAreaWatch_.reset();
         state_ = SessionState::Stopped;
         // Here and now: no thread started from here would be waited for.
         finishWorkers(false, videoInput_, audioEnabled_ ? audioInput_ : nullptr, encoder_, action);

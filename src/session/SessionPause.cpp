@@ -2,7 +2,7 @@
 // pauses never count, wall-clock changes have no effect.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"

@@ -1,7 +1,7 @@
 // The end-of-recording action of a file-mode stop.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/FileManager.h"
 #include "engine/Encoder.h"
 #include "session/HashReport.h"

@@ -6,8 +6,8 @@
 // that touches the session or the user interface to the GUI thread.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"

@@ -1,9 +1,10 @@
-// The settings a recording session works from, copied in by the main window
-// from the loaded settings or from the command line.
+// The settings a recording session works from, made by the main window from
+// the user's settings (loaded, edited or given on the command line).
 #pragma once
 
-#include "app/FileType.h"
+#include "app/RecordConfig.h"
 #include "app/WaterMarkType.h"
+#include "base/FileType.h"
 
 #include <QString>
 
@@ -29,5 +30,9 @@ struct SessionSettings {
     bool useCamera = false;
     QString rtmpServer;
 };
+
+// The settings of `config` that a recording uses, with a stored number that
+// names no file type read as MKV and one that names no watermark as Unknown.
+SessionSettings sessionSettingsOf(const RecordConfig& config);
 
 }  // namespace tavrisk

@@ -2,11 +2,12 @@
 // encoder, and set the workers running.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/LitAreaWatch.h"
 #include "session/OutputFileName.h"
 #include "session/SessionView.h"
 
@@ -89,6 +90,7 @@ void RecordingSession::startRecording(const QRect& rect) {
     captureRect_ = rect;
     // What the report of this recording will note, from its inputs' set-up on.
     areaOffScreenSince_ = QDateTime();
+    areaFrozen_ = false;
     offScreenNotes_.clear();
     soundMissing_ = false;
     // Finishing threads of earlier recordings run on; the ended ones are
@@ -117,6 +119,7 @@ void RecordingSession::startRecording(const QRect& rect) {
 
     if (!setupVideoInput(captureRect_, true))
         return;
+    watchMonitorsUnder(captureRect_);
     if (!setupAudioInput(true))
         return;
     if (!openEncoder())

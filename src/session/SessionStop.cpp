@@ -1,13 +1,14 @@
 // stopRecording and the finishing threads that close the files afterwards.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/OutputFile.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/LitAreaWatch.h"
 #include "session/SessionView.h"
 
 #include <algorithm>
@@ -111,6 +112,7 @@ void RecordingSession::stopRecording() {
         view.closeCamera();
         settings_.useCamera = false;
     }
+    litAreaWatch_.reset();
     state_ = SessionState::Stopped;
     setStartButtonMode(0);
     view.setStopButtonIcon(QStringLiteral(":new/icon/res/icon_stop.png"));

@@ -4,7 +4,7 @@
 // status tick decides from.
 #include "session/RecordingSession.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/OutputFile.h"
 #include "engine/RawAudioCapture.h"

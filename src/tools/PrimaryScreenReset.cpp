@@ -1,6 +1,6 @@
 #include "tools/PrimaryScreenReset.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "tools/ScreenTable.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/DisplayLayout.h"
 #include "tools/ScreenTableMapping.h"
 

@@ -1,6 +1,6 @@
 #include "tools/ScreenshotFile.h"
 
-#include "session/WholeFile.h"
+#include "base/WholeFile.h"
 
 #include <QBuffer>
 #include <QDateTime>

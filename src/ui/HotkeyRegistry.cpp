@@ -1,6 +1,6 @@
 #include "ui/HotkeyRegistry.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/GlobalHotkeys.h"
 #include "platform/KeySymbolTable.h"
 

@@ -1,7 +1,7 @@
 #include "ui/InformationBox.h"
 
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "base/RunLog.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,10 +1,11 @@
 #include "ui/MainWindow.h"
 
 #include "app/CommandLine.h"
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "app/RunOutcome.h"
 #include "app/Server.h"
 #include "engine/CaptureDeviceList.h"
+#include "engine/CastScreenSource.h"
 #include "engine/Encoder.h"
 #include "engine/ThreadMessageHook.h"
 #include "session/RecordingSession.h"
@@ -26,9 +27,10 @@
 namespace tavrisk {
 
 MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_ptr<Server> stopServer,
-                       QWidget* parent)
+                       CommandLineRequest commandLineRequest, QWidget* parent)
     : QMainWindow(parent),
       config(std::move(recordConfig)),
+      request(std::move(commandLineRequest)),
       commandLineMode(commandLine),
       // Nobody sees a box of a command-line run: it would only block it.
       informationBox(commandLine ? makeCallerInformation() : makeMessageBoxInformation(this)) {
@@ -38,7 +40,10 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     if (stopServer)
         adoptStopServer(std::move(stopServer));
     else
-        listenForStopRequests(commandLineMode ? config.instanceId : QString());
+        listenForStopRequests(commandLineMode ? request.instanceId : QString());
+    // Which screen input this desktop offers, once per run, before anything
+    // is recorded.
+    logScreenInputChoice();
     setUpWindow();
     createRegionFrame();
     setUpSession();
@@ -162,23 +167,20 @@ void MainWindow::startCommandLineRun() {
     if (quitting)
         return;  // a signal ended the run before it began
     runStarted = true;
-    applyFilePath(config);
-    logLine(kInfo, "命令行模式, 实例ID: ", config.instanceId);
+    applyFilePath(request, config);
+    logLine(kInfo, "命令行模式, 实例ID: ", request.instanceId);
     if (stopBeforeStart) {
         endWithoutRecording(QStringLiteral("tavrisk: stopped before the recording started; no file was written"));
         return;
     }
     session->setCommandLineMode(true);
-    SessionSettings settings = session->settings();
-    settings.outDir = config.outDir;
-    settings.fileType = fileTypeOf(config.fileType);
-    session->setSettings(settings);
-    session->setOutputPath(config.filePath);
+    session->setSettings(sessionSettingsOf(config));
+    session->setOutputPath(request.filePath);
     session->makeDefaultFileName();
-    if (config.allScreen)
+    if (request.allScreen)
         session->recordAllScreens();
     else
-        session->recordScreen(unsigned(config.screenIndex));
+        session->recordScreen(unsigned(request.screenIndex));
     // A start that failed has told why; the run ends with a failure instead
     // of waiting for a stop that has nothing to stop.
     if (!isRunning(session->state())) {

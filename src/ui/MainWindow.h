@@ -3,6 +3,7 @@
 // and the recording session.
 #pragma once
 
+#include "app/CommandLine.h"
 #include "app/RecordConfig.h"
 #include "platform/ScrollInput.h"
 #include "platform/WindowUnderCursor.h"
@@ -43,11 +44,12 @@ class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
 public:
     // `config` comes from loadConfig in GUI mode and from parseCommandLine in
-    // command-line mode; only command-line mode listens for stop requests,
-    // through `stopServer` when the caller has already claimed the id (else
-    // through one made here under the record's instance id).
+    // command-line mode, with the run's `request`; only command-line mode
+    // listens for stop requests, through `stopServer` when the caller has
+    // already claimed the id (else through one made here under the request's
+    // instance id).
     MainWindow(RecordConfig config, bool commandLineMode, std::shared_ptr<Server> stopServer = nullptr,
-               QWidget* parent = nullptr);
+               CommandLineRequest request = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     bool isCommandLineMode() const { return commandLineMode; }
@@ -259,6 +261,7 @@ private:
     void recordScreenByHotkey(unsigned index);
 
     RecordConfig config;
+    CommandLineRequest request;
     const bool commandLineMode;
     std::shared_ptr<Server> server;
     std::unique_ptr<InformationBox> informationBox;

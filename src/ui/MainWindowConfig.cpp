@@ -20,27 +20,19 @@ QString withSlash(QString directory) {
 }  // namespace
 
 RecordConfig MainWindow::currentSettings() const {
-    // The window's own copy holds what the session never uses (key lists,
-    // update checks, screenshot watermark).
+    // The window's record holds what the user chose; the session changes
+    // what it records with: out-of-range numbers at a start, the camera at a
+    // stop, the default folder when there was none.  A stored number that
+    // names no file type or watermark is written back as the session read it.
     RecordConfig current = config;
     const SessionSettings& s = session->settings();
-    current.fileType = int(s.fileType);
-    current.splitBySize = s.splitBySize;
-    current.maxSingleFileSize = s.maxSingleFileSize;
-    current.splitByTime = s.splitByTime;
-    current.maxSingleFileTime = s.maxSingleFileTime;
-    current.reachTimeStop = s.reachTimeStop;
+    current.fileType = s.fileType;
+    current.waterMarkType = s.waterMarkType;
     current.videoFrameRate = s.videoFrameRate;
     current.videoQuality = s.videoQuality;
-    current.audioDev = s.audioDev;
-    current.videoDev = s.videoDev;
-    current.showTask = s.showTask;
-    current.showFolder = s.showFolder;
-    current.waterMarkType = int(s.waterMarkType);
-    current.textWaterMark = s.textWaterMark;
-    current.picWaterMark = s.picWaterMark;
+    current.maxSingleFileSize = s.maxSingleFileSize;
+    current.maxSingleFileTime = s.maxSingleFileTime;
     current.useCamera = s.useCamera;
-    current.rtmpServer = s.rtmpServer;
     // The file name may have been chosen with a folder of its own.
     const QString outputPath = session->outputPath();
     current.outDir = outputPath.isEmpty() ? s.outDir

@@ -2,7 +2,7 @@
 // combinations at start-up and acting on a press.
 #include "ui/MainWindow.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/GlobalHotkeys.h"
 #include "session/RecordingSession.h"
 #include "ui/HotkeyEventFilter.h"
@@ -25,11 +25,11 @@ void MainWindow::setUpHotkeys() {
         return;
     // A combination that is taken stays silent here; the settings dialog
     // reports it when the user confirms the hotkeys.
-    hotkeys->registerSlot(HotkeyRegistry::Screenshot, config.hotKey);
-    hotkeys->registerSlot(HotkeyRegistry::StopRecording, config.stopKey);
-    hotkeys->registerSlot(HotkeyRegistry::RegionRecording, config.regKey);
-    hotkeys->registerSlot(HotkeyRegistry::RecordScreen1, config.screen1Key);
-    hotkeys->registerSlot(HotkeyRegistry::RecordScreen2, config.screen2Key);
+    hotkeys->registerSlot(HotkeyRegistry::Screenshot, config.keys.hotKey);
+    hotkeys->registerSlot(HotkeyRegistry::StopRecording, config.keys.stopKey);
+    hotkeys->registerSlot(HotkeyRegistry::RegionRecording, config.keys.regKey);
+    hotkeys->registerSlot(HotkeyRegistry::RecordScreen1, config.keys.screen1Key);
+    hotkeys->registerSlot(HotkeyRegistry::RecordScreen2, config.keys.screen2Key);
     hotkeyFilter = std::make_unique<HotkeyEventFilter>(*hotkeys, [this](int slot) { return onHotkey(slot); });
     hotkeyFilter->install();
 }

@@ -3,7 +3,7 @@
 // the notification of a saved recording with what the user may do with it.
 #include "ui/MainWindow.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/FileManager.h"
 #include "session/RecordingSession.h"

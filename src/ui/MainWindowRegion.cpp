@@ -3,7 +3,7 @@
 // the region recording the overlay hands back.
 #include "ui/MainWindow.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "session/RecordingSession.h"
 #include "tools/AreaWindow.h"
 #include "tools/SelectedRec.h"
@@ -37,9 +37,10 @@ void MainWindow::openRegionOverlay(bool screenshotMode, bool allowRecord, bool a
     AreaWindowInputs inputs;
     inputs.screens = screenAreas(screens);
     inputs.tools.saveDirectory = withSlash(session->settings().outDir);
-    inputs.tools.waterMarkKind = config.waterMarkType;
+    inputs.tools.waterMarkKind = int(config.waterMarkType);
     if (config.picUseWater)
-        inputs.tools.waterMarkContent = config.waterMarkType == 1 ? config.textWaterMark : config.picWaterMark;
+        inputs.tools.waterMarkContent =
+            config.waterMarkType == WaterMarkType::Text ? config.textWaterMark : config.picWaterMark;
     inputs.tools.screenshotMode = screenshotMode;
     inputs.tools.allowRecord = allowRecord;
     inputs.tools.allowScroll = allowScroll;

@@ -3,7 +3,7 @@
 // ends (Esc, the bottom of the window, the end of the recording).
 #include "ui/MainWindow.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "session/RecordingSession.h"
 #include "tools/ScrollAutomation.h"
 

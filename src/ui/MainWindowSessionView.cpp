@@ -19,25 +19,10 @@ namespace tavrisk {
 
 void MainWindow::setUpSession() {
     session = std::make_unique<RecordingSession>(*this, this);
-    SessionSettings s;
-    s.outDir = config.outDir;
-    s.fileType = fileTypeOf(config.fileType);
-    s.splitBySize = config.splitBySize;
-    s.maxSingleFileSize = config.maxSingleFileSize;
-    s.splitByTime = config.splitByTime;
-    s.maxSingleFileTime = config.maxSingleFileTime;
-    s.reachTimeStop = config.reachTimeStop;
-    s.videoFrameRate = config.videoFrameRate;
-    s.videoQuality = config.videoQuality;
-    s.audioDev = config.audioDev;
-    s.videoDev = config.videoDev;
-    s.showTask = config.showTask;
-    s.showFolder = config.showFolder;
-    s.waterMarkType = waterMarkTypeOf(config.waterMarkType);
-    s.textWaterMark = config.textWaterMark;
-    s.picWaterMark = config.picWaterMark;
-    s.rtmpServer = config.rtmpServer;
-    session->setSettings(s);
+    // The camera overlay is always closed at start; the file keeps its state
+    // at exit.
+    config.useCamera = false;
+    session->setSettings(sessionSettingsOf(config));
     if (!commandLineMode)
         session->makeDefaultFileName();
 }

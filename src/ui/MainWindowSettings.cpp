@@ -39,40 +39,22 @@ QString outputDirectoryOf(const QString& path) {
 }
 
 // A watermark kind without its text or picture draws nothing.
-int normalisedWatermark(const SettingValues& v) {
-    if ((v.waterMarkType == 1 && v.textWaterMark.isEmpty()) || (v.waterMarkType == 2 && v.picWaterMark.isEmpty()))
-        return 0;
-    return v.waterMarkType;
+WaterMarkType normalisedWatermark(const RecordConfig& c) {
+    if ((c.waterMarkType == WaterMarkType::Text && c.textWaterMark.isEmpty()) ||
+        (c.waterMarkType == WaterMarkType::Picture && c.picWaterMark.isEmpty()))
+        return WaterMarkType::None;
+    return c.waterMarkType;
 }
 
 }  // namespace
 
 SettingValues MainWindow::currentSettingValues() const {
     const RecordingSession& r = *session;
-    const SessionSettings& s = r.settings();
     SettingValues v;
+    v.settings = currentSettings();
+    v.settings.audioDev = QString::fromUtf8(audioDeviceEntry(v.settings.audioDev.toUtf8()));
     v.outputMode = r.outputMode();
     v.outputPath = r.outputPath();
-    v.rtmpServer = s.rtmpServer;
-    v.fileType = s.fileType;
-    v.videoFrameRate = QString::number(s.videoFrameRate);
-    v.videoQuality = s.videoQuality;
-    v.useCamera = s.useCamera;
-    v.videoDev = s.videoDev;
-    v.audioDev = QString::fromUtf8(audioDeviceEntry(s.audioDev.toUtf8()));
-    v.showTask = s.showTask;
-    v.waterMarkType = int(s.waterMarkType);
-    v.textWaterMark = s.textWaterMark;
-    v.picWaterMark = s.picWaterMark;
-    v.keys = {config.hotKey, config.stopKey, config.regKey, config.screen1Key, config.screen2Key};
-    v.checkUpdate = config.checkUpdate;
-    v.checkBeta = config.checkBeta;
-    v.picUseWater = config.picUseWater;
-    v.splitBySize = s.splitBySize;
-    v.maxSingleFileSize = s.maxSingleFileSize;
-    v.splitByTime = s.splitByTime;
-    v.maxSingleFileTime = s.maxSingleFileTime;
-    v.reachTimeStop = s.reachTimeStop;
     v.beginTimeEnabled = r.beginTimeEnabled();
     v.beginTime = r.beginTime().isValid() ? r.beginTime().toSecsSinceEpoch() : 0;
     v.endTimeEnabled = r.endTimeEnabled();
@@ -82,52 +64,13 @@ SettingValues MainWindow::currentSettingValues() const {
 }
 
 void MainWindow::applySettingValues(const SettingValues& v) {
-    config.videoFrameRate = v.videoFrameRate.toInt();
-    config.videoQuality = v.videoQuality;
-    config.audioDev = QString::fromUtf8(audioDeviceName(v.audioDev.toUtf8()));
-    config.showTask = v.showTask;
-    config.waterMarkType = normalisedWatermark(v);
-    config.textWaterMark = v.textWaterMark;
-    config.picWaterMark = v.picWaterMark;
-    config.useCamera = v.useCamera;
-    config.videoDev = v.videoDev;
-    config.splitBySize = v.splitBySize;
-    config.maxSingleFileSize = v.maxSingleFileSize;
-    config.splitByTime = v.splitByTime;
-    config.maxSingleFileTime = v.maxSingleFileTime;
-    config.reachTimeStop = v.reachTimeStop;
-    config.hotKey = v.keys.hotKey;
-    config.stopKey = v.keys.stopKey;
-    config.regKey = v.keys.regKey;
-    config.screen1Key = v.keys.screen1Key;
-    config.screen2Key = v.keys.screen2Key;
+    config = v.settings;
+    config.audioDev = QString::fromUtf8(audioDeviceName(v.settings.audioDev.toUtf8()));
+    config.waterMarkType = normalisedWatermark(v.settings);
     config.outDir = outputDirectoryOf(v.outputPath);
-    config.fileType = int(v.fileType);
-    config.checkUpdate = v.checkUpdate;
-    config.checkBeta = v.checkBeta;
-    config.picUseWater = v.picUseWater;
-    config.rtmpServer = v.rtmpServer;
 
     RecordingSession& r = *session;
-    SessionSettings s = r.settings();
-    s.outDir = config.outDir;
-    s.fileType = v.fileType;
-    s.splitBySize = v.splitBySize;
-    s.maxSingleFileSize = v.maxSingleFileSize;
-    s.splitByTime = v.splitByTime;
-    s.maxSingleFileTime = v.maxSingleFileTime;
-    s.reachTimeStop = v.reachTimeStop;
-    s.videoFrameRate = config.videoFrameRate;
-    s.videoQuality = v.videoQuality;
-    s.audioDev = config.audioDev;
-    s.videoDev = v.videoDev;
-    s.showTask = v.showTask;
-    s.waterMarkType = waterMarkTypeOf(config.waterMarkType);
-    s.textWaterMark = v.textWaterMark;
-    s.picWaterMark = v.picWaterMark;
-    s.useCamera = v.useCamera;
-    s.rtmpServer = v.rtmpServer;
-    r.setSettings(s);
+    r.setSettings(sessionSettingsOf(config));
     r.setOutputMode(v.outputMode);
     r.setOutputPath(v.outputPath);
     r.setRecordLayered(v.recordLayered);

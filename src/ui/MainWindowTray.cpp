@@ -4,7 +4,7 @@
 #include "ui/HotkeyRegistry.h"
 #include "tools/ChooseSubWin.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/FileManager.h"
 #include "session/RecordingSession.h"
 #include "ui/CloseApp.h"

@@ -1,7 +1,7 @@
 // The bar's widget tree, its tray icon and what its buttons ask of the session.
 #include "ui/MainWindow.h"
 
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "session/RecordingSession.h"
 #include "ui/InformationBox.h"
 

@@ -134,15 +134,15 @@ void SettingDialog::connectControls() {
     connect(mp4RdBtn, &QRadioButton::clicked, this, [this] { updateFileName(FileType::Mp4); });
     connect(flvRdBtn, &QRadioButton::clicked, this, [this] { updateFileName(FileType::Flv); });
     connect(localRDBtn, &QRadioButton::clicked, this,
-            [this] { switchOutputPlace(OutputMode::File, v.outputPath, v.rtmpServer); });
+            [this] { switchOutputPlace(OutputMode::File, v.outputPath, v.settings.rtmpServer); });
     connect(rtmpRDBtn, &QRadioButton::clicked, this,
-            [this] { switchOutputPlace(OutputMode::Stream, v.outputPath, v.rtmpServer); });
+            [this] { switchOutputPlace(OutputMode::Stream, v.outputPath, v.settings.rtmpServer); });
     connect(nonewkRdBtn, &QRadioButton::clicked, this,
-            [this] { switchWatermark(0, v.textWaterMark, v.picWaterMark); });
+            [this] { switchWatermark(0, v.settings.textWaterMark, v.settings.picWaterMark); });
     connect(textwkRdBtn, &QRadioButton::clicked, this,
-            [this] { switchWatermark(1, v.textWaterMark, v.picWaterMark); });
+            [this] { switchWatermark(1, v.settings.textWaterMark, v.settings.picWaterMark); });
     connect(picwkRdBtn, &QRadioButton::clicked, this,
-            [this] { switchWatermark(2, v.textWaterMark, v.picWaterMark); });
+            [this] { switchWatermark(2, v.settings.textWaterMark, v.settings.picWaterMark); });
     connect(addCameraCKBox, &QCheckBox::clicked, this, &SettingDialog::switchCamera);
     connect(fileBtn, &QToolButton::clicked, this, &SettingDialog::chooseOutputFile);
     connect(picSelectBtn, &QToolButton::clicked, this, &SettingDialog::choosePicture);
@@ -175,12 +175,12 @@ void SettingDialog::loadFrameRate(int rate) {
     } else {
         frameRateComboBox->setCurrentIndex(qBound(0, rate / 5 - 1, frameRateComboBox->count() - 1));
     }
-    v.videoFrameRate = frameRateComboBox->currentText();
+    v.settings.videoFrameRate = frameRateComboBox->currentText().toInt();
 }
 
 void SettingDialog::loadVideoQuality(int quality) {
     videoQuantity->setValue(quality);
-    v.videoQuality = videoQuantity->value();
+    v.settings.videoQuality = videoQuantity->value();
 }
 
 void SettingDialog::loadUseCamera(bool on) {
@@ -188,7 +188,7 @@ void SettingDialog::loadUseCamera(bool on) {
         on = false;
         addCameraCKBox->setEnabled(false);
     }
-    v.useCamera = on;
+    v.settings.useCamera = on;
     addCameraCKBox->setChecked(on);
     videoDevCBX->setEnabled(on);
     cameraLabel->setVisible(on);
@@ -197,17 +197,17 @@ void SettingDialog::loadUseCamera(bool on) {
 void SettingDialog::loadVideoDev(const QString& name) {
     keepUnlistedDevice(videoDevCBX, name);
     videoDevCBX->setCurrentText(name);
-    v.videoDev = videoDevCBX->currentText();
+    v.settings.videoDev = videoDevCBX->currentText();
 }
 
 void SettingDialog::loadAudioDev(const QString& entry) {
     keepUnlistedDevice(audioDevCBX, entry);
     audioDevCBX->setCurrentText(entry);
-    v.audioDev = audioDevCBX->currentText();
+    v.settings.audioDev = audioDevCBX->currentText();
 }
 
 void SettingDialog::loadShowTask(bool on) {
-    v.showTask = on;
+    v.settings.showTask = on;
     showTaskBtn->setChecked(on);
 }
 
@@ -216,40 +216,40 @@ void SettingDialog::loadWatermark(int type, const QString& text, const QString& 
 }
 
 void SettingDialog::loadUpdateCheck(bool checkUpdate, bool checkBeta) {
-    v.checkUpdate = checkUpdate;
+    v.settings.checkUpdate = checkUpdate;
     updateCKBox->setChecked(checkUpdate);
     betaCKBox->setEnabled(checkUpdate);
-    v.checkBeta = checkBeta;
+    v.settings.checkBeta = checkBeta;
     betaCKBox->setChecked(checkBeta);
 }
 
 void SettingDialog::loadPicUseWater(bool on) {
-    v.picUseWater = on;
+    v.settings.picUseWater = on;
     picwkCKBox->setChecked(on);
 }
 
 void SettingDialog::loadSplitBySize(bool on, int megabytes) {
-    v.splitBySize = on;
+    v.settings.splitBySize = on;
     limitSizeCKBox->setChecked(on);
     limitFileLB->setEnabled(on);
     maxSizeSPBox->setEnabled(on);
     if (on)
         reachTimeCKBox->setEnabled(false);
     maxSizeSPBox->setValue(megabytes);
-    v.maxSingleFileSize = maxSizeSPBox->value();
+    v.settings.maxSingleFileSize = maxSizeSPBox->value();
 }
 
 void SettingDialog::loadSplitByTime(bool on, int hours) {
-    v.splitByTime = on;
+    v.settings.splitByTime = on;
     limitTimeCKBox->setChecked(on);
     for (QWidget* w : std::initializer_list<QWidget*>{limitTimeLB, maxTimeSPBox, reachTimeCKBox})
         w->setEnabled(on);
     maxTimeSPBox->setValue(hours);
-    v.maxSingleFileTime = maxTimeSPBox->value();
+    v.settings.maxSingleFileTime = maxTimeSPBox->value();
 }
 
 void SettingDialog::loadReachTimeStop(bool on) {
-    v.reachTimeStop = on;
+    v.settings.reachTimeStop = on;
     reachTimeCKBox->setChecked(on);
 }
 
@@ -288,21 +288,21 @@ void SettingDialog::loadRecordLayered(bool on) {
 }
 
 void SettingDialog::load(const SettingValues& s) {
-    loadOutputPlace(s.outputMode, s.outputPath, s.rtmpServer);
-    loadFileType(int(s.fileType));
-    loadFrameRate(s.videoFrameRate.toInt());
-    loadVideoQuality(s.videoQuality);
-    loadUseCamera(s.useCamera);
-    loadVideoDev(s.videoDev);
-    loadAudioDev(s.audioDev);
-    loadShowTask(s.showTask);
-    loadWatermark(s.waterMarkType, s.textWaterMark, s.picWaterMark);
-    loadKeys(s.keys);
-    loadUpdateCheck(s.checkUpdate, s.checkBeta);
-    loadPicUseWater(s.picUseWater);
-    loadSplitBySize(s.splitBySize, s.maxSingleFileSize);
-    loadSplitByTime(s.splitByTime, s.maxSingleFileTime);
-    loadReachTimeStop(s.reachTimeStop);
+    loadOutputPlace(s.outputMode, s.outputPath, s.settings.rtmpServer);
+    loadFileType(int(s.settings.fileType));
+    loadFrameRate(s.settings.videoFrameRate);
+    loadVideoQuality(s.settings.videoQuality);
+    loadUseCamera(s.settings.useCamera);
+    loadVideoDev(s.settings.videoDev);
+    loadAudioDev(s.settings.audioDev);
+    loadShowTask(s.settings.showTask);
+    loadWatermark(int(s.settings.waterMarkType), s.settings.textWaterMark, s.settings.picWaterMark);
+    loadKeys(s.settings.keys);
+    loadUpdateCheck(s.settings.checkUpdate, s.settings.checkBeta);
+    loadPicUseWater(s.settings.picUseWater);
+    loadSplitBySize(s.settings.splitBySize, s.settings.maxSingleFileSize);
+    loadSplitByTime(s.settings.splitByTime, s.settings.maxSingleFileTime);
+    loadReachTimeStop(s.settings.reachTimeStop);
     loadBeginTime(s.beginTimeEnabled, s.beginTime);
     loadEndTime(s.endTimeEnabled, s.endTime);
     loadRecordLayered(s.recordLayered);

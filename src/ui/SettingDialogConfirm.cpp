@@ -41,7 +41,8 @@ void SettingDialog::confirm() {
 }
 
 bool SettingDialog::checkPicture() {
-    if (v.waterMarkType != 2 || v.picWaterMark.isEmpty() || QFileInfo(v.picWaterMark).isFile())
+    if (v.settings.waterMarkType != WaterMarkType::Picture || v.settings.picWaterMark.isEmpty() ||
+        QFileInfo(v.settings.picWaterMark).isFile())
         return true;
     tell(kMediaPage, markLineEdit, "文件不存在", "输入的水印图片不存在，请重新选择  ");
     return false;
@@ -57,7 +58,7 @@ bool SettingDialog::checkOutputFolder() {
         return false;
     }
     // A folder alone means the default name in it.
-    const QString file = outputFileFor(v.outputPath, v.fileType, QDateTime::currentDateTime());
+    const QString file = outputFileFor(v.outputPath, v.settings.fileType, QDateTime::currentDateTime());
     if (file != v.outputPath)
         fileLineEdit->setText(file);  // the path follows the field
     // The default folder is made as a start would make it; a new account
@@ -93,11 +94,13 @@ bool SettingDialog::offerToCreateFolder(const QString& folder) {
 bool SettingDialog::checkRtmpAddress() {
     if (v.outputMode != OutputMode::Stream)
         return true;
-    v.rtmpServer = v.rtmpServer.trimmed();
-    if (v.rtmpServer.size() > kRtmpPrefix.size() && v.rtmpServer.startsWith(kRtmpPrefix, Qt::CaseSensitive))
+    v.settings.rtmpServer = v.settings.rtmpServer.trimmed();
+    if (v.settings.rtmpServer.size() > kRtmpPrefix.size() &&
+        v.settings.rtmpServer.startsWith(kRtmpPrefix, Qt::CaseSensitive))
         return true;
     tell(kFilePage, fileLineEdit, "服务器地址不正确",
-         v.rtmpServer.isEmpty() ? "rtmp服务器地址不能为空，请重新输入  " : "rtmp服务器地址以rtmp://开头，请重新输入  ");
+         v.settings.rtmpServer.isEmpty() ? "rtmp服务器地址不能为空，请重新输入  "
+                                         : "rtmp服务器地址以rtmp://开头，请重新输入  ");
     return false;
 }
 

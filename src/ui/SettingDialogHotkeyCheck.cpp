@@ -34,7 +34,7 @@ bool SettingDialog::registerRow(int slot, const HotkeyRow& row, KeyList& keys, c
 }
 
 bool SettingDialog::registerHotkeys() {
-    HotkeyLists& k = v.keys;
+    HotkeyLists& k = v.settings.keys;
     KeyList* lists[5] = {&k.hotKey, &k.stopKey, &k.regKey, &k.screen1Key, &k.screen2Key};
     if (registry) {
         for (int slot = HotkeyRegistry::Screenshot; slot <= HotkeyRegistry::RecordScreen2; ++slot)

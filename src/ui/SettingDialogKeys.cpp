@@ -46,7 +46,7 @@ bool endsUnfinished(const QString& text) { return text.endsWith(QStringLiteral("
 }  // namespace
 
 void SettingDialog::loadKeys(const HotkeyLists& keys) {
-    v.keys = keys;
+    v.settings.keys = keys;
     const KeyList* lists[5] = {&keys.hotKey, &keys.stopKey, &keys.regKey, &keys.screen1Key, &keys.screen2Key};
     for (int i = 0; i < 5; ++i)
         rows[i].field->setText(formatKeyList(*lists[i], rows[i].defaultText));

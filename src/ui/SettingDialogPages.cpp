@@ -4,7 +4,7 @@
 // font resolution.
 #include "ui/SettingDialog.h"
 
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -29,30 +29,30 @@ constexpr int kScheduleDays = 30;
 
 }  // namespace
 
-void SettingDialog::selectFrameRate(const QString& text) { v.videoFrameRate = text; }
-void SettingDialog::selectVideoQuantity(int value) { v.videoQuality = value; }
-void SettingDialog::selectAudioDev(const QString& text) { v.audioDev = text; }
+void SettingDialog::selectFrameRate(const QString& text) { v.settings.videoFrameRate = text.toInt(); }
+void SettingDialog::selectVideoQuantity(int value) { v.settings.videoQuality = value; }
+void SettingDialog::selectAudioDev(const QString& text) { v.settings.audioDev = text; }
 
 void SettingDialog::selectVideoDev(const QString& text) {
-    v.videoDev = text;
+    v.settings.videoDev = text;
     if (isVisible() && camera)
         camera->openCamera(text.toUtf8());
 }
 
-void SettingDialog::checkTask(bool checked) { v.showTask = checked; }
+void SettingDialog::checkTask(bool checked) { v.settings.showTask = checked; }
 
 void SettingDialog::checkAutoUpdate(bool checked) {
-    v.checkUpdate = checked;
+    v.settings.checkUpdate = checked;
     betaCKBox->setEnabled(checked);
 }
 
-void SettingDialog::checkBetaUpdate(bool checked) { v.checkBeta = checked; }
-void SettingDialog::checkPicUseWater(bool checked) { v.picUseWater = checked; }
+void SettingDialog::checkBetaUpdate(bool checked) { v.settings.checkBeta = checked; }
+void SettingDialog::checkPicUseWater(bool checked) { v.settings.picUseWater = checked; }
 
 // Size and duration splitting exclude each other; the automatic stop goes
 // with duration splitting.
 void SettingDialog::checkSplitBySize(bool checked) {
-    v.splitBySize = checked;
+    v.settings.splitBySize = checked;
     limitFileLB->setEnabled(checked);
     maxSizeSPBox->setEnabled(checked);
     if (!checked)
@@ -60,11 +60,11 @@ void SettingDialog::checkSplitBySize(bool checked) {
     limitTimeCKBox->setChecked(false);
     for (QWidget* w : std::initializer_list<QWidget*>{limitTimeLB, maxTimeSPBox, reachTimeCKBox})
         w->setEnabled(false);
-    v.splitByTime = false;
+    v.settings.splitByTime = false;
 }
 
 void SettingDialog::checkSplitByTime(bool checked) {
-    v.splitByTime = checked;
+    v.settings.splitByTime = checked;
     limitTimeLB->setEnabled(checked);
     maxTimeSPBox->setEnabled(checked);
     if (!checked) {
@@ -75,12 +75,12 @@ void SettingDialog::checkSplitByTime(bool checked) {
     limitSizeCKBox->setChecked(false);
     limitFileLB->setEnabled(false);
     maxSizeSPBox->setEnabled(false);
-    v.splitBySize = false;
+    v.settings.splitBySize = false;
 }
 
-void SettingDialog::selectMaxSingleFileSize(int value) { v.maxSingleFileSize = value; }
-void SettingDialog::selectMaxSingleFileTime(int value) { v.maxSingleFileTime = value; }
-void SettingDialog::checkReachTimeStop(bool checked) { v.reachTimeStop = checked; }
+void SettingDialog::selectMaxSingleFileSize(int value) { v.settings.maxSingleFileSize = value; }
+void SettingDialog::selectMaxSingleFileTime(int value) { v.settings.maxSingleFileTime = value; }
+void SettingDialog::checkReachTimeStop(bool checked) { v.settings.reachTimeStop = checked; }
 
 // A scheduled end and the automatic stop never apply together.
 void SettingDialog::settleAutoStop() {
@@ -138,7 +138,7 @@ void SettingDialog::updateFileName(FileType type) {
     // now would make a hidden ".mkv" in it.
     if (!pathNamesFolder(v.outputPath))
         v.outputPath = pathWithoutExtension(v.outputPath) + extensionForFileType(type);
-    v.fileType = type;
+    v.settings.fileType = type;
     const bool local = v.outputMode == OutputMode::File;
     if (local)
         fileLineEdit->setText(v.outputPath);
@@ -152,7 +152,7 @@ void SettingDialog::switchOutputPlace(OutputMode mode, QString path, QString add
     fileLineEdit->clear();
     v.outputMode = mode;
     v.outputPath = path;
-    v.rtmpServer = address;
+    v.settings.rtmpServer = address;
     const bool local = mode == OutputMode::File;
     if (local) {
         fileLineEdit->setText(path);
@@ -169,21 +169,21 @@ void SettingDialog::switchOutputPlace(OutputMode mode, QString path, QString add
              limitTimeCKBox, limitTimeLB, maxTimeSPBox, reachTimeCKBox, line_2, beginTimeCKBox, beginTimeLB,
              beginDateTimeEdit, endTimeCKBox, endDateTimeEdit})
         w->setVisible(local);
-    warnLabel->setVisible(local && v.fileType == FileType::Mp4);
+    warnLabel->setVisible(local && v.settings.fileType == FileType::Mp4);
 }
 
 void SettingDialog::followFileText(const QString& text) {
     if (v.outputMode == OutputMode::File)
         v.outputPath = text;
     else
-        v.rtmpServer = text;
+        v.settings.rtmpServer = text;
 }
 
 void SettingDialog::switchWatermark(int type, QString text, QString picture) {
     markLineEdit->clear();
-    v.waterMarkType = type;
-    v.textWaterMark = text;
-    v.picWaterMark = picture;
+    v.settings.waterMarkType = WaterMarkType(type);
+    v.settings.textWaterMark = text;
+    v.settings.picWaterMark = picture;
     if (type == 1) {
         markLineEdit->setMaxLength(30);
         picSelectBtn->hide();
@@ -201,24 +201,24 @@ void SettingDialog::switchWatermark(int type, QString text, QString picture) {
         markLineEdit->setPlaceholderText(QString::fromUtf8("请选择水印图片"));
         picwkRdBtn->setChecked(true);
     } else {
-        v.waterMarkType = 0;
+        v.settings.waterMarkType = WaterMarkType::None;
         nonewkRdBtn->setChecked(true);
         picSelectBtn->hide();
         markLineEdit->setPlaceholderText(QString::fromUtf8("请输入水印文字或者选择水印图片"));
     }
-    markLineEdit->setEnabled(v.waterMarkType != 0);
-    picwkCKBox->setEnabled(v.waterMarkType != 0);
+    markLineEdit->setEnabled(v.settings.waterMarkType != WaterMarkType::None);
+    picwkCKBox->setEnabled(v.settings.waterMarkType != WaterMarkType::None);
 }
 
 void SettingDialog::followMarkText(const QString& text) {
-    if (v.waterMarkType == 1)
-        v.textWaterMark = text;
-    else if (v.waterMarkType == 2)
-        v.picWaterMark = text;
+    if (v.settings.waterMarkType == WaterMarkType::Text)
+        v.settings.textWaterMark = text;
+    else if (v.settings.waterMarkType == WaterMarkType::Picture)
+        v.settings.picWaterMark = text;
 }
 
 void SettingDialog::switchCamera(bool on) {
-    v.useCamera = on;
+    v.settings.useCamera = on;
     videoDevCBX->setEnabled(on);
     cameraLabel->setVisible(on);
     if (!camera)
@@ -233,7 +233,7 @@ void SettingDialog::switchCamera(bool on) {
 // made for it as a start would make it.  Elsewhere a missing folder would
 // leave the chooser wherever the program runs from: home is the place then.
 QString SettingDialog::chooserStart() const {
-    const QString file = outputFileFor(v.outputPath, v.fileType, QDateTime::currentDateTime());
+    const QString file = outputFileFor(v.outputPath, v.settings.fileType, QDateTime::currentDateTime());
     if (!file.trimmed().isEmpty() && ensureOutputDirectory(file))
         return file;
     const QString name = QFileInfo(file).fileName();
@@ -275,9 +275,9 @@ void SettingDialog::refreshDevices(const DeviceChoices& devices) {
         audioDevCBX->setCurrentIndex(std::max(0, audioDevCBX->findText(sound)));
         videoDevCBX->setCurrentIndex(std::max(0, videoDevCBX->findText(camera)));
     }
-    v.audioDev = audioDevCBX->currentText();
-    v.videoDev = videoDevCBX->currentText();
-    if (noCamera && v.useCamera) {
+    v.settings.audioDev = audioDevCBX->currentText();
+    v.settings.videoDev = videoDevCBX->currentText();
+    if (noCamera && v.settings.useCamera) {
         switchCamera(false);
         addCameraCKBox->setChecked(false);
     }
@@ -285,12 +285,12 @@ void SettingDialog::refreshDevices(const DeviceChoices& devices) {
 }
 
 void SettingDialog::choosePicture() {
-    const QString chosen = QFileDialog::getOpenFileName(this, QString::fromUtf8("选择水印图片"), v.picWaterMark,
-                                                        QString::fromUtf8("水印图片(*.png)"));
+    const QString chosen = QFileDialog::getOpenFileName(this, QString::fromUtf8("选择水印图片"),
+                                                        v.settings.picWaterMark, QString::fromUtf8("水印图片(*.png)"));
     if (chosen.isEmpty())
         return;
-    v.picWaterMark = chosen;
-    markLineEdit->setText(v.picWaterMark);
+    v.settings.picWaterMark = chosen;
+    markLineEdit->setText(v.settings.picWaterMark);
 }
 
 void SettingDialog::openManual() { tavrisk::openManual(); }

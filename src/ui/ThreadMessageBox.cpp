@@ -1,7 +1,7 @@
 #include "ui/ThreadMessageBox.h"
 
-#include "app/RunLog.h"
 #include "app/RunOutcome.h"
+#include "base/RunLog.h"
 #include "engine/ThreadMessageHook.h"
 #include "ui/InformationBox.h"
 

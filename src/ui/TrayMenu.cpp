@@ -1,6 +1,6 @@
 #include "ui/TrayMenu.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "ui/UserGuide.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "ui/UpdateCheck.h"
 
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "ui/UserGuide.h"
 
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/FileManager.h"
 
 #include <QDir>

@@ -8,74 +8,81 @@
 namespace tavrisk {
 namespace {
 
+using Options = CommandLineOptions;
+
 struct OptionCase {
     const char* name;
     QStringList arguments;  // without the program
-    std::function<void(RecordConfig&)> stored;     // applied to the defaults first
-    std::function<void(RecordConfig&)> expected;   // applied to the stored record
+    std::function<void(Options&)> stored;    // applied to the defaults first
+    std::function<void(Options&)> expected;  // applied to the stored record
 };
 
-bool operator==(const RecordConfig& a, const RecordConfig& b) {
-    return configToJson(a) == configToJson(b) && a.filePath == b.filePath && a.screenIndex == b.screenIndex &&
-           a.instanceId == b.instanceId && a.allScreen == b.allScreen && a.stop == b.stop;
+bool operator==(const Options& a, const Options& b) {
+    const CommandLineRequest& x = a.request;
+    const CommandLineRequest& y = b.request;
+    return configToJson(a.settings) == configToJson(b.settings) && x.filePath == y.filePath &&
+           x.screenIndex == y.screenIndex && x.instanceId == y.instanceId && x.allScreen == y.allScreen &&
+           x.stop == y.stop;
 }
 
-const auto nothing = [](RecordConfig&) {};
+const auto nothing = [](Options&) {};
 
 TEST(ParseCommandLine, OptionsOverlayTheStoredSettings) {
     const OptionCase cases[] = {
         {"cmdMode alone changes nothing", {"-cmdMode"}, nothing, nothing},
         {"allScreen 1 is false", {"-allScreen", "1"}, nothing, nothing},
         {"allScreen True is false", {"-allScreen", "True"}, nothing, nothing},
-        {"allScreen true", {"-allScreen", "true"}, nothing, [](RecordConfig& c) { c.allScreen = true; }},
-        {"showTask false", {"--showTask", "false"}, nothing, [](RecordConfig& c) { c.showTask = false; }},
-        {"showTask true over stored false", {"-showTask", "true"}, [](RecordConfig& c) { c.showTask = false; },
-         [](RecordConfig& c) { c.showTask = true; }},
+        {"allScreen true", {"-allScreen", "true"}, nothing, [](Options& c) { c.request.allScreen = true; }},
+        {"showTask false", {"--showTask", "false"}, nothing, [](Options& c) { c.settings.showTask = false; }},
+        {"showTask true over stored false", {"-showTask", "true"}, [](Options& c) { c.settings.showTask = false; },
+         [](Options& c) { c.settings.showTask = true; }},
         {"watermark without a type", {"-watermark", "abc"}, nothing, nothing},
         {"watermark after its type", {"-watermarkType", "1", "-watermark", "abc"}, nothing,
-         [](RecordConfig& c) { c.waterMarkType = 1; c.textWaterMark = "abc"; }},
+         [](Options& c) { c.settings.waterMarkType = WaterMarkType::Text; c.settings.textWaterMark = "abc"; }},
         {"watermark before its type", {"-watermark", "abc", "-watermarkType", "1"}, nothing,
-         [](RecordConfig& c) { c.waterMarkType = 1; c.textWaterMark = "abc"; }},
+         [](Options& c) { c.settings.waterMarkType = WaterMarkType::Text; c.settings.textWaterMark = "abc"; }},
         {"picture watermark", {"-watermarkType", "2", "-watermark", "/p/m.png"}, nothing,
-         [](RecordConfig& c) { c.waterMarkType = 2; c.picWaterMark = "/p/m.png"; }},
-        {"stored type decides", {"-watermark", "/p/m.png"}, [](RecordConfig& c) { c.waterMarkType = 2; },
-         [](RecordConfig& c) { c.picWaterMark = "/p/m.png"; }},
+         [](Options& c) { c.settings.waterMarkType = WaterMarkType::Picture; c.settings.picWaterMark = "/p/m.png"; }},
+        {"stored type decides", {"-watermark", "/p/m.png"},
+         [](Options& c) { c.settings.waterMarkType = WaterMarkType::Picture; },
+         [](Options& c) { c.settings.picWaterMark = "/p/m.png"; }},
         {"watermark type none", {"-watermarkType", "0", "-watermark", "abc"},
-         [](RecordConfig& c) { c.waterMarkType = 1; }, [](RecordConfig& c) { c.waterMarkType = 0; }},
+         [](Options& c) { c.settings.waterMarkType = WaterMarkType::Text; },
+         [](Options& c) { c.settings.waterMarkType = WaterMarkType::None; }},
         {"split time turns splitting on", {"-maxSingleFileTime", "2"},
-         [](RecordConfig& c) { c.splitByTime = false; },
-         [](RecordConfig& c) { c.splitByTime = true; c.maxSingleFileTime = 2; }},
+         [](Options& c) { c.settings.splitByTime = false; },
+         [](Options& c) { c.settings.splitByTime = true; c.settings.maxSingleFileTime = 2; }},
         {"split size at the ends of its range", {"-maxSingleFileSize", "1"}, nothing,
-         [](RecordConfig& c) { c.splitBySize = true; c.maxSingleFileSize = 1; }},
+         [](Options& c) { c.settings.splitBySize = true; c.settings.maxSingleFileSize = 1; }},
         {"split size at the ends of its range", {"-maxSingleFileSize", "102400"}, nothing,
-         [](RecordConfig& c) { c.splitBySize = true; c.maxSingleFileSize = 102400; }},
+         [](Options& c) { c.settings.splitBySize = true; c.settings.maxSingleFileSize = 102400; }},
         {"split time at the end of its range", {"-maxSingleFileTime", "720"}, nothing,
-         [](RecordConfig& c) { c.splitByTime = true; c.maxSingleFileTime = 720; }},
+         [](Options& c) { c.settings.splitByTime = true; c.settings.maxSingleFileTime = 720; }},
         {"numbers in base 10", {"-videoFrameRate", "010", "-screenIndex", "01", "-videoQuality", "100"}, nothing,
-         [](RecordConfig& c) { c.videoFrameRate = 10; c.screenIndex = 1; c.videoQuality = 100; }},
+         [](Options& c) { c.settings.videoFrameRate = 10; c.request.screenIndex = 1; c.settings.videoQuality = 100; }},
         {"stop single dash", {"-stop", "-instanceId", "job7"}, nothing,
-         [](RecordConfig& c) { c.stop = true; c.instanceId = "job7"; }},
+         [](Options& c) { c.request.stop = true; c.request.instanceId = "job7"; }},
         {"stop double dash", {"--stop", "--instanceId", "job7"}, nothing,
-         [](RecordConfig& c) { c.stop = true; c.instanceId = "job7"; }},
-        {"stop without id", {"-stop"}, nothing, [](RecordConfig& c) { c.stop = true; }},
+         [](Options& c) { c.request.stop = true; c.request.instanceId = "job7"; }},
+        {"stop without id", {"-stop"}, nothing, [](Options& c) { c.request.stop = true; }},
         {"value after =", {"--audioDev=声卡(电脑播放的声音)", "-filePath", "/v/录像.mp4"}, nothing,
-         [](RecordConfig& c) {
-             c.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
-             c.filePath = QString::fromUtf8("/v/录像.mp4");
+         [](Options& c) {
+             c.settings.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
+             c.request.filePath = QString::fromUtf8("/v/录像.mp4");
          }},
     };
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordConfig stored;
+        Options stored;
         c.stored(stored);
-        RecordConfig expected = stored;
+        Options expected = stored;
         c.expected(expected);
         QStringList refused;
-        const RecordConfig parsed = parseCommandLine(QStringList{"tavrisk"} + c.arguments, stored, {}, &refused);
+        const Options parsed = parseCommandLine(QStringList{"tavrisk"} + c.arguments, stored.settings, {}, &refused);
         EXPECT_TRUE(refused.isEmpty()) << refused.join('\n').toStdString();
         EXPECT_TRUE(parsed == expected);
-        EXPECT_EQ(parsed.textWaterMark, expected.textWaterMark);
-        EXPECT_EQ(parsed.picWaterMark, expected.picWaterMark);
+        EXPECT_EQ(parsed.settings.textWaterMark, expected.settings.textWaterMark);
+        EXPECT_EQ(parsed.settings.picWaterMark, expected.settings.picWaterMark);
     }
 }
 
@@ -106,7 +113,8 @@ TEST(ParseCommandLine, NumbersOutsideTheirRangesAreRefused) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QStringList refused;
         const RecordConfig stored;
-        const RecordConfig parsed = parseCommandLine(QStringList{"tavrisk"} + c.arguments, stored, {}, &refused);
+        const RecordConfig parsed =
+            parseCommandLine(QStringList{"tavrisk"} + c.arguments, stored, {}, &refused).settings;
         EXPECT_EQ(refused, QStringList{QString::fromUtf8(c.line)});
         // The stored value stays: the run is refused anyway.
         EXPECT_EQ(parsed.videoFrameRate, stored.videoFrameRate);
@@ -137,55 +145,55 @@ TEST(ParseCommandLine, RelativePathsCountFromTheCallersDirectory) {
     };
     for (const RelativeCase& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const RecordConfig parsed = parseCommandLine(QStringList{"tavrisk"} + c.arguments, RecordConfig(),
-                                                     QStringLiteral("/home/u/work"));
-        EXPECT_EQ(parsed.filePath, QString::fromUtf8(c.filePath));
-        EXPECT_EQ(parsed.picWaterMark, QString::fromUtf8(c.picture));
+        const CommandLineOptions parsed = parseCommandLine(QStringList{"tavrisk"} + c.arguments, RecordConfig(),
+                                                           QStringLiteral("/home/u/work"));
+        EXPECT_EQ(parsed.request.filePath, QString::fromUtf8(c.filePath));
+        EXPECT_EQ(parsed.settings.picWaterMark, QString::fromUtf8(c.picture));
     }
     // A stored picture is left as stored when the command line names none.
     RecordConfig stored;
-    stored.waterMarkType = 2;
+    stored.waterMarkType = WaterMarkType::Picture;
     stored.picWaterMark = QStringLiteral("stored.png");
-    EXPECT_EQ(parseCommandLine({"tavrisk", "-cmdMode"}, stored, QStringLiteral("/x")).picWaterMark,
+    EXPECT_EQ(parseCommandLine({"tavrisk", "-cmdMode"}, stored, QStringLiteral("/x")).settings.picWaterMark,
               QStringLiteral("stored.png"));
 }
 
 struct PathCase {
     const char* filePath;
-    int storedType;
+    FileType storedType;
     const char* outDir;  // nullptr: stays as stored
-    int fileType;
+    FileType fileType;
 };
 
 TEST(ApplyFilePath, DirectoryAndCaseSensitiveExtension) {
     const PathCase cases[] = {
         // Upper case matches neither ".flv" nor ".mp4": MKV, whatever was stored.
-        {"/v/rec.FLV", 1, "/v/", 0},
-        {"/v/rec.FLV", 2, "/v/", 0},
-        {"/v/rec.MP4", 2, "/v/", 0},
-        {"/v/rec.flv", 0, "/v/", 2},
-        {"/v/rec.mp4", 2, "/v/", 1},
-        {"/v/rec.mkv", 1, "/v/", 0},
-        {"/v/rec.avi", 1, "/v/", 0},
-        {"/v/rec", 2, "/v/", 2},            // no extension keeps the stored type
-        {"/v.d/rec", 1, "/v.d/", 1},        // a dot in a directory is no extension
-        {"/v/sub/../rec.mp4", 0, "/v/", 1},
-        {"", 2, nullptr, 2},
+        {"/v/rec.FLV", FileType::Mp4, "/v/", FileType::Mkv},
+        {"/v/rec.FLV", FileType::Flv, "/v/", FileType::Mkv},
+        {"/v/rec.MP4", FileType::Flv, "/v/", FileType::Mkv},
+        {"/v/rec.flv", FileType::Mkv, "/v/", FileType::Flv},
+        {"/v/rec.mp4", FileType::Flv, "/v/", FileType::Mp4},
+        {"/v/rec.mkv", FileType::Mp4, "/v/", FileType::Mkv},
+        {"/v/rec.avi", FileType::Mp4, "/v/", FileType::Mkv},
+        {"/v/rec", FileType::Flv, "/v/", FileType::Flv},            // no extension keeps the stored type
+        {"/v.d/rec", FileType::Mp4, "/v.d/", FileType::Mp4},        // a dot in a directory is no extension
+        {"/v/sub/../rec.mp4", FileType::Mkv, "/v/", FileType::Mp4},
+        {"", FileType::Flv, nullptr, FileType::Flv},
         // A folder: the default name goes into it, with the stored type.
-        {"/v/dir/", 1, "/v/dir/", 1},
-        {"/v/dir.mp4/", 0, "/v/dir.mp4/", 0},
+        {"/v/dir/", FileType::Mp4, "/v/dir/", FileType::Mp4},
+        {"/v/dir.mp4/", FileType::Mkv, "/v/dir.mp4/", FileType::Mkv},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.filePath);
-        RecordConfig config;
-        config.outDir = "/stored/";
-        config.fileType = c.storedType;
-        config.filePath = c.filePath;
-        applyFilePath(config);
-        EXPECT_EQ(config.outDir, c.outDir ? QString(c.outDir) : QString("/stored/"));
-        EXPECT_EQ(config.fileType, c.fileType);
+        CommandLineOptions options;
+        options.settings.outDir = "/stored/";
+        options.settings.fileType = c.storedType;
+        options.request.filePath = c.filePath;
+        applyFilePath(options.request, options.settings);
+        EXPECT_EQ(options.settings.outDir, c.outDir ? QString(c.outDir) : QString("/stored/"));
+        EXPECT_EQ(options.settings.fileType, c.fileType);
         if (QString(c.filePath).endsWith('/')) {
-            EXPECT_TRUE(config.filePath.isEmpty());
+            EXPECT_TRUE(options.request.filePath.isEmpty());
         }
     }
 }
@@ -194,24 +202,24 @@ TEST(ApplyFilePath, DirectoryAndCaseSensitiveExtension) {
 // given relative, it keeps the "/" through the caller's directory.
 TEST(ApplyFilePath, AnExistingFolderIsTheOutputFolder) {
     const QString folder = test::makeScratchDir("folder-as-output");
-    RecordConfig config;
-    config.fileType = 2;
-    config.filePath = folder;
-    applyFilePath(config);
-    EXPECT_EQ(config.outDir, folder + "/");
-    EXPECT_TRUE(config.filePath.isEmpty());
-    EXPECT_EQ(config.fileType, 2);
+    CommandLineOptions options;
+    options.settings.fileType = FileType::Flv;
+    options.request.filePath = folder;
+    applyFilePath(options.request, options.settings);
+    EXPECT_EQ(options.settings.outDir, folder + "/");
+    EXPECT_TRUE(options.request.filePath.isEmpty());
+    EXPECT_EQ(options.settings.fileType, FileType::Flv);
 
-    const RecordConfig parsed = parseCommandLine({"tavrisk", "-filePath", "out/"}, RecordConfig(), "/home/u");
-    EXPECT_EQ(parsed.filePath, "/home/u/out/");
+    const CommandLineOptions parsed = parseCommandLine({"tavrisk", "-filePath", "out/"}, RecordConfig(), "/home/u");
+    EXPECT_EQ(parsed.request.filePath, "/home/u/out/");
 }
 
 TEST(ApplyFilePath, RelativePathResolvesAgainstCurrentDirectory) {
-    RecordConfig config;
-    config.filePath = "out/rec.mp4";
-    applyFilePath(config);
-    EXPECT_EQ(config.outDir, QDir::currentPath() + "/out/");
-    EXPECT_EQ(config.fileType, 1);
+    CommandLineOptions options;
+    options.request.filePath = "out/rec.mp4";
+    applyFilePath(options.request, options.settings);
+    EXPECT_EQ(options.settings.outDir, QDir::currentPath() + "/out/");
+    EXPECT_EQ(options.settings.fileType, FileType::Mp4);
 }
 
 }  // namespace

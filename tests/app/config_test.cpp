@@ -1,9 +1,9 @@
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "platform/InstallLocation.h"
 #include "app/RecordConfig.h"
 #include "app/ScreenCastToken.h"
 #include "app/RecordRanges.h"
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "TestFiles.h"
 #include "TestServices.h"
 
@@ -63,13 +63,14 @@ TEST_F(ConfigFile, LoadAppliesTypeRulesFieldByField) {
         {"invalid utf-8 in a string", "{\"outDir\": \"\xff\xfe/x/\", \"videoFrameRate\": 25}", [](RecordConfig&) {}},
         {"fractional rate becomes 0", "{\"videoFrameRate\": 25.5}", [](RecordConfig& c) { c.videoFrameRate = 0; }},
         {"whole numbers taken", "{\"videoFrameRate\": 25, \"videoQuality\": 80, \"fileType\": 2}",
-         [](RecordConfig& c) { c.videoFrameRate = 25; c.videoQuality = 80; c.fileType = 2; }},
+         [](RecordConfig& c) { c.videoFrameRate = 25; c.videoQuality = 80; c.fileType = FileType::Flv; }},
         {"numbers beyond int become 0", "{\"maxSingleFileSize\": 1e300, \"maxSingleFileTime\": 99999999999}",
          [](RecordConfig& c) { c.maxSingleFileSize = 0; c.maxSingleFileTime = 0; }},
-        {"negative number kept", "{\"waterMarkType\": -3}", [](RecordConfig& c) { c.waterMarkType = -3; }},
-        {"empty key list", "{\"hotKey\": []}", [](RecordConfig& c) { c.hotKey.clear(); }},
+        {"negative number kept", "{\"waterMarkType\": -3}",
+         [](RecordConfig& c) { c.waterMarkType = WaterMarkType(-3); }},
+        {"empty key list", "{\"hotKey\": []}", [](RecordConfig& c) { c.keys.hotKey.clear(); }},
         {"non-numbers skipped in key list", "{\"hotKey\": [\"a\", 88, null, [1], 16777249]}",
-         [](RecordConfig& c) { c.hotKey = {88, 16777249}; }},
+         [](RecordConfig& c) { c.keys.hotKey = {88, 16777249}; }},
         {"key list as object ignored", "{\"stopKey\": {\"0\": 1}}", [](RecordConfig&) {}},
         {"number for a string", "{\"outDir\": 5}", [](RecordConfig&) {}},
         {"strings taken", "{\"outDir\": \"/v/\", \"audioDev\": \"声卡(电脑播放的声音)\"}",
@@ -94,10 +95,7 @@ TEST_F(ConfigFile, LoadAppliesTypeRulesFieldByField) {
         c.expected(expected);
         const RecordConfig loaded = loadConfig();
         EXPECT_EQ(persisted(loaded), persisted(expected));
-        EXPECT_EQ(loaded.hotKey, expected.hotKey);
-        EXPECT_TRUE(loaded.filePath.isEmpty());
-        EXPECT_FALSE(loaded.stop);
-        EXPECT_TRUE(loaded.instanceId.isEmpty());
+        EXPECT_EQ(loaded.keys.hotKey, expected.keys.hotKey);
     }
 }
 
@@ -156,14 +154,14 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameSettings) {
     RecordConfig config;
     config.outDir = QString::fromUtf8("/录像/存档");  // saved with its "/"
     config.audioDev = "alsa_input.usb-mic";
-    config.fileType = 1;
+    config.fileType = FileType::Mp4;
     config.videoFrameRate = 30;
     config.videoQuality = 100;
     config.maxSingleFileSize = 102400;
     config.maxSingleFileTime = 720;
     config.reachTimeStop = true;
     config.showTask = false;
-    config.waterMarkType = 2;
+    config.waterMarkType = WaterMarkType::Picture;
     config.textWaterMark = QString::fromUtf8("机密 \"quoted\"\n第二行");
     config.picWaterMark = "/pics/mark.png";
     config.useCamera = true;
@@ -174,9 +172,9 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameSettings) {
     config.splitBySize = true;
     config.splitByTime = false;
     config.picUseWater = false;
-    config.hotKey = {};
-    config.stopKey = {16777249, 84};
-    config.screen2Key = {16777251, 16777248, 50};
+    config.keys.hotKey = {};
+    config.keys.stopKey = {16777249, 84};
+    config.keys.screen2Key = {16777251, 16777248, 50};
     saveConfig(config);
 
     const RecordConfig loaded = loadConfig();
@@ -184,7 +182,7 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameSettings) {
     expected.outDir += '/';
     EXPECT_EQ(persisted(loaded), persisted(expected));
     EXPECT_EQ(loaded.textWaterMark, config.textWaterMark);
-    EXPECT_EQ(loaded.screen2Key, config.screen2Key);
+    EXPECT_EQ(loaded.keys.screen2Key, config.keys.screen2Key);
 }
 
 TEST_F(ConfigFile, WrittenFileIsFlatIndentedAndTyped) {

@@ -1,7 +1,7 @@
 // The built program as a user or a driving script meets it: run modes, the
 // command-line parser's own reports, and stop requests between processes.
 #include "ProgramRuns.h"
-#include "app/GbkText.h"
+#include "base/GbkText.h"
 #include "SmallDisk.h"
 #include "PaintedWindows.h"
 #include "RecordedPicture.h"

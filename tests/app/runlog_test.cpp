@@ -1,5 +1,5 @@
 #include "TestFiles.h"
-#include "app/GbkText.h"
+#include "base/GbkText.h"
 #include "TestServices.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Writes one run-log scenario into a data directory, in a process of its own.
 //   runlog_writer DATA_DIR SCENARIO [TAG_TEXT]
-#include "app/DataDirectory.h"
-#include "app/RunLog.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 #include "platform/Clock.h"
 
 #include <QString>

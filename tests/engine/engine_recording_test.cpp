@@ -4,7 +4,7 @@
 #include "RunLogText.h"
 #include "ScreenRecording.h"
 #include "TestServices.h"
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"

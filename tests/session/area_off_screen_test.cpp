@@ -8,7 +8,7 @@
 #include "ShiftedClock.h"
 #include "RecordedPicture.h"
 #include "TestServices.h"
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "SessionEnvironment.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 #include "platform/Clock.h"
 #include "session/RecordingSession.h"
 #include "session/Scheduler.h"

@@ -5,9 +5,9 @@
 
 #include "session_fake_view.h"
 
-#include "app/DataDirectory.h"
-#include "app/GbkText.h"
-#include "app/RunLog.h"
+#include "base/DataDirectory.h"
+#include "base/GbkText.h"
+#include "base/RunLog.h"
 #include "platform/Clock.h"
 #include "SessionEnvironment.h"
 #include "ShiftedClock.h"

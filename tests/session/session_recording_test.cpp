@@ -2,8 +2,8 @@
 // and encoding workers, files checked with ffprobe.
 #include "session_fake_view.h"
 
-#include "app/DataDirectory.h"
-#include "app/RunLog.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 #include "platform/Clock.h"
 #include "session/CaptureRequest.h"
 #include "SessionEnvironment.h"

@@ -12,7 +12,7 @@
 #include "ShiftedClock.h"
 #include "TestServices.h"
 #include "XInput.h"
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "RunLogText.h"
 
 #include "TestServices.h"
-#include "app/DataDirectory.h"
-#include "app/RunLog.h"
+#include "base/DataDirectory.h"
+#include "base/RunLog.h"
 
 #include <QFile>
 

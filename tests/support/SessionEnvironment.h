@@ -5,7 +5,7 @@
 
 #include "ShiftedClock.h"
 #include "TestServices.h"
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "TestFiles.h"
 
-#include "app/GbkText.h"
+#include "base/GbkText.h"
 
 #include <QFile>
 #include <QThread>

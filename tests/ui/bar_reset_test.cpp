@@ -3,7 +3,7 @@
 #include "ShiftedClock.h"
 #include "TestServices.h"
 #include "XInput.h"
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "app/RecordConfig.h"
 #include "ui/MainWindow.h"
 #include "ui/ShowScreen.h"

@@ -5,8 +5,8 @@
 #include "TestServices.h"
 #include "TextFit.h"
 #include "WidgetTests.h"
-#include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
+#include "base/DataDirectory.h"
 #include "session/Scheduler.h"
 #include "session/StatusText.h"
 #include "tools/ChooseSubWin.h"
@@ -67,18 +67,18 @@ TEST_F(LayoutFitTest, SettingsDialogPages) {
                                       {"Integrated Camera: Integrated C"}});
         SettingValues values;
         values.outputPath = u("/home/user/视频/rec.mp4");
-        values.fileType = FileType::Mp4;
-        values.videoFrameRate = QStringLiteral("20");
-        values.waterMarkType = 1;
-        values.textWaterMark = u("取证录像");
-        values.useCamera = true;
-        values.splitBySize = true;
+        values.settings.fileType = FileType::Mp4;
+        values.settings.videoFrameRate = 20;
+        values.settings.waterMarkType = WaterMarkType::Text;
+        values.settings.textWaterMark = u("取证录像");
+        values.settings.useCamera = true;
+        values.settings.splitBySize = true;
         values.beginTimeEnabled = true;
-        values.keys = {{16777249, 16777251, 88}, {16777249, 16777251, 84}, {16777249, 16777251, 81},
+        values.settings.keys = {{16777249, 16777251, 88}, {16777249, 16777251, 84}, {16777249, 16777251, 81},
                        {16777249, 16777251, 49}, {16777249, 16777251, 50}};
         if (stream) {
             values.outputMode = OutputMode::Stream;
-            values.rtmpServer = QStringLiteral("rtmp://live.example.org/app/key");
+            values.settings.rtmpServer = QStringLiteral("rtmp://live.example.org/app/key");
         }
         d.load(values);
         settle(&d);

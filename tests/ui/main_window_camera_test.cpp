@@ -1,8 +1,8 @@
 // The main window's camera overlay: off at every start whatever the settings
 // say, turned off by the window's close button, closed by the session.
 #include "TestServices.h"
-#include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
+#include "base/DataDirectory.h"
 #include "session/SessionView.h"
 #include "tools/ShotCamera.h"
 #include "tools/ShowCamera.h"

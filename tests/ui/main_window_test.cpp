@@ -2,8 +2,8 @@
 // by object name, where they sit, what they say and how they look; which
 // question each button asks; and the settings it writes back.
 #include "TestServices.h"
-#include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
+#include "base/DataDirectory.h"
 #include "session/RecordingSession.h"
 #include "ui/InformationBox.h"
 #include "ui/MainWindow.h"

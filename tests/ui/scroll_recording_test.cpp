@@ -6,8 +6,8 @@
 // changes ends within nine unchanged checks.
 #include "ShiftedClock.h"
 #include "TestServices.h"
-#include "app/DataDirectory.h"
 #include "app/RecordConfig.h"
+#include "base/DataDirectory.h"
 #include "platform/WindowUnderCursor.h"
 #include "session/RecordingSession.h"
 #include "tools/ScrollAutomation.h"

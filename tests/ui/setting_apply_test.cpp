@@ -3,7 +3,7 @@
 // recording of the Xvfb screen checked with ffprobe.
 #include "TestServices.h"
 #include "WidgetTests.h"
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "session/RecordingSession.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingDialog.h"
@@ -75,7 +75,7 @@ TEST_F(SettingApplyTest, ConfirmedFrameRateAndFormatShapeTheNextRecording) {
         d.findChild<QLineEdit*>("fileLineEdit")->setText(dir + "/evidence.mp4");
     });
     EXPECT_EQ(window.settings().videoFrameRate, 10);
-    EXPECT_EQ(window.settings().fileType, 1);
+    EXPECT_EQ(window.settings().fileType, FileType::Mp4);
     EXPECT_EQ(window.settings().outDir, dir + "/");
     EXPECT_EQ(window.settings().audioDev, QString::fromUtf8("声卡(电脑播放的声音)"));
     EXPECT_EQ(window.findChild<QLabel*>("timelabel")->text(), "00:00:00/0MB");

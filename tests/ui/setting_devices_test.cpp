@@ -6,7 +6,7 @@
 #include "TestServices.h"
 #include "LoopedInput.h"
 #include "WidgetTests.h"
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingDialog.h"
 

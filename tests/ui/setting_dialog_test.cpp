@@ -3,7 +3,7 @@
 #include "KeyboardInput.h"
 #include "TestServices.h"
 #include "WidgetTests.h"
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "platform/GlobalHotkeys.h"
 #include "ui/CameraPreview.h"
 #include "ui/HotkeyRegistry.h"
@@ -53,8 +53,8 @@ protected:
         auto dialog = std::make_unique<SettingDialog>(screens, registry, camera, nullptr,
                                                       DeviceChoices{kSound, cameras});
         values.outputPath = scratch + "/rec.mkv";
-        values.audioDev = u("声卡(电脑播放的声音)");
-        values.keys = {{16777249, 16777251, 88}, {16777249, 16777251, 84}, {16777249, 16777251, 81},
+        values.settings.audioDev = u("声卡(电脑播放的声音)");
+        values.settings.keys = {{16777249, 16777251, 88}, {16777249, 16777251, 84}, {16777249, 16777251, 81},
                        {16777249, 16777251, 49}, {16777249, 16777251, 50}};
         return dialog;
     }
@@ -292,18 +292,18 @@ TEST_F(SettingDialogTest, StoredFrameRateChoosesItsItem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         auto d = makeDialog();
-        values.videoFrameRate = QString::number(c.stored);
+        values.settings.videoFrameRate = c.stored;
         d->load(values);
         auto* rates = child<QComboBox>(*d, "frameRateComboBox");
         EXPECT_EQ(rates->currentText(), c.shown);
         EXPECT_EQ(rates->count(), c.items);
-        EXPECT_EQ(d->values().videoFrameRate, c.shown);
+        EXPECT_EQ(QString::number(d->values().settings.videoFrameRate), c.shown);
     }
 }
 
 TEST_F(SettingDialogTest, OpeningTheRateListDropsAnOddStoredRate) {
     auto d = makeDialog();
-    values.videoFrameRate = "24";
+    values.settings.videoFrameRate = 24;
     d->load(values);
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
@@ -312,7 +312,7 @@ TEST_F(SettingDialogTest, OpeningTheRateListDropsAnOddStoredRate) {
     QTest::mouseClick(rates, Qt::LeftButton);
     EXPECT_EQ(rates->count(), 6);
     EXPECT_EQ(rates->currentText(), "5");
-    EXPECT_EQ(d->values().videoFrameRate, "5");
+    EXPECT_EQ(d->values().settings.videoFrameRate, 5);
     rates->hidePopup();
 }
 
@@ -352,8 +352,8 @@ TEST_F(SettingDialogTest, StreamingHidesWhatOnlyFilesHave) {
                               "endTimeCKBox", "endDateTimeEdit"};
     auto d = makeDialog();
     values.outputMode = OutputMode::Stream;
-    values.rtmpServer = "rtmp://127.0.0.1/live/a";
-    values.fileType = FileType::Mp4;
+    values.settings.rtmpServer = "rtmp://127.0.0.1/live/a";
+    values.settings.fileType = FileType::Mp4;
     d->load(values);
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
@@ -374,13 +374,13 @@ TEST_F(SettingDialogTest, StreamingHidesWhatOnlyFilesHave) {
     EXPECT_EQ(field->text(), "rtmp://127.0.0.1/live/a");
     field->clear();
     EXPECT_EQ(field->placeholderText(), u("请输入rtmp服务器地址, rtmp://"));
-    EXPECT_EQ(d->values().rtmpServer, "");
+    EXPECT_EQ(d->values().settings.rtmpServer, "");
 }
 
 TEST_F(SettingDialogTest, SplitBoxesExcludeEachOther) {
     auto d = makeDialog();
-    values.splitByTime = true;
-    values.splitBySize = false;
+    values.settings.splitByTime = true;
+    values.settings.splitBySize = false;
     d->load(values);
     d->show();
     auto* size = child<QCheckBox>(*d, "limitSizeCKBox");
@@ -394,20 +394,20 @@ TEST_F(SettingDialogTest, SplitBoxesExcludeEachOther) {
     EXPECT_FALSE(reach->isEnabled());
     EXPECT_TRUE(child<QWidget>(*d, "maxSizeSPBox")->isEnabled());
     EXPECT_FALSE(child<QWidget>(*d, "maxTimeSPBox")->isEnabled());
-    EXPECT_TRUE(d->values().splitBySize);
-    EXPECT_FALSE(d->values().splitByTime);
+    EXPECT_TRUE(d->values().settings.splitBySize);
+    EXPECT_FALSE(d->values().settings.splitByTime);
 
     click(*d, "limitTimeCKBox");
     EXPECT_FALSE(size->isChecked());
     EXPECT_TRUE(time->isChecked());
     EXPECT_TRUE(reach->isEnabled());
     EXPECT_FALSE(child<QWidget>(*d, "maxSizeSPBox")->isEnabled());
-    EXPECT_FALSE(d->values().splitBySize);
-    EXPECT_TRUE(d->values().splitByTime);
+    EXPECT_FALSE(d->values().settings.splitBySize);
+    EXPECT_TRUE(d->values().settings.splitByTime);
 
     click(*d, "limitTimeCKBox");
     EXPECT_FALSE(reach->isEnabled());
-    EXPECT_FALSE(d->values().splitByTime);
+    EXPECT_FALSE(d->values().settings.splitByTime);
 }
 
 TEST_F(SettingDialogTest, ScheduledEndDisablesTheAutomaticStop) {
@@ -418,8 +418,8 @@ TEST_F(SettingDialogTest, ScheduledEndDisablesTheAutomaticStop) {
     for (const Case c : {Case{true, true}, Case{false, false}}) {
         SCOPED_TRACE(c.splitByTime);
         auto d = makeDialog();
-        values.splitByTime = c.splitByTime;
-        values.reachTimeStop = true;
+        values.settings.splitByTime = c.splitByTime;
+        values.settings.reachTimeStop = true;
         d->load(values);
         d->show();
         auto* reach = child<QCheckBox>(*d, "reachTimeCKBox");
@@ -430,7 +430,7 @@ TEST_F(SettingDialogTest, ScheduledEndDisablesTheAutomaticStop) {
         EXPECT_TRUE(d->values().endTimeEnabled);
         EXPECT_TRUE(child<QWidget>(*d, "endDateTimeEdit")->isEnabled());
         EXPECT_FALSE(reach->isEnabled());
-        EXPECT_TRUE(d->values().reachTimeStop);  // kept, only not offered
+        EXPECT_TRUE(d->values().settings.reachTimeStop);  // kept, only not offered
         // Duration splitting ticked again with the end set: still no auto-stop.
         if (c.splitByTime) {
             click(*d, "limitTimeCKBox");
@@ -467,33 +467,33 @@ TEST_F(SettingDialogTest, StoredScheduleIsShownNoEarlierThanNow) {
 TEST_F(SettingDialogTest, WatermarkKindsSwitchTheField) {
     struct Case {
         const char* button;
-        int type;
+        WaterMarkType type;
         const char* shown;
         const char* placeholder;
         bool pictureButton;
         int maxLength;
     };
     const Case cases[] = {
-        {"textwkRdBtn", 1, "证据", "请输入水印文字", false, 30},
-        {"picwkRdBtn", 2, "/tmp/mark.png", "请选择水印图片", true, 32767},
-        {"nonewkRdBtn", 0, "", "请输入水印文字或者选择水印图片", false, -1},
+        {"textwkRdBtn", WaterMarkType::Text, "证据", "请输入水印文字", false, 30},
+        {"picwkRdBtn", WaterMarkType::Picture, "/tmp/mark.png", "请选择水印图片", true, 32767},
+        {"nonewkRdBtn", WaterMarkType::None, "", "请输入水印文字或者选择水印图片", false, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         auto d = makeDialog();
-        values.textWaterMark = u("证据");
-        values.picWaterMark = "/tmp/mark.png";
+        values.settings.textWaterMark = u("证据");
+        values.settings.picWaterMark = "/tmp/mark.png";
         d->load(values);
         d->show();
         child<QTabWidget>(*d, "tabWidget")->setCurrentIndex(1);
         click(*d, c.button);
         auto* field = child<QLineEdit>(*d, "markLineEdit");
-        EXPECT_EQ(d->values().waterMarkType, c.type);
+        EXPECT_EQ(d->values().settings.waterMarkType, c.type);
         EXPECT_EQ(field->text(), u(c.shown));
         EXPECT_EQ(field->placeholderText(), u(c.placeholder));
         EXPECT_EQ(child<QWidget>(*d, "picSelectBtn")->isVisible(), c.pictureButton);
-        EXPECT_EQ(field->isEnabled(), c.type != 0);
-        EXPECT_EQ(child<QWidget>(*d, "picwkCKBox")->isEnabled(), c.type != 0);
+        EXPECT_EQ(field->isEnabled(), c.type != WaterMarkType::None);
+        EXPECT_EQ(child<QWidget>(*d, "picwkCKBox")->isEnabled(), c.type != WaterMarkType::None);
         if (c.maxLength > 0) {
             EXPECT_EQ(field->maxLength(), c.maxLength);
         }
@@ -502,8 +502,8 @@ TEST_F(SettingDialogTest, WatermarkKindsSwitchTheField) {
 
 TEST_F(SettingDialogTest, OneScreenAndNoCamera) {
     auto d = makeDialog(1);
-    values.useCamera = true;
-    values.audioDev = "Gone Mic";
+    values.settings.useCamera = true;
+    values.settings.audioDev = "Gone Mic";
     d->load(values);
     d->show();
     child<QTabWidget>(*d, "tabWidget")->setCurrentIndex(2);
@@ -514,11 +514,11 @@ TEST_F(SettingDialogTest, OneScreenAndNoCamera) {
     auto* camera = child<QCheckBox>(*d, "addCameraCKBox");
     EXPECT_FALSE(camera->isEnabled());
     EXPECT_FALSE(camera->isChecked());
-    EXPECT_FALSE(d->values().useCamera);
+    EXPECT_FALSE(d->values().settings.useCamera);
     EXPECT_EQ(child<QComboBox>(*d, "videoDevCBX")->currentText(), u("当前未插入摄像头"));
     // A sound device no longer listed leaves the first entry, and that is kept.
     EXPECT_EQ(child<QComboBox>(*d, "audioDevCBX")->currentIndex(), 0);
-    EXPECT_EQ(d->values().audioDev, u("不录制声音"));
+    EXPECT_EQ(d->values().settings.audioDev, u("不录制声音"));
 }
 
 class RecordingCamera : public CameraPreview {
@@ -531,7 +531,7 @@ public:
 TEST_F(SettingDialogTest, CameraBoxOpensAndFollowsThePreview) {
     RecordingCamera preview;
     auto d = makeDialog(2, {"Cam A", "Cam B"}, &preview);
-    values.videoDev = "Cam B";
+    values.settings.videoDev = "Cam B";
     d->load(values);
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
@@ -546,8 +546,8 @@ TEST_F(SettingDialogTest, CameraBoxOpensAndFollowsThePreview) {
     list->setCurrentIndex(0);
     click(*d, "addCameraCKBox");
     EXPECT_EQ(preview.calls, QStringList({"open Cam B", "open Cam A", "close"}));
-    EXPECT_EQ(d->values().videoDev, "Cam A");
-    EXPECT_FALSE(d->values().useCamera);
+    EXPECT_EQ(d->values().settings.videoDev, "Cam A");
+    EXPECT_FALSE(d->values().settings.useCamera);
 }
 
 // Hotkey capture: what a field shows after keys pressed in it.
@@ -591,7 +591,7 @@ TEST_F(SettingDialogTest, HotkeyFieldsTurnKeysIntoCombinations) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto d = makeDialog();
-        values.keys.stopKey = {16777249, 16777251, 89};  // Ctrl + Alt + Y
+        values.settings.keys.stopKey = {16777249, 16777251, 89};  // Ctrl + Alt + Y
         d->load(values);
         showActive(*d);
         child<QTabWidget>(*d, "tabWidget")->setCurrentIndex(2);
@@ -672,7 +672,7 @@ TEST_F(SettingDialogTest, RtmpAddressesThatAreRefused) {
         SCOPED_TRACE(c.address);
         auto d = makeDialog();
         values.outputMode = OutputMode::Stream;
-        values.rtmpServer = c.address;
+        values.settings.rtmpServer = c.address;
         d->load(values);
         showActive(*d);
         child<QTabWidget>(*d, "tabWidget")->setCurrentIndex(3);
@@ -687,7 +687,7 @@ TEST_F(SettingDialogTest, RtmpAddressesThatAreRefused) {
             EXPECT_TRUE(seen.isEmpty()) << seen.join("\n").toStdString();
             EXPECT_EQ(d->result(), QDialog::Accepted);
         }
-        EXPECT_EQ(d->values().rtmpServer, u(c.kept));
+        EXPECT_EQ(d->values().settings.rtmpServer, u(c.kept));
     }
 }
 
@@ -699,7 +699,7 @@ TEST_F(SettingDialogTest, MissingPictureAndFolderAreRefused) {
     png.close();
     struct Case {
         const char* what;
-        int type;
+        WaterMarkType type;
         QString picture;
         QString path;
         QStringList messages;
@@ -712,20 +712,21 @@ TEST_F(SettingDialogTest, MissingPictureAndFolderAreRefused) {
         return u("目录不存在|保存视频文件的目录不存在，是否创建该目录？\n") + folder;
     };
     const Case cases[] = {
-        {"all well", 2, picture, scratch + "/a.mkv", {}, -1},
-        {"missing picture", 2, scratch + "/gone.png", scratch + "/a.mkv", {noPicture}, 1},
-        {"a folder as picture", 2, scratch, scratch + "/a.mkv", {noPicture}, 1},
-        {"missing picture, text kind", 1, scratch + "/gone.png", scratch + "/a.mkv", {}, -1},
-        {"missing folder", 0, "", scratch + "/no/such/a.mkv", {noFolder(scratch + "/no/such")}, 0},
-        {"emptied path", 0, "", "-", {emptyPath}, 0},
-        {"both, in order", 2, scratch + "/gone.png", "/no/such/dir/a.mkv", {noPicture, noFolder("/no/such/dir")}, 0},
+        {"all well", WaterMarkType::Picture, picture, scratch + "/a.mkv", {}, -1},
+        {"missing picture", WaterMarkType::Picture, scratch + "/gone.png", scratch + "/a.mkv", {noPicture}, 1},
+        {"a folder as picture", WaterMarkType::Picture, scratch, scratch + "/a.mkv", {noPicture}, 1},
+        {"missing picture, text kind", WaterMarkType::Text, scratch + "/gone.png", scratch + "/a.mkv", {}, -1},
+        {"missing folder", WaterMarkType::None, "", scratch + "/no/such/a.mkv", {noFolder(scratch + "/no/such")}, 0},
+        {"emptied path", WaterMarkType::None, "", "-", {emptyPath}, 0},
+        {"both, in order", WaterMarkType::Picture, scratch + "/gone.png", "/no/such/dir/a.mkv",
+         {noPicture, noFolder("/no/such/dir")}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto d = makeDialog();
-        values.waterMarkType = c.type;
-        values.picWaterMark = c.picture;
-        values.textWaterMark = "x";
+        values.settings.waterMarkType = c.type;
+        values.settings.picWaterMark = c.picture;
+        values.settings.textWaterMark = "x";
         values.outputPath = c.path;
         d->load(values);
         if (c.path == "-")
@@ -746,9 +747,9 @@ TEST_F(SettingDialogTest, MissingPictureAndFolderAreRefused) {
 TEST_F(SettingDialogTest, PictureAndAddressFailTogetherInOrder) {
     auto d = makeDialog();
     values.outputMode = OutputMode::Stream;
-    values.rtmpServer = "rtmp://";
-    values.waterMarkType = 2;
-    values.picWaterMark = scratch + "/gone.png";
+    values.settings.rtmpServer = "rtmp://";
+    values.settings.waterMarkType = WaterMarkType::Picture;
+    values.settings.picWaterMark = scratch + "/gone.png";
     values.outputPath = "/no/such/dir/a.mkv";  // not checked while streaming
     d->load(values);
     d->show();
@@ -781,9 +782,9 @@ TEST_F(SettingDialogTest, KeyTextsBecomeKeyListsOnConfirmation) {
     child<QLineEdit>(*d, "stopEdit")->setText("Ctrl + Alt + 1");
     child<QLineEdit>(*d, "regionEdit")->setText("Shift + F5");
     EXPECT_EQ(pressOk(*d), QStringList());
-    EXPECT_EQ(d->values().keys.stopKey, QList<int>({16777249, 16777251, 33}));
-    EXPECT_EQ(d->values().keys.regKey, QList<int>({16777248, int(Qt::Key_F5)}));
-    EXPECT_EQ(d->values().keys.hotKey, QList<int>({16777249, 16777251, 88}));
+    EXPECT_EQ(d->values().settings.keys.stopKey, QList<int>({16777249, 16777251, 33}));
+    EXPECT_EQ(d->values().settings.keys.regKey, QList<int>({16777248, int(Qt::Key_F5)}));
+    EXPECT_EQ(d->values().settings.keys.hotKey, QList<int>({16777249, 16777251, 88}));
 }
 
 // Confirmation with a real registry on the display, while another X client
@@ -832,7 +833,7 @@ TEST_F(SettingHotkeyTest, TakenCombinationsAreReportedInOrderBeforeTheOtherCheck
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_NE(registry->id(HotkeyRegistry::Screenshot), -1);
     EXPECT_NE(registry->id(HotkeyRegistry::RegionRecording), -1);
-    EXPECT_EQ(d->values().keys.regKey, QList<int>({16777249, 16777248, int(Qt::Key_Q)}));
+    EXPECT_EQ(d->values().settings.keys.regKey, QList<int>({16777249, 16777248, int(Qt::Key_Q)}));
 }
 
 TEST_F(SettingHotkeyTest, OneScreenNamesTheWholeScreenAndLeavesScreenTwoAlone) {

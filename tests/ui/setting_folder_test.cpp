@@ -4,7 +4,7 @@
 #include "TestServices.h"
 #include "LoopedInput.h"
 #include "WidgetTests.h"
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "session/RecordingSession.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingDialog.h"

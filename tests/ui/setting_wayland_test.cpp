@@ -4,7 +4,7 @@
 #include "TestServices.h"
 #include "WidgetTests.h"
 
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 #include "platform/GlobalHotkeys.h"
 #include "platform/ScreenCast.h"
 #include "ui/HotkeyRegistry.h"
@@ -39,8 +39,8 @@ TEST(SettingWayland, UnclaimableHotkeysAreReportedOnceThenTheDialogConfirms) {
                     DeviceChoices{{"不录制声音", "声卡(电脑播放的声音)"}, {}});
     SettingValues values;
     values.outputPath = scratch + "/rec.mkv";
-    values.audioDev = u("声卡(电脑播放的声音)");
-    values.keys = {{16777249, 16777251, 88}, {16777249, 16777251, 84}, {16777249, 16777251, 81},
+    values.settings.audioDev = u("声卡(电脑播放的声音)");
+    values.settings.keys = {{16777249, 16777251, 88}, {16777249, 16777251, 84}, {16777249, 16777251, 81},
                    {16777249, 16777251, 49}, {16777249, 16777251, 50}};
     d.load(values);
     d.show();

@@ -10,9 +10,9 @@
 #include "LoopedInput.h"
 #include "TestServices.h"
 #include "WidgetTests.h"
-#include "app/DataDirectory.h"
-#include "platform/ToolkitStart.h"
 #include "app/RecordConfig.h"
+#include "base/DataDirectory.h"
+#include "platform/ToolkitStart.h"
 #include "session/Scheduler.h"
 #include "ui/CloseApp.h"
 #include "ui/InformationBox.h"
@@ -73,11 +73,11 @@ void settingPages() {
     SettingDialog d(2, nullptr, nullptr, nullptr, DeviceChoices{{"不录制声音", "声卡(电脑播放的声音)"}, {}});
     SettingValues values;
     values.outputPath = u("/home/user/视频/rec.mp4");
-    values.fileType = FileType::Mp4;
-    values.waterMarkType = 1;
-    values.textWaterMark = u("取证录像");
-    values.audioDev = u("声卡(电脑播放的声音)");
-    values.keys = {{16777249, 16777251, 88}, {16777249, 16777251, 84}, {16777249, 16777251, 81},
+    values.settings.fileType = FileType::Mp4;
+    values.settings.waterMarkType = WaterMarkType::Text;
+    values.settings.textWaterMark = u("取证录像");
+    values.settings.audioDev = u("声卡(电脑播放的声音)");
+    values.settings.keys = {{16777249, 16777251, 88}, {16777249, 16777251, 84}, {16777249, 16777251, 81},
                    {16777249, 16777251, 49}, {16777249, 16777251, 50}};
     d.load(values);
     d.move(40, 40);

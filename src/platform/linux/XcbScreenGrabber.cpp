@@ -95,7 +95,7 @@ int bitsPerPixel(const xcb_setup_t* setup, std::uint8_t depth) {
 }
 
 // Premultiplied ARGB over the picture, as FFmpeg's screen input blends it.
-void drawCursor(const std::uint32_t* cursor, const ScreenArea& cursorArea, const ScreenArea& grabbed,
+void drawCursor(const std::uint32_t* cursor, const CaptureRegion& cursorArea, const CaptureRegion& grabbed,
                 std::uint8_t* pixels, int stride) {
     const int left = std::max(cursorArea.x, grabbed.x);
     const int top = std::max(cursorArea.y, grabbed.y);
@@ -119,11 +119,7 @@ void drawCursor(const std::uint32_t* cursor, const ScreenArea& cursorArea, const
     }
 }
 
-bool sameArea(const ScreenArea& a, const ScreenArea& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-bool overlaps(const ScreenArea& a, const ScreenArea& b) {
+bool overlaps(const CaptureRegion& a, const CaptureRegion& b) {
     return a.width > 0 && a.height > 0 && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
            b.y < a.y + a.height;
 }
@@ -138,7 +134,7 @@ public:
     int screenWidth() const override { return screenWidth_; }
     int screenHeight() const override { return screenHeight_; }
     bool sharesMemory() const override { return sharedMemory_; }
-    bool selectArea(const ScreenArea& area, QByteArray* whyNot) override;
+    bool selectArea(const CaptureRegion& area, QByteArray* whyNot) override;
     GrabResult grab(GrabbedPicture* picture) override;
     // The connection's socket is shut, not closed: the descriptor stays ours
     // until the grabber goes, and xcb returns from its wait with an error.
@@ -148,7 +144,7 @@ public:
 
 private:
     struct Cursor {
-        ScreenArea area;             // on screen; empty when not drawn
+        CaptureRegion area;  // on screen; empty when not drawn
         std::uint32_t serial = 0;
         std::vector<std::uint32_t> pixels;
     };
@@ -170,7 +166,7 @@ private:
     std::uint8_t damageEventBase_ = 0;
     xcb_damage_damage_t damage_ = XCB_NONE;
     xcb_xfixes_region_t damagedParts_ = XCB_NONE;
-    ScreenArea area_;
+    CaptureRegion area_;
     const bool sharedMemory_;
     SharedSegment segment_;
     xcb_shm_seg_t serverSegment_ = XCB_NONE;
@@ -223,7 +219,7 @@ bool XcbScreenGrabber::startTracking(QByteArray* whyNot) {
     return true;
 }
 
-bool XcbScreenGrabber::selectArea(const ScreenArea& area, QByteArray* whyNot) {
+bool XcbScreenGrabber::selectArea(const CaptureRegion& area, QByteArray* whyNot) {
     xcb_connection_t* c = connection_.get();
     if (serverSegment_ != XCB_NONE)
         xcb_shm_detach(c, serverSegment_);
@@ -300,7 +296,7 @@ bool XcbScreenGrabber::fetchCursor(Cursor* cursor) {
         xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
     if (!image)
         return false;
-    cursor->area = {image->x - image->xhot, image->y - image->yhot, image->width, image->height};
+    cursor->area = {image->width, image->height, image->x - image->xhot, image->y - image->yhot};
     cursor->serial = image->cursor_serial;
     const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(image.get());
     cursor->pixels.assign(pixels, pixels + std::size_t(image->width) * image->height);
@@ -389,7 +385,7 @@ GrabResult XcbScreenGrabber::grab(GrabbedPicture* picture) {
     Cursor cursor;
     const bool cursorKnown = fetchCursor(&cursor);
     // A pointer outside the area, before and after, changes nothing here.
-    const bool cursorMoved = (cursor.serial != drawn_.serial || !sameArea(cursor.area, drawn_.area)) &&
+    const bool cursorMoved = (cursor.serial != drawn_.serial || cursor.area != drawn_.area) &&
                              (overlaps(cursor.area, area_) || overlaps(drawn_.area, area_));
     bands = mergeBands(std::move(bands), area_.width, area_.height);
     if (bands.empty() && !cursorMoved)

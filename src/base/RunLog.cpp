@@ -1,7 +1,7 @@
-#include "app/RunLog.h"
+#include "base/RunLog.h"
 
-#include "app/DataDirectory.h"
-#include "app/GbkText.h"
+#include "base/DataDirectory.h"
+#include "base/GbkText.h"
 #include "platform/Clock.h"
 #include "platform/NewFile.h"
 

@@ -1,4 +1,4 @@
-#include "app/GbkText.h"
+#include "base/GbkText.h"
 
 #include <QtGlobal>
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)

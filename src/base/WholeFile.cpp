@@ -1,4 +1,4 @@
-#include "session/WholeFile.h"
+#include "base/WholeFile.h"
 
 #include "platform/NewFile.h"
 

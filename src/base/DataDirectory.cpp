@@ -1,4 +1,4 @@
-#include "app/DataDirectory.h"
+#include "base/DataDirectory.h"
 
 #include "platform/InstallLocation.h"
 
