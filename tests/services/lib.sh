@@ -109,3 +109,36 @@ stop_watcher() {
         rm -f "$file"
     fi
 }
+
+# bus_has_name BUS_ADDRESS NAME: whether somebody owns NAME on that bus.
+bus_has_name() {
+    dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$2" | grep -q 'boolean true'
+}
+
+# write_documents_service SERVICES_DIR MOUNT_DIR: the screen-cast portal asks
+# the document portal for its mount point when it starts; the real one needs
+# FUSE and mounts it, so a test desktop's bus starts a stand-in that answers
+# with a folder of the test's own instead.
+write_documents_service() {
+    local services=$1 mount=$2
+    mkdir -p "$services" "$mount"
+    # The bus splits Exec as a shell would; quoted, a folder may hold spaces.
+    printf "[D-BUS Service]\nName=org.freedesktop.portal.Documents\nExec=/usr/bin/python3 '%s' '%s'\n" \
+        "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/documents-portal.py" "$mount" \
+        >"$services/org.freedesktop.portal.Documents.service"
+}
+
+# use_portal_backends DIR NAME...: the portal backends the screen-cast portal
+# may load, copied into DIR (for XDG_DESKTOP_PORTAL_DIR).  Otherwise it starts
+# every installed one whose desktop it cannot tell apart, and those of other
+# desktops fail slowly on this one.
+use_portal_backends() {
+    local dir=$1 name
+    shift
+    mkdir -p "$dir"
+    for name in "$@"; do
+        cp "/usr/share/xdg-desktop-portal/portals/$name.portal" "$dir/" \
+            || die "the portal backend $name is not installed"
+    done
+}

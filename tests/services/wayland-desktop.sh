@@ -32,11 +32,6 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 output_name=HEADLESS-1
 
-name_owned() {
-    dbus-send --bus="$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner "string:$2" | grep -q 'boolean true'
-}
-
 wayland_socket() {
     local socket
     for socket in "$1"/wayland-*; do
@@ -94,9 +89,8 @@ EOF
     mkdir -p "$services"
     printf '[D-BUS Service]\nName=org.freedesktop.impl.portal.desktop.wlr\nExec=%s\n' \
         "$state/wlr-backend.sh" >"$services/org.freedesktop.impl.portal.desktop.wlr.service"
-    # The document portal needs FUSE; nothing here uses it.
-    printf '[D-BUS Service]\nName=org.freedesktop.portal.Documents\nExec=/bin/false\n' \
-        >"$services/org.freedesktop.portal.Documents.service"
+    write_documents_service "$services" "$state/documents"
+    use_portal_backends "$state/portals" wlr
 }
 
 start() {
@@ -115,7 +109,7 @@ start() {
     local base=(env -u DISPLAY -u XAUTHORITY -u WAYLAND_DISPLAY -u PULSE_SERVER
         HOME="$home" XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$home/.config"
         XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state"
-        XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland)
+        XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland XDG_DESKTOP_PORTAL_DIR="$state/portals")
     spawn "$state" sway "$state/sway.log" \
         "${base[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         WLR_HEADLESS_OUTPUTS="$([ -n "$second" ] && echo 2 || echo 1)" \
@@ -133,8 +127,8 @@ start() {
         || { stop "$state"; die "pipewire did not start (see $state/pipewire.log)"; }
     spawn "$state" wireplumber "$state/wireplumber.log" "${session[@]}" wireplumber
     spawn "$state" portal "$state/portal.log" "${session[@]}" /usr/libexec/xdg-desktop-portal
-    wait_until 20 name_owned "$bus" org.freedesktop.portal.Desktop \
-        || { stop "$state"; die "the portal did not start (see $state/portal.log)"; }
+    wait_until 20 bus_has_name "$bus" org.freedesktop.portal.Desktop \
+        || { stop "$state"; die "the portal did not start: $(tail -n 5 "$state/portal.log" "$state/bus.log")"; }
     watch_owner "$state" "$here/wayland-desktop.sh"
     echo "$display" >"$state/display"
     echo "WAYLAND_DISPLAY=$display"

@@ -66,13 +66,20 @@ private:
     mutable bool hadDisplay_ = false;
 };
 
-// A headless Wayland desktop (sway) with the screen-cast portal, its own
-// session bus and runtime directory; see tests/services/wayland-desktop.sh.
+// A headless Wayland desktop with the screen-cast portal, its own session
+// bus and runtime directory: sway (tests/services/wayland-desktop.sh) or
+// GNOME (tests/services/gnome-desktop.sh).
 class WaylandDesktop {
 public:
+    enum class Kind { Sway, Gnome };
     // A second size adds a second output right of the first, with a yellow
-    // background where the first has a dark blue one.
+    // background where the first has a dark blue one (sway only).
     explicit WaylandDesktop(int width = 1920, int height = 1080, int secondWidth = 0, int secondHeight = 0);
+    WaylandDesktop(Kind kind, int width, int height);
+    // Why a desktop of this kind cannot start here (its packages are not
+    // installed), or empty.
+    static QString missing(Kind kind);
+    Kind kind() const { return kind_; }
     // What a program on this desktop needs in its environment: the display
     // (an absolute socket path), the session bus, the session type.
     std::map<QString, QString> environment() const { return environment_; }
@@ -89,14 +96,24 @@ public:
     int chooserCalls() const;
     // From now on the stand-in chooser refuses (or grants again).
     void setChooserRefuses(bool refuses);
-    // From now on the stand-in chooser grants this output ("HEADLESS-2").
+    // From now on the stand-in chooser grants this output ("HEADLESS-2";
+    // sway only, GNOME's grants its one monitor).
     void setChooserOutput(const QString& output);
+    // Stores a grant of the monitor under this restore token, as if the user
+    // had shared it and asked to be remembered (GNOME only).
+    void grantInAdvance(const QString& token);
+    // Milliseconds from the start of the script to a desktop ready to record.
+    int startupMs() const { return startupMs_; }
 
 private:
+    void takeValues(std::map<QString, QString> values);
+
+    Kind kind_;
     ServiceScript script_;
     std::map<QString, QString> environment_;
     QString chooserCalls_;
     QString chooserAnswer_;
+    int startupMs_ = 0;
 };
 
 // Runs "xrandr --display DISPLAY ARGS..." and returns what it printed.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <memory>
 
 #include <QDir>
@@ -237,30 +239,55 @@ TEST(ServicesSelfTest, ScratchDirsAreFreshAndSeparate) {
     QDir(b).removeRecursively();
 }
 
-// A service whose owner process is gone stops by itself.
+// Each desktop keeps to a bus of its own, and is gone once stopped.
 TEST(ServicesSelfTest, WaylandDesktopHasThePortalOnItsOwnBusAndIsGoneAfterwards) {
-    QString socket;
-    QString bus;
-    {
-        WaylandDesktop desktop(800, 600);
-        const auto environment = desktop.environment();
-        socket = environment.at("WAYLAND_DISPLAY");
-        bus = environment.at("DBUS_SESSION_BUS_ADDRESS");
-        EXPECT_TRUE(QFileInfo(socket).exists()) << socket.toStdString();
-        EXPECT_TRUE(bus.startsWith("unix:path=/tmp/tavrisk-wayland.")) << "not a bus of its own";
-        QByteArray out;
-        ASSERT_EQ(runProgram("dbus-send", {"--bus=" + bus, "--print-reply", "--dest=org.freedesktop.DBus",
-                                           "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                           "string:org.freedesktop.portal.Desktop"},
-                             &out),
+    const struct {
+        WaylandDesktop::Kind kind;
+        const char* runtime;
+    } desktops[] = {
+        {WaylandDesktop::Kind::Sway, "unix:path=/tmp/tavrisk-wayland."},
+        {WaylandDesktop::Kind::Gnome, "unix:path=/tmp/tavrisk-gnome."},
+    };
+    for (const auto& kind : desktops) {
+        SCOPED_TRACE(kind.runtime);
+        if (!WaylandDesktop::missing(kind.kind).isEmpty()) {
+            std::cout << "not tried: " << WaylandDesktop::missing(kind.kind).toStdString() << std::endl;
+            continue;
+        }
+        QString socket;
+        QString bus;
+        {
+            WaylandDesktop desktop(kind.kind, 800, 600);
+            const auto environment = desktop.environment();
+            socket = environment.at("WAYLAND_DISPLAY");
+            bus = environment.at("DBUS_SESSION_BUS_ADDRESS");
+            EXPECT_TRUE(QFileInfo(socket).exists()) << socket.toStdString();
+            EXPECT_TRUE(bus.startsWith(kind.runtime)) << "not a bus of its own";
+            QByteArray out;
+            ASSERT_EQ(runProgram("dbus-send", {"--bus=" + bus, "--print-reply", "--dest=org.freedesktop.DBus",
+                                               "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                               "string:org.freedesktop.portal.Desktop"},
+                                 &out),
+                      0);
+            EXPECT_TRUE(out.contains("boolean true")) << out.constData();
+            EXPECT_EQ(desktop.chooserCalls(), 0);
+            // The documents portal the screen-cast portal asks at start
+            // answers with a folder of the test's own, and mounts nothing.
+            out.clear();
+            ASSERT_EQ(runProgram("gdbus", {"call", "--address", bus, "--dest", "org.freedesktop.portal.Documents",
+                                           "--object-path", "/org/freedesktop/portal/documents", "--method",
+                                           "org.freedesktop.portal.Documents.GetMountPoint"},
+                                 &out),
+                      0);
+            const QString mount = QString::fromUtf8(out).section('\'', 1, 1);
+            EXPECT_TRUE(mount.endsWith("/documents")) << out.constData();
+            EXPECT_TRUE(QFileInfo(mount).isDir()) << mount.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(socket));
+        EXPECT_NE(runProgram("dbus-send", {"--bus=" + bus, "--print-reply", "--dest=org.freedesktop.DBus",
+                                           "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"}),
                   0);
-        EXPECT_TRUE(out.contains("boolean true")) << out.constData();
-        EXPECT_EQ(desktop.chooserCalls(), 0);
     }
-    EXPECT_FALSE(QFileInfo::exists(socket));
-    EXPECT_NE(runProgram("dbus-send", {"--bus=" + bus, "--print-reply", "--dest=org.freedesktop.DBus",
-                                       "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"}),
-              0);
 }
 
 TEST(ServicesSelfTest, ServiceEndsWithItsOwner) {
