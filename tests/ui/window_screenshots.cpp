@@ -150,12 +150,15 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<test::XDisplay> own;
     givenDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
     if (!givenDisplay) {
-        // Room for the windows at the scale asked for.
-        const double scale = qMax(1.0, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+        // Room for the windows at the scale asked for.  Qt 6 also scales them
+        // by the font resolution (Qt 5 only enlarges the fonts).
+        const int dpi = qEnvironmentVariableIntValue("TAVRISK_SCREENSHOT_XFT_DPI");
+        double scale = qMax(1.0, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+        if (QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) && dpi > 96)
+            scale *= dpi / 96.0;
         own = std::make_unique<test::XDisplay>(int(1280 * scale), int(800 * scale));
         own->exportToEnvironment();
         // A desktop of high font resolution, when asked for.
-        const int dpi = qEnvironmentVariableIntValue("TAVRISK_SCREENSHOT_XFT_DPI");
         if (dpi > 0)
             test::setFontResolution(*own, dpi);
     }
