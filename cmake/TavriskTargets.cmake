@@ -13,7 +13,7 @@ endfunction()
 # session or the application, not the tools into the session.
 set(TAVRISK_FLOORS
   "tavrisk_system"
-  "tavrisk_platform,tavrisk_base"
+  "tavrisk_platform,tavrisk_base,tavrisk_evidence"
   "tavrisk_engine,tavrisk_core"
   "tavrisk_tools,tavrisk_session"
   "tavrisk_ui")

@@ -30,6 +30,8 @@ constexpr OptionSpec kOptions[] = {
     {"audioDev", "which aduio dev to record", "声卡(电脑播放的声音)"},
     {"showTask", "whether to recored task colunm", "true"},
     {"showFolder", "whether to show the recorded file in the file manager when it ends", "true"},
+    {"pdfSummary", "whether to write <video>.pdf, a summary with pictures, beside the report", "true"},
+    {"pdfThumbnailSeconds", "seconds between the summary's pictures, 0 for at most 20 pages", "0"},
     {"watermarkType", "set watermark type", "1:text; 2: picture"},
     {"watermark", "add watermark to output video", "hello world"},
     {"maxSingleFileSize", "max single file size, range [1,102400]MB", "1024"},
@@ -99,6 +101,8 @@ private:
 // Screens are counted from 0; whether the screen exists is known only when
 // the recording starts.
 constexpr ValueRange kScreenIndexRange{0, 0x7fffffff};
+// Up to a day between pictures; 0 lets the length of the recording decide.
+constexpr ValueRange kThumbnailSecondsRange{0, 86400};
 
 void apply(const QCommandLineParser& parser, CommandLineOptions& options, const QString& callerDirectory,
            QStringList& refused) {
@@ -121,6 +125,9 @@ void apply(const QCommandLineParser& parser, CommandLineOptions& options, const 
     // A script's next recording would be covered by the file manager's window.
     if (given("showFolder"))
         config.showFolder = value("showFolder") != QLatin1String("false");
+    if (given("pdfSummary"))
+        config.pdfSummary = value("pdfSummary") != QLatin1String("false");
+    numbers.read("pdfThumbnailSeconds", kThumbnailSecondsRange, "seconds", config.pdfThumbnailSeconds);
     int waterMarkType = int(config.waterMarkType);
     numbers.read("watermarkType", kWaterMarkTypeRange, "0 none, 1 text, 2 picture", waterMarkType);
     config.waterMarkType = WaterMarkType(waterMarkType);

@@ -87,6 +87,8 @@ RecordConfig configFromJson(const QByteArray& content) {
     readBool(object, "reachTimeStop", config.reachTimeStop);
     readBool(object, "showTask", config.showTask);
     readBool(object, "showFolder", config.showFolder);
+    readBool(object, "pdfSummary", config.pdfSummary);
+    readInt(object, "pdfThumbnailSeconds", config.pdfThumbnailSeconds);
     readEnum(object, "waterMarkType", config.waterMarkType);
     readString(object, "textWaterMark", config.textWaterMark);
     readString(object, "picWaterMark", config.picWaterMark);
@@ -106,6 +108,8 @@ RecordConfig configFromJson(const QByteArray& content) {
     readKeys(object, "screen1Key", config.keys.screen1Key);
     readKeys(object, "screen2Key", config.keys.screen2Key);
     readString(object, "screenCastToken", config.screenCastToken);
+    readString(object, "signingKey", config.signingKey);
+    readString(object, "timestampServer", config.timestampServer);
     return config;
 }
 
@@ -136,6 +140,10 @@ QJsonObject configToJson(const RecordConfig& config) {
     object.insert("useCamera", config.useCamera);
     object.insert("showTask", config.showTask);
     object.insert("showFolder", config.showFolder);
+    object.insert("signingKey", config.signingKey);
+    object.insert("timestampServer", config.timestampServer);
+    object.insert("pdfSummary", config.pdfSummary);
+    object.insert("pdfThumbnailSeconds", config.pdfThumbnailSeconds);
     object.insert("checkUpdate", config.checkUpdate);
     object.insert("checkBeta", config.checkBeta);
     object.insert("supportForumUrl", config.supportForumUrl);

@@ -42,6 +42,10 @@ struct RecordConfig {
     bool showTask = true;
     // Show the last file of a finished recording in the file manager.
     bool showFolder = true;
+    // "<video>.pdf" beside the report of a file recording, and the seconds
+    // between its pictures (0: as many as 20 pages hold).
+    bool pdfSummary = true;
+    int pdfThumbnailSeconds = 0;
     WaterMarkType waterMarkType = WaterMarkType::None;
     QString textWaterMark;
     QString picWaterMark;
@@ -60,6 +64,10 @@ struct RecordConfig {
     HotkeyLists keys;
     // Lets a Wayland session's screen cast start without asking again.
     QString screenCastToken;
+    // Signs the evidence of each recording instead of the program's own key.
+    QString signingKey;
+    // An RFC 3161 time-stamping server (http://); empty: no timestamps.
+    QString timestampServer;
 };
 
 // dataDirectory() + "SRConfig.json".

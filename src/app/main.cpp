@@ -7,9 +7,11 @@
 #include "app/RecordConfig.h"
 #include "app/RunOutcome.h"
 #include "app/ScreenCastToken.h"
+#include "app/VerifyCommand.h"
 #include "app/Server.h"
 #include "base/DataDirectory.h"
 #include "base/RunLog.h"
+#include "evidence/CryptoLifetime.h"
 #include "platform/BoundedExit.h"
 #include "platform/FileSizeLimit.h"
 #include "platform/HeadlessStart.h"
@@ -174,6 +176,10 @@ int runCommandLine(QApplication& application, tavrisk::TerminationSignals& termi
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tavrisk::keepCryptoUntilExit();
+    // A check of finished files: nothing of a recording is prepared.
+    if (tavrisk::isVerifyRun(argc, argv))
+        return tavrisk::runVerifyCommand(argc, argv);
     tavrisk::installCrashReports();
     tavrisk::treatFileSizeLimitAsWriteError();
     tavrisk::inhibitIdleAndSleep();

@@ -259,6 +259,11 @@ CaptureRegion RawVideoCapture::filteredRegion() const {
 std::size_t RawVideoCapture::queuedFrames() const { return impl_->queue.size(); }
 VideoQueueStats RawVideoCapture::queueStats() const { return impl_->queue.stats(); }
 
+QByteArray RawVideoCapture::sourceKind() const {
+    std::lock_guard<std::mutex> guard(impl_->sourceLock);
+    return impl_->source ? impl_->source->kind() : QByteArray();
+}
+
 namespace {
 
 // The capture loop's working state: scalers and frames of one run.

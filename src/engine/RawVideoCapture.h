@@ -84,6 +84,8 @@ public:
     std::size_t queuedFrames() const;
     // Running totals: frames captured, dropped by the queue, repeated by pop.
     VideoQueueStats queueStats() const;
+    // Which screen input reads the picture ("x11shm", "x11grab", ...); empty once let go.
+    QByteArray sourceKind() const;
 
     // Written by the controller; each write wakes the capture loop where it
     // waits out a pause or a failing device.

@@ -24,7 +24,8 @@ public:
 
     // A new file for writing, refused (EEXIST) when anything has the name,
     // a dangling symbolic link included.  `error` gets the errno on failure.
-    static FileHandle createNew(const QString& path, int* error);
+    // `mode` before the umask (0600 for a file only its owner may read).
+    static FileHandle createNew(const QString& path, int* error, unsigned mode = 0644);
 
     bool isOpen() const { return fd_ >= 0; }
     // Writes all of it unless the system refuses; bytes written or -errno.
@@ -32,6 +33,7 @@ public:
     std::int64_t seek(std::int64_t offset, int whence);  // SEEK_SET/CUR/END
     std::int64_t size() const;                           // or -errno
     int sync();                                          // 0 or -errno
+    int truncate(std::int64_t size);                     // 0 or -errno
     int close();                                         // 0 or -errno
     // False once the file was deleted (no name left in any folder).
     bool isLinked() const;

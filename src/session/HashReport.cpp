@@ -91,6 +91,9 @@ QString hashFile(SegmentHashTable& table, std::mutex& hashLock, int serial, cons
     if (digestsOf(table, hashLock, serial).size() < awaited)
         hashMissingFiles(table, hashLock, serial, paths);
     const QMap<QString, QString> digests = digestsOf(table, hashLock, serial);
+    // Without a file to report on, the audit log still ends with the stop.
+    if (digests.isEmpty() && report.seal)
+        report.seal->finishLog(digests, report.unfinishedFiles ? report.unfinishedFiles() : QStringList());
     if (digests.isEmpty() || !writeHashReport(report, digests)) {
         logLine(kErr, "哈希报告未能写入: ", path + ".log.txt");
         noteRunFailure(QString::fromUtf8("哈希报告未能写入: ") + path + ".log.txt");

@@ -5,6 +5,8 @@
 // files.  Everything here runs on finishing threads, never on the GUI thread.
 #pragma once
 
+#include "evidence/EvidenceSeal.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace tavrisk {
@@ -23,6 +26,24 @@ using SegmentHashTable = QMap<int, QMap<QString, QString>>;
 // "yyyy年MM月dd日hh时mm分ss秒": the start, pause, resume and end times of
 // the report, and so of the session's start text and pause log.
 QString reportTimeText(const QDateTime& when);
+
+// The evidence written around a report (the audit log's last lines, a
+// timestamp, the signatures), in the order the report's writing needs it.
+class ReportSeal {
+public:
+    virtual ~ReportSeal() = default;
+    // Every file is hashed: the audit log ends.  Returns what the manifest
+    // lists beside the videos (path -> SHA-256).
+    virtual QMap<QString, QString> finishLog(const QMap<QString, QString>& digests, const QStringList& unfinished) = 0;
+    // The manifest is written: returns the report's lines about the evidence.
+    virtual QStringList sealManifest(const QString& manifestPath, const QByteArray& manifest) = 0;
+    // The report is written: signs it, the manifest and the audit log.
+    virtual void signAll(const QString& reportPath, const QString& manifestPath) = 0;
+    // What the seal made so far (the key's fingerprint from the start, the
+    // timestamp once the manifest is sealed), for any summary of the report;
+    // read on the thread that writes the report, once it is written.
+    virtual EvidenceFacts facts() const = 0;
+};
 
 // What the end of a recording captures for its report when it stops.
 struct HashReportValues {
@@ -40,6 +61,7 @@ struct HashReportValues {
     // every digest is in (the switches' finishing threads add to it).
     std::function<QStringList()> unfinishedFiles;
     QStringList notes;  // lines of their own after the pauses: clocks, the area off screen
+    std::shared_ptr<ReportSeal> seal;  // none: a report without evidence
 };
 
 // SHA-256 of a whole file as lower-case hex, read in large chunks; empty (and

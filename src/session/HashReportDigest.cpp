@@ -1,9 +1,10 @@
 #include "session/HashReport.h"
 #include "session/HashReportInFlight.h"
 
-#include "base/RunLog.h"
+#include "session/HashedFiles.h"
 
-#include <QFile>
+#include "base/RunLog.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <openssl/evp.h>
 
@@ -31,19 +32,21 @@ QString toHex(const unsigned char* bytes, unsigned int length) {
 
 QString hashFile(const QString& path) {
     InFlightHash marker(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    int error = 0;
+    ReadOnlyFile file = ReadOnlyFile::open(path, &error);
+    if (!file.isOpen()) {
         logLine(kErr, "生成sha256时,打开", path, "文件失败");
         return {};
     }
     DigestPtr digest(EVP_MD_CTX_new());
     if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) return {};
 
-    const qint64 size = file.size();
+    const FileIdentity before = file.identity();
+    const qint64 size = std::max<qint64>(before.size, 0);
     std::vector<char> buffer(static_cast<std::size_t>(std::min(kChunkBytes, std::max<qint64>(size, 1))));
     qint64 done = 0;
     while (done < size) {
-        const qint64 got = file.read(buffer.data(), std::min<qint64>(qint64(buffer.size()), size - done));
+        const qint64 got = file.read(buffer.data(), std::size_t(std::min<qint64>(qint64(buffer.size()), size - done)));
         if (got == 0) break;
         if (got < 0) {
             // A digest of part of the file would vouch for data nobody read.
@@ -56,7 +59,12 @@ QString hashFile(const QString& path) {
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(digest.get(), value, &length) != 1) return {};
-    return toHex(value, length);
+    const QString hash = toHex(value, length);
+    // Only a file that stayed the same while it was read can be read again
+    // as "the bytes of this digest".
+    if (before.regular && done == size && file.identity() == before)
+        noteHashedFile(path, hash, before);
+    return hash;
 }
 
 }  // namespace tavrisk

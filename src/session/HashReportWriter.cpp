@@ -70,7 +70,7 @@ QByteArray manifestText(const QString& lastPath, const QMap<QString, QString>& d
 }
 
 QString reportText(const HashReportValues& values, const QMap<QString, QString>& digests,
-                   const QStringList& unfinished) {
+                   const QStringList& unfinished, const QStringList& evidence) {
     const DurationLine duration = durationLine(values, digests);
     QString text;
     QTextStream out(&text);
@@ -98,6 +98,8 @@ QString reportText(const HashReportValues& values, const QMap<QString, QString>&
     // named, so that nobody takes its digest for a complete recording.
     for (const QString& path : unfinished)
         out << QString::fromUtf8("警告: 视频文件未能正常结束: ") << path << '\n';
+    if (!evidence.isEmpty())
+        out << '\n' << evidence.join('\n') << '\n';
     out.flush();
     return text;
 }
@@ -108,9 +110,20 @@ bool writeHashReport(const HashReportValues& values, const QMap<QString, QString
     const QStringList unfinished = values.unfinishedFiles ? values.unfinishedFiles() : QStringList();
     // Each is written whole under a new name or not at all; an existing file
     // or link of that name is left as it is.
-    const bool manifest = writeWholeNewFile(values.lastPath + ".sha256", manifestText(values.lastPath, digests)) == 0;
-    const bool report =
-        writeWholeNewFile(values.lastPath + ".log.txt", reportText(values, digests, unfinished).toUtf8()) == 0;
+    // The manifest also lists the audit log, so that a timestamp over it
+    // covers everything; the report names what was sealed and how.
+    QMap<QString, QString> listed = digests;
+    if (values.seal)
+        listed.insert(values.seal->finishLog(digests, unfinished));
+    const QString manifestPath = values.lastPath + ".sha256";
+    const QByteArray manifestBytes = manifestText(values.lastPath, listed);
+    const bool manifest = writeWholeNewFile(manifestPath, manifestBytes) == 0;
+    const QStringList evidence =
+        values.seal && manifest ? values.seal->sealManifest(manifestPath, manifestBytes) : QStringList();
+    const QString reportPath = values.lastPath + ".log.txt";
+    const bool report = writeWholeNewFile(reportPath, reportText(values, digests, unfinished, evidence).toUtf8()) == 0;
+    if (values.seal)
+        values.seal->signAll(report ? reportPath : QString(), manifest ? manifestPath : QString());
     return manifest && report;
 }
 

@@ -7,6 +7,7 @@
 #include "base/OutputMode.h"
 #include "session/ClockNotes.h"
 #include "session/HashReport.h"
+#include "session/SessionEvidence.h"
 #include "engine/WorkerThread.h"
 #include "session/SessionSettings.h"
 #include "session/SessionState.h"
@@ -49,7 +50,12 @@ struct FinishedRecording {
     QString startText;
     QStringList filePaths;  // every file of the recording, in the order written
     QStringList notes;  // the wall clock set, the machine asleep, the area off screen
+    std::shared_ptr<ReportSeal> seal;  // the audit log, signatures, timestamp
     bool showFolder = true;  // the file manager shows the last file
+    bool pdfSummary = true;  // "<last file>.pdf" beside the report
+    int pdfThumbnailSeconds = 0;  // 0: as many as 20 pages hold
+    QRect captureRect;
+    QString screenText;  // the screen(s) the area lay on
 };
 
 class RecordingSession : public QObject {
@@ -335,6 +341,10 @@ private:
     std::vector<StallRestart> stallRestarts_;
 
     bool blinkBlank_ = false;
+    // The audit log of the recording and the seal of its report.
+    SessionEvidence evidence_;
+    // finishBeforeExit runs inside exit(): the report is written, no summary.
+    bool endingProcess_ = false;
 };
 
 // The report of a finished file recording: the file manager on the last

@@ -48,12 +48,15 @@ void RecordingSession::stopOnOutputFault() {
     logLine(kError, "视频文件无法继续写入，自动结束录制: ", path, " (", outputFaultText(fault), ")");
     noteRunFailure(QString::fromUtf8("视频文件无法继续写入，自动结束录制: ") + path + " (" +
                    QString::fromUtf8(outputFaultText(fault)) + ")");
+    evidence_.outputFault(path, QString::fromUtf8(outputFaultText(fault)));
+    evidence_.noteStopReason(QStringLiteral("output fault"));
     stopRecording();
     view.showTrayMessage(text(kNoticeTitle), text(kOutputLost));
 }
 
 void RecordingSession::restartStalled(const TickFacts& facts, TickAction action) {
     RecordingSession::logStall(action);
+    evidence_.stall(action);
     // The restart spends the one a file that cannot be written gets.
     if (facts.outputLost || facts.outputUnwritable)
         outputFaultRestarted_ = true;
@@ -65,12 +68,14 @@ void RecordingSession::restartStalled(const TickFacts& facts, TickAction action)
 
 void RecordingSession::stopAt(const char* logText, const char* trayText) {
     logLine(kDone, logText);
+    evidence_.noteStopReason(QString::fromUtf8(logText));
     stopRecording();
     view.showTrayMessage(text(kNoticeTitle), text(trayText));
 }
 
 void RecordingSession::splitFor(const char* logText) {
     logLine(kInfo, logText);
+    evidence_.split(QString::fromUtf8(logText));
     switchSegment(false);
 }
 

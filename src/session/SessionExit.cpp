@@ -35,11 +35,15 @@ void finishRecordingAtExit(RecordingSession* session) {
 void RecordingSession::finishBeforeExit() {
     if (isRunning(state_) && state_ != SessionState::Scheduled) {
         logLine(kError, "程序即将退出, 结束正在进行的录制");
+        evidence_.noteStopReason(QStringLiteral("program exiting"));
         noteRunFailure(QStringLiteral("the program is being ended while recording; the recording was closed early"));
         if (videoInput_)
             videoInput_->stopRequested = true;
         if (audioEnabled_ && audioInput_)
             audioInput_->stopRequested = true;
+        // exit() has already taken down statics the toolkit made late (its
+        // text layout among them): the summary, which draws text, is left out.
+        endingProcess_ = true;
         const CompletionAction action =
             outputMode_ == OutputMode::File ? makeReportAction(recordedMsNow()) : CompletionAction();
         litAreaWatch_.reset();

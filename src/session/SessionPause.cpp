@@ -6,6 +6,7 @@
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
+#include "engine/VideoFrameQueue.h"
 #include "platform/Clock.h"
 #include "session/SessionView.h"
 #include "session/StatusText.h"
@@ -38,6 +39,7 @@ void RecordingSession::pauseRecording() {
     totalRecordedMs_ += (now - totalRunStart_) / 1000000;
     segmentRecordedMs_ += (now - segmentRunStart_) / 1000000;
     pauseLog_ += reportTimeText(wallNow()) + QString::fromUtf8("暂停录制");
+    evidence_.pause();
 }
 
 void RecordingSession::resumeRecording() {
@@ -58,6 +60,7 @@ void RecordingSession::resumeRecording() {
     blinkTimer.start();
     view.setTrayToolTip(QString::fromUtf8("正在录制中..."));
     pauseLog_ += QStringLiteral(",\t") + reportTimeText(wallNow()) + QString::fromUtf8("继续录制\n");
+    evidence_.resume();
 }
 
 std::int64_t RecordingSession::currentFileSizeKB() const {
@@ -72,6 +75,8 @@ void RecordingSession::statusTick() {
     view.setTimeText(formatStatusText(elapsedMs_, stream, stream ? 0 : currentFileSizeKB()));
     runAutoChecks();
     watchCaptureArea();
+    if (videoInput_)
+        evidence_.tick(videoInput_->queueStats(), settings_.videoFrameRate);
     if (statusTickHook_)
         statusTickHook_();
 }

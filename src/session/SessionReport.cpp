@@ -5,6 +5,7 @@
 #include "platform/FileManager.h"
 #include "engine/Encoder.h"
 #include "session/HashReport.h"
+#include "session/SessionSummary.h"
 
 namespace tavrisk {
 
@@ -21,8 +22,10 @@ void writeRecordingReport(RecordingSession& session, const FinishedRecording& do
     values.notes = done.notes;
     values.startText = done.startText;
     values.filePaths = done.filePaths;
+    values.seal = done.seal;
     values.unfinishedFiles = [&session, serial = done.serial] { return session.unfinishedFiles(serial); };
     session.hashRecordedFile(done.serial, done.lastPath, done.fileCount, true, values);
+    writeRecordingSummary(session, done);
 }
 
 RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64_t totalMs) {
@@ -35,6 +38,10 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     done.pauseText = pauseLog_;
     done.startText = startText_;
     done.showFolder = settings_.showFolder;
+    done.pdfSummary = settings_.pdfSummary && !endingProcess_;
+    done.pdfThumbnailSeconds = settings_.pdfThumbnailSeconds;
+    done.captureRect = captureRect_;
+    done.screenText = screensShowing(captureRect_);
     closeOffScreenInterval();
     done.notes = clockNotes(startClocks_, readClocks()) + offScreenNotes_;
     if (soundMissing_)
@@ -42,6 +49,7 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     for (const QString& note : done.notes)
         logLine(kInfo, note);
     done.filePaths = segmentPaths_;
+    done.seal = evidence_.endForReport();
     // The writer is copied now: the session may be re-wired before the
     // finishing thread gets to it.  The session itself outlives the thread
     // (its destructor joins the finishing threads).

@@ -50,10 +50,11 @@ std::int64_t fileKB(const QString& path) { return QFileInfo(path).size() / 1024;
 void RecordingSession::handOverWorkers(bool abrupt) {
     RecordingSession::CompletionAction action;
     if (outputMode_ == OutputMode::File) {
-        action = [this, serial = recordingSerial_, path = outputPath_, written = encoder_] {
-            if (written && !written->outputComplete())
+        action = [this, serial = recordingSerial_, path = outputPath_, written = encoder_, log = evidence_.log()] {
+            const bool complete = !written || written->outputComplete();
+            if (!complete)
                 noteUnfinishedFile(serial, path);
-            hashRecordedFile(serial, path, 0, false);
+            SessionEvidence::fileClosed(log, path, hashRecordedFile(serial, path, 0, false), complete);
         };
     }
     addFinishingThread([abrupt, video = videoInput_, audio = audioEnabled_ ? audioInput_ : nullptr,
@@ -182,6 +183,7 @@ bool RecordingSession::applyRestartInputs(AudioOpening audio, VideoOpening video
 bool RecordingSession::installEncoder(std::shared_ptr<Encoder> next, const QString& path) {
     if (outputMode_ == OutputMode::File)
         outputPath_ = path;
+    evidence_.restarted(bool(next));
     if (!next) {
         encoder_.reset();
         failSwitch(kRestartEncoderFailed);
@@ -190,8 +192,10 @@ bool RecordingSession::installEncoder(std::shared_ptr<Encoder> next, const QStri
     encoder_ = std::move(next);
     // The time origin of the new workers is the moment they start.
     encoder_->baseTimeMs = elapsedMs_;
-    if (outputMode_ == OutputMode::File)
+    if (outputMode_ == OutputMode::File) {
         segmentPaths_ << path;
+        evidence_.fileOpened(path);
+    }
     startNewWorkers(true);
     settle();
     return true;
@@ -272,6 +276,8 @@ bool RecordingSession::openEncoderAtFreeName() {
         outputPath_ = request.path;
     if (!encoder_)
         return false;
+    if (outputMode_ == OutputMode::File && !segmentPaths_.isEmpty())
+        evidence_.fileOpened(outputPath_);
     if (outputMode_ == OutputMode::File)
         segmentPaths_ << outputPath_;
     return true;

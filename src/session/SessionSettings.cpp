@@ -17,11 +17,15 @@ SessionSettings sessionSettingsOf(const RecordConfig& config) {
     s.videoDev = config.videoDev;
     s.showTask = config.showTask;
     s.showFolder = config.showFolder;
+    s.pdfSummary = config.pdfSummary;
+    s.pdfThumbnailSeconds = config.pdfThumbnailSeconds;
     s.waterMarkType = waterMarkTypeOf(int(config.waterMarkType));
     s.textWaterMark = config.textWaterMark;
     s.picWaterMark = config.picWaterMark;
     s.useCamera = config.useCamera;
     s.rtmpServer = config.rtmpServer;
+    s.signingKey = config.signingKey;
+    s.timestampServer = config.timestampServer;
     return s;
 }
 

@@ -24,11 +24,15 @@ struct SessionSettings {
     QString videoDev;
     bool showTask = false;
     bool showFolder = true;
+    bool pdfSummary = true;
+    int pdfThumbnailSeconds = 0;  // 0: the interval that fills at most 20 pages
     WaterMarkType waterMarkType = WaterMarkType::None;
     QString textWaterMark;
     QString picWaterMark;
     bool useCamera = false;
     QString rtmpServer;
+    QString signingKey;       // an organisation's Ed25519 key file; empty: the program's own
+    QString timestampServer;  // RFC 3161 server (http://); empty: no timestamp
 };
 
 // The settings of `config` that a recording uses, with a stored number that

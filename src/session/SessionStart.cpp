@@ -137,6 +137,8 @@ void RecordingSession::startRecording(const QRect& rect) {
     totalRunStart_ = segmentRunStart_ = steadyNowNs();
     startText_ = reportTimeText(wallNow());
     startClocks_ = readClocks();
+    if (outputMode_ == OutputMode::File)
+        evidence_.begin(settings_, captureRect_, outputPath_, videoInput_->sourceKind());
     statusTimer.start();
     blinkTimer.start();
 }

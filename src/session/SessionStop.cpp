@@ -94,6 +94,7 @@ void RecordingSession::stopRecording() {
 
     closeStallRestartGates();
     if (state_ == SessionState::Failed) {
+        evidence_.failed();
         dropFailedWorkers();
     } else {
         if (videoInput_)

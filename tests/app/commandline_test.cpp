@@ -65,6 +65,11 @@ TEST(ParseCommandLine, OptionsOverlayTheStoredSettings) {
         {"stop double dash", {"--stop", "--instanceId", "job7"}, nothing,
          [](Options& c) { c.request.stop = true; c.request.instanceId = "job7"; }},
         {"stop without id", {"-stop"}, nothing, [](Options& c) { c.request.stop = true; }},
+        {"summary off", {"-pdfSummary", "false"}, nothing, [](Options& c) { c.settings.pdfSummary = false; }},
+        {"summary on over stored off", {"-pdfSummary", "true"}, [](Options& c) { c.settings.pdfSummary = false; },
+         [](Options& c) { c.settings.pdfSummary = true; }},
+        {"summary interval", {"-pdfThumbnailSeconds", "30"}, nothing,
+         [](Options& c) { c.settings.pdfThumbnailSeconds = 30; }},
         {"value after =", {"--audioDev=声卡(电脑播放的声音)", "-filePath", "/v/录像.mp4"}, nothing,
          [](Options& c) {
              c.settings.audioDev = QString::fromUtf8("声卡(电脑播放的声音)");
@@ -108,6 +113,7 @@ TEST(ParseCommandLine, NumbersOutsideTheirRangesAreRefused) {
         {{"-screenIndex", "-1"}, "-screenIndex \"-1\": a whole number from 0 to 2147483647"},
         {{"-watermarkType", "3"}, "-watermarkType \"3\": a whole number from 0 to 2 (0 none, 1 text, 2 picture)"},
         {{"-watermarkType", ""}, "-watermarkType \"\": a whole number from 0 to 2 (0 none, 1 text, 2 picture)"},
+        {{"-pdfThumbnailSeconds", "-1"}, "-pdfThumbnailSeconds \"-1\": a whole number from 0 to 86400 (seconds)"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

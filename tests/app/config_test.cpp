@@ -172,6 +172,8 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameSettings) {
     config.splitBySize = true;
     config.splitByTime = false;
     config.picUseWater = false;
+    config.pdfSummary = false;
+    config.pdfThumbnailSeconds = 30;
     config.keys.hotKey = {};
     config.keys.stopKey = {16777249, 84};
     config.keys.screen2Key = {16777251, 16777248, 50};
@@ -191,11 +193,12 @@ TEST_F(ConfigFile, WrittenFileIsFlatIndentedAndTyped) {
     EXPECT_TRUE(text.contains("\n    \"videoFrameRate\": 15"));
     const QJsonObject object = QJsonDocument::fromJson(text).object();
     const QStringList keys = {"audioDev", "checkBeta", "checkUpdate", "fileType", "hotKey",
-                              "maxSingleFileSize", "maxSingleFileTime", "outDir", "picUseWater", "picWaterMark",
+                              "maxSingleFileSize", "maxSingleFileTime", "outDir", "pdfSummary", "pdfThumbnailSeconds",
+                              "picUseWater", "picWaterMark",
                               "reachTimeStop", "regKey", "rtmpServer", "screen1Key", "screen2Key",
-                              "screenCastToken", "showFolder", "showTask",
+                              "screenCastToken", "showFolder", "showTask", "signingKey",
                               "splitBySize", "splitByTime", "stopKey", "supportForumUrl", "textWaterMark",
-                              "updaterClientSecret", "useCamera", "videoDev",
+                              "timestampServer", "updaterClientSecret", "useCamera", "videoDev",
                               "videoFrameRate", "videoQuality", "waterMarkType"};
     EXPECT_EQ(object.keys(), keys);
     EXPECT_TRUE(object.value("fileType").isDouble());

@@ -135,6 +135,7 @@ TEST_F(HashReportFiles, DigestsEqualSha256sum) {
         EXPECT_EQ(hash, sha256sum(path)) << path.toStdString();
     }
     EXPECT_TRUE(hashFile(dir_ + "/missing.mkv").isEmpty());
+    EXPECT_TRUE(hashFile(dir_).isEmpty()) << "a folder has no digest";
 }
 
 TEST_F(HashReportFiles, SplitRecordingReportLineByLine) {

@@ -7,6 +7,7 @@
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
+#include "evidence/AuditChain.h"
 #include "SmallDisk.h"
 
 #include <QDir>
@@ -70,6 +71,18 @@ TEST_F(Faults, WatchdogRestartsAfterTwentyWholeSecondsAndLeavesNewWorkersAloneFo
     EXPECT_EQ(hashes.value(first), sha256Of(first));
     EXPECT_TRUE(hashes.contains(last));
     EXPECT_TRUE(probeMedia(first).ok);
+
+    // The audit log holds both stalls and their restarts, and every file.
+    QFile audit(first + ".audit.jsonl");
+    ASSERT_TRUE(audit.open(QIODevice::ReadOnly));
+    const QByteArray log = audit.readAll();
+    const ChainCheck chain = checkAuditChain(log);
+    EXPECT_EQ(chain.firstBadLine, 0) << chain.problem.toStdString();
+    EXPECT_TRUE(chain.terminated);
+    EXPECT_EQ(log.count("\"event\":\"stall\""), 2) << log.toStdString();
+    EXPECT_EQ(log.count("\"succeeded\":true"), 2) << log.toStdString();
+    EXPECT_EQ(chain.closedFiles.size(), 3);
+    EXPECT_EQ(chain.closedFiles.value(QFileInfo(first).fileName()), sha256Of(first));
 }
 
 TEST_F(Faults, SoundSourceThatStopsDeliveringGetsOneRestartIntoANewFile) {
@@ -155,6 +168,17 @@ TEST_F(OutputFaults, LostOutputStopsTheRecordingWithoutARestart) {
         SCOPED_TRACE(c.name);
         newSession();
         recordUntilItStops(dir + "/" + c.name, c.fault, 0);
+        session->joinFinishingThreads();
+        // Where the audit log survives, it names the fault.
+        QFile audit(dir + "/" + c.name + "/out.mkv.audit.jsonl");
+        if (audit.open(QIODevice::ReadOnly)) {
+            const QByteArray log = audit.readAll();
+            EXPECT_EQ(log.count("\"event\":\"outputFault\""), 1) << log.toStdString();
+            EXPECT_TRUE(log.contains("\"reason\":\"output fault\"")) << log.toStdString();
+            EXPECT_TRUE(checkAuditChain(log).terminated) << log.toStdString();
+        } else {
+            EXPECT_STREQ(c.name, "folder-removed");
+        }
     }
 }
 
@@ -173,7 +197,13 @@ TEST_F(OutputFaults, FullDiskStopsTheRecordingAfterItsOneRestart) {
     QByteArray err;
     EXPECT_EQ(runProgram("ffmpeg", {"-v", "error", "-i", first, "-f", "null", "-"}, nullptr, &err), 0);
     EXPECT_EQ(hashesOf(*session).value(first), sha256Of(first));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.mkv"});
+    // The audit log, made at the start, keeps its whole lines up to the fault.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"out.mkv", "out.mkv.audit.jsonl"}));
+    QFile audit(folder + "/out.mkv.audit.jsonl");
+    ASSERT_TRUE(audit.open(QIODevice::ReadOnly));
+    const ChainCheck chain = checkAuditChain(audit.readAll());
+    EXPECT_EQ(chain.firstBadLine, 0) << chain.problem.toStdString();
+    EXPECT_GE(chain.events, 2);
     std::printf("full disk: %lld bytes kept, %.2f s of video\n", QFileInfo(first).size(), lastPacketSeconds(first));
 }
 

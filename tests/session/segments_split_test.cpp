@@ -63,7 +63,9 @@ TEST_F(Splits, SizeSplitKeepsEveryFilePlayableAndReportedWithItsHash) {
     ASSERT_TRUE(check.waitForFinished(30000));
     out = check.readAllStandardOutput();
     EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
-    EXPECT_EQ(out.count(": OK"), 3) << out.toStdString();
+    // The three videos and the recording's audit log.
+    EXPECT_EQ(out.count(": OK"), 4) << out.toStdString();
+    EXPECT_TRUE(out.contains(QFileInfo(files[0]).fileName().toUtf8() + ".audit.jsonl: OK")) << out.toStdString();
 }
 
 struct DurationCase {

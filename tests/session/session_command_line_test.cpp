@@ -31,6 +31,10 @@ void expectReportLayout(const QString& text, const QString& path, const QString&
         QString::fromUtf8("视频总大小：(\\d+KB|\\d+\\.\\dMB|\\d+\\.\\dG)"),
         QString::fromUtf8("生成视频文件总数：1 ,其文件名和SHA256哈希值分别为："),
         QRegularExpression::escape("    " + path.leftJustified(width) + hash.leftJustified(width)),
+        "",
+        QString::fromUtf8("审计日志：") + QRegularExpression::escape(QFileInfo(path).fileName() + ".audit.jsonl"),
+        QString::fromUtf8("签名公钥指纹\\(SHA256\\)：[0-9a-f]{64}"),
+        QString::fromUtf8("可信时间戳：未设置时间戳服务器"),
     };
     const QStringList lines = text.split('\n');
     ASSERT_GE(lines.size(), expected.size()) << text.toStdString();
@@ -104,6 +108,11 @@ TEST_F(SessionCommandLine, RecordsUntilStoppedFromAnotherProcess) {
     check.start("sha256sum", {"-c", video.filePath() + ".sha256"});
     ASSERT_TRUE(check.waitForFinished(30000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+    // The program's own check agrees, in a folder named with quotes, blanks
+    // and CJK characters.
+    QByteArray verdicts;
+    EXPECT_EQ(test::runProgram(program(), {"-verify", video.filePath() + ".log.txt"}, &verdicts), 0)
+        << verdicts.toStdString();
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -42,6 +44,25 @@ using test::FakeSessionView;
 
 using test::ShiftedClock;
 using test::spin;
+
+// The audit log's lines beside the first video, as objects.
+std::vector<QJsonObject> auditLines(const QString& firstVideo) {
+    QFile file(firstVideo + ".audit.jsonl");
+    std::vector<QJsonObject> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            lines.push_back(QJsonDocument::fromJson(line).object());
+    return lines;
+}
+
+QStringList auditEvents(const QString& firstVideo) {
+    QStringList events;
+    for (const QJsonObject& line : auditLines(firstVideo))
+        events << line.value("event").toString();
+    return events;
+}
 
 class SessionRecording : public ::testing::Test {
 protected:
@@ -141,6 +162,15 @@ TEST_F(SessionRecording, ClockSetOrSleepIsNotedInTheReport) {
         for (const QString& note : c.notes)
             EXPECT_TRUE(text.contains(note + "\n" + QString::fromUtf8("录像结束时间为"))) << text.toStdString();
         EXPECT_EQ(text.count(QString::fromUtf8("注意: ")), c.notes.size()) << text.toStdString();
+        // The audit log has the wall clock's jump when it happened, against
+        // the clock that counts suspended time too (so sleep is no jump).
+        std::vector<QJsonObject> jumps;
+        for (const QJsonObject& line : auditLines(video))
+            if (line.value("event").toString() == "clockJump")
+                jumps.push_back(line);
+        ASSERT_EQ(jumps.size(), c.wallSetMs != 0 ? 1u : 0u) << auditEvents(video).join(' ').toStdString();
+        if (!jumps.empty())
+            EXPECT_NEAR(jumps[0].value("wallMinusMonotonicMs").toDouble(), double(c.wallSetMs), 500.0);
     }
 }
 
@@ -218,6 +248,11 @@ TEST_F(SessionRecording, PausesNeverCountAndAreLoggedForTheReport) {
     EXPECT_EQ(lines[2] + "\n", line);
     EXPECT_TRUE(lines[3].endsWith(QString::fromUtf8("暂停录制"))) << lines[3].toStdString();
     EXPECT_TRUE(lines[4].startsWith(QString::fromUtf8("录像结束时间为"))) << lines[4].toStdString();
+
+    // The audit log has each pause and resume in its place; the hour of
+    // pause moved both clocks alike, which is no jump.
+    EXPECT_EQ(auditEvents(video),
+              (QStringList{"start", "fileOpened", "pause", "resume", "pause", "fileClosed", "stop"}));
 }
 
 TEST_F(SessionRecording, MissingSaveDirectoryShowsOnlyItsBox) {

@@ -27,9 +27,9 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     return *this;
 }
 
-FileHandle FileHandle::createNew(const QString& path, int* error) {
+FileHandle FileHandle::createNew(const QString& path, int* error, unsigned mode) {
     // O_EXCL also refuses a symbolic link at the name, dangling or not.
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
     if (error)
         *error = fd < 0 ? errno : 0;
     return FileHandle(fd);
@@ -62,6 +62,8 @@ std::int64_t FileHandle::size() const {
 }
 
 int FileHandle::sync() { return ::fsync(fd_) < 0 ? -errno : 0; }
+
+int FileHandle::truncate(std::int64_t size) { return ::ftruncate(fd_, off_t(size)) < 0 ? -errno : 0; }
 
 int FileHandle::close() {
     if (fd_ < 0)
