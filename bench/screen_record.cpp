@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
     std::thread encoderThread([encoder] { encoder->run(); });
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     // Inputs first, then the encoder drains, as a stop does.
-    video->stopRequested = true;
-    audio->stopRequested = true;
-    encoder->stopRequested = true;
+    video->requestStop();
+    audio->requestStop();
+    encoder->requestStop();
     video->join();
     audioThread.join();
     encoderThread.join();

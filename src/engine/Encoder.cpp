@@ -1,4 +1,5 @@
 #include "engine/Encoder.h"
+#include "engine/EncoderImpl.h"
 
 #include "base/RunLog.h"
 #include "engine/AudioStaging.h"
@@ -29,7 +30,6 @@ extern "C" {
 namespace tavrisk {
 namespace {
 
-constexpr int kDefaultBitRate = 1600000;
 constexpr std::int64_t kDefaultAudioBitRate = 128000;
 constexpr std::int64_t kMaxAudioBitRate = 320000;
 
@@ -51,92 +51,14 @@ constexpr std::int64_t kConnectTimeoutNs = 10'000'000'000;
 
 }  // namespace
 
-struct Encoder::Impl {
-    std::shared_ptr<RawAudioCapture> audioSource;
-    std::shared_ptr<RawVideoCapture> videoSource;
-    // The file outlives the context that writes into it (released first).
-    std::unique_ptr<OutputFile> file;
-    OutputContextPtr output;
-    AVStream* videoStream = nullptr;  // owned by output
-    AVStream* audioStream = nullptr;  // owned by output
-    CodecContextPtr videoEncoder;
-    CodecContextPtr audioEncoder;
-    int bitRate = kDefaultBitRate;
-    QByteArray filePath;
-    QByteArray rtmpAddress;
-    OutputMode outputMode = OutputMode::File;
-    QByteArray target;  // what open() wrote to: the file or the address
-    // The encoder's own counters stamp every frame: video frame n at n / frame
-    // rate, sound by the number of samples sent.  The statistics of a trailer
-    // written from another thread read them too.
-    std::atomic<std::int64_t> videoFrames{0};
-    std::atomic<std::int64_t> audioSamples{0};
-    FramePtr picture;
-    PacketPtr packet;
-    AudioStaging staging;
-    bool headerWritten = false;
-    // The container holds packets back until a cluster closes: the first
-    // picture's cluster is closed as soon as the picture is in it.
-    bool closeFirstPictureCluster = false;
-    bool pictureInContainer = false;  // encoder thread only
-    std::atomic<bool> outputComplete{false};
-    // Pictures the encoder would not take (out of memory): the file lacks
-    // them, so it is not a complete recording however well it closed.
-    std::atomic<std::int64_t> refusedPictures{0};
-    int openError = 0;  // errno of a file that could not be created
-    // While a stream's server is being reached: when to give up (steady
-    // clock ns); 0 once connected, so later writes are never cut short.
-    std::atomic<std::int64_t> connectDeadlineNs{0};
-    static int connectInterrupted(void* opaque);
-    std::atomic<int> writeError{0};  // FFmpeg's code for the last packet write that failed
-    // Packet writes and the trailer never overlap; no write after the trailer.
-    std::mutex muxLock;
-    std::atomic<bool> trailerStarted{false};
-    VideoQueueStats videoStatsAtOpen;
-    std::int64_t audioDropsAtOpen = 0;
-    // Where this file's sound came from (encoder thread only): the last chunk
-    // taken, and how many samples of the file's sound came before it.
-    bool soundTaken = false;
-    std::optional<std::int64_t> startMs;  // the first frame's stamp: where this file begins
-    SoundMark lastChunk;
-    std::int64_t samplesBeforeLastChunk = 0;
-    std::int64_t samplesTaken = 0;
-    int chunkBytesPerSample = 0;   // one sample of every channel, device format
-
-    // What one pass of the loop did.
-    enum class Step { Wrote, NothingYet, Failed };
-
-    bool hasAudio() const { return audioEncoder != nullptr; }
-    double videoTime() const { return double(videoFrames) * av_q2d(videoEncoder->time_base); }
-    double audioTime() const { return hasAudio() ? double(audioSamples) / audioEncoder->sample_rate : 0.0; }
-
-    int openTarget();
-    bool closeTarget(bool trailerWritten);
-    int addVideoStream();
-    void addAudioStream();
-    int openVideoEncoder();
-    bool writePacket(AVCodecContext* encoder, AVStream* stream);
-    bool drain(AVCodecContext* encoder, AVStream* stream);
-    void logStats();
-    bool soundDue() const;
-    std::int64_t slotTargetMs() const;
-    std::int64_t pictureTargetMs() const;
-    bool ready() const;
-    Step step(bool stopping);
-    Step writeVideo(std::int64_t targetMs);
-    Step writeAudio();
-    AudioStaging::FrameSink audioSink();
-    void flushEncoders();
-
-    Encoder* owner = nullptr;
-};
 
 // A server that accepts the connection and never answers would hold the
 // start, and the window with it, for good: the connection is given a bound,
 // and a termination signal ends the wait at once.
 int Encoder::Impl::connectInterrupted(void* opaque) {
-    const std::int64_t deadline = static_cast<Impl*>(opaque)->connectDeadlineNs;
-    return deadline != 0 && (steadyNowNs() > deadline || terminationSignalled());
+    const Impl& d = *static_cast<Impl*>(opaque);
+    const std::int64_t deadline = d.connectDeadlineNs;
+    return deadline != 0 && (steadyNowNs() > deadline || terminationSignalled() || d.openCancelled);
 }
 
 int Encoder::Impl::openTarget() {
@@ -374,7 +296,6 @@ void Encoder::Impl::logStats() {
 Encoder::Encoder(std::shared_ptr<RawVideoCapture> video, std::shared_ptr<RawAudioCapture> audio,
                  const QByteArray& filePath, const QByteArray& rtmpAddress, OutputMode outputMode)
     : impl_(std::make_unique<Impl>()) {
-    impl_->owner = this;
     impl_->videoSource = std::move(video);
     impl_->audioSource = std::move(audio);
     impl_->filePath = filePath;
@@ -398,11 +319,13 @@ void Encoder::join() {
 
 bool Encoder::waitFinished(std::chrono::nanoseconds limit) {
     std::unique_lock<std::mutex> guard(finishedLock_);
-    return finishedChanged_.wait_for(guard, limit, [this] { return finished.load(); });
+    return finishedChanged_.wait_for(guard, limit, [this] { return finished_.load(); });
 }
 
 void Encoder::setQuality(int quality) { impl_->bitRate = 750000 + 50000 * quality; }
 int Encoder::videoBitRate() const { return impl_->bitRate; }
+
+void Encoder::cancelOpen() { impl_->openCancelled = true; }
 
 int Encoder::open() {
     Impl& d = *impl_;
@@ -424,7 +347,7 @@ int Encoder::open() {
         return -1;
     if (d.openVideoEncoder() < 0)
         return -1;
-    if (d.audioSource && d.audioSource->enabled && !d.audioSource->stopRequested)
+    if (d.audioSource && d.audioSource->enabled() && !d.audioSource->stopRequested())
         d.addAudioStream();
     if (d.openTarget() < 0)
         return -1;
@@ -447,153 +370,8 @@ int Encoder::open() {
     }
     d.videoStatsAtOpen = d.videoSource->queueStats();
     d.audioDropsAtOpen = d.audioSource ? d.audioSource->droppedChunks() : 0;
-    lastWriteTime = steadyNowNs();
+    lastWriteTime_ = steadyNowNs();
     return 0;
-}
-
-Encoder::Impl::Step Encoder::Impl::writeVideo(std::int64_t targetMs) {
-    const VideoFrameView view = videoSource->pop(targetMs);
-    if (!view)
-        return Step::NothingYet;
-    AVFrame* frame = picture.get();
-    const int width = frame->width;
-    const int lumaSize = width * frame->height;
-    // The picture shares the queue's buffer with the encoder, which keeps it
-    // for as long as it needs it: no copy per frame.
-    auto* base = const_cast<std::uint8_t*>(view.data);
-    frame->buf[0] = shareAsBuffer(view.keepAlive, view.data, std::size_t(view.size));
-    frame->data[0] = base;
-    frame->data[1] = base + lumaSize;
-    frame->data[2] = base + lumaSize * 5 / 4;
-    frame->linesize[0] = width;
-    frame->linesize[1] = frame->linesize[2] = width / 2;
-    frame->pts = videoFrames;
-    const int sent = avcodec_send_frame(videoEncoder.get(), frame);
-    av_buffer_unref(&frame->buf[0]);
-    if (sent < 0) {
-        ++refusedPictures;
-        logLine(kErr, "encode video err", ffmpegError(sent));
-        return Step::Failed;
-    }
-    ++videoFrames;
-    if (!drain(videoEncoder.get(), videoStream)) {
-        if (!trailerStarted)
-            logLine(kErr, "failed to write video frame", ffmpegError(writeError));
-        owner->stopRequested = true;
-        return Step::Failed;
-    }
-    return Step::Wrote;
-}
-
-Encoder::Impl::Step Encoder::Impl::writeAudio() {
-    const AudioChunk chunk = audioSource->pop();
-    if (!chunk)
-        return Step::NothingYet;
-    const std::int64_t samples = chunkBytesPerSample > 0 ? chunk.size / chunkBytesPerSample : 0;
-    if (!soundTaken && audioSource->capturedAtMs(chunk.mark, samples) <= double(*startMs))
-        return Step::Wrote;  // sound the device buffered before the first frame: not part of this file
-    soundTaken = true;
-    lastChunk = chunk.mark;
-    samplesBeforeLastChunk = samplesTaken;
-    samplesTaken += samples;
-    if (!staging.append(chunk.data.get(), chunk.size, audioSink())) {
-        if (!trailerStarted)
-            logLine(kErr, "failed to write audio frame", ffmpegError(writeError));
-        owner->stopRequested = true;
-        return Step::Failed;
-    }
-    return Step::Wrote;
-}
-
-// Sound is written first, up to the next video slot; a file's first chunk
-// comes before its first slot, which needs it to know where the sound stands.
-//
-// Until the first picture is in the container, sound goes further ahead: the
-// interleaving hands a picture on only once the other stream has a packet at
-// or after it, and the sound encoder's packets lag what it was given by its
-// padding and a frame.  The sound is there (the device's backlog), so the
-// first picture reaches the file without waiting for the next one.
-bool Encoder::Impl::soundDue() const {
-    if (!hasAudio())
-        return false;
-    if (!soundTaken)
-        return true;
-    if (!pictureInContainer) {
-        const std::int64_t lead = audioEncoder->initial_padding + std::max(1, audioEncoder->frame_size);
-        return audioSamples < std::int64_t(videoTime() * audioEncoder->sample_rate) + lead;
-    }
-    return audioTime() < videoTime();
-}
-
-// The recording-clock time whose screen belongs in the next video slot.
-//
-// This used to be the stamp of the sound chunk taken last, which is neither
-// the sound of this slot nor a steady clock: it is the moment that chunk was
-// read, and chunks end anywhere from 0 to a chunk plus an AAC frame (up to
-// ~40 ms) past the slot, and come in bursts read within a millisecond or two.
-// The chosen frame jumped a frame either way with the beat of chunk, AAC
-// frame and slot lengths, the start-up burst (the sound server's backlog,
-// hundreds of ms stamped within a few) put the first second off, and the
-// lookup then took whatever frame was newest even when the frame for the
-// target was still being converted.  Now the slot's own sample is located on
-// the sound's time line (counted samples, placed by the input's SoundClock)
-// and the frame is chosen only once a later frame shows the capture has
-// passed it (ready()).
-std::int64_t Encoder::Impl::slotTargetMs() const {
-    const std::int64_t frameRate = std::max(1, videoSource->frameRate());
-    if (!hasAudio())
-        return owner->baseTimeMs + std::int64_t(videoTime() * 1000.0);
-    const std::int64_t slotSample = videoFrames * audioEncoder->sample_rate / frameRate;
-    return std::int64_t(std::floor(audioSource->capturedAtMs(lastChunk, slotSample - samplesBeforeLastChunk)));
-}
-
-// The newest picture at or before this time goes into the next slot: the one
-// grabbed nearest the slot's own instant.
-//
-// The screen is grabbed on the same grid as the slots (both count from the
-// recording's start), so a picture's stamp falls on its slot's instant or a
-// millisecond past it.  Looking up at the instant itself then took the grab
-// before, and every picture reached the file a whole frame after the sound
-// heard with it.  Half a frame of lead keeps each slot's picture within half
-// a frame of the slot, early or late.
-std::int64_t Encoder::Impl::pictureTargetMs() const {
-    return slotTargetMs() + 500 / std::max(1, videoSource->frameRate());
-}
-
-// Whether the next step can be taken without waiting for the inputs.
-bool Encoder::Impl::ready() const {
-    if (!startMs)
-        return videoSource->oldestFrameStamp().has_value();
-    if (soundDue())
-        return audioSource->queuedChunks() > 0;
-    return videoSource->hasFrameAfter(pictureTargetMs());
-}
-
-Encoder::Impl::Step Encoder::Impl::step(bool stopping) {
-    if (!startMs) {
-        // A sound input hands over at once what it buffered since it was
-        // opened; the file begins with the picture instead.
-        startMs = videoSource->oldestFrameStamp();
-        if (!startMs)
-            return Step::NothingYet;
-    }
-    if (soundDue())
-        return writeAudio();
-    const std::int64_t target = pictureTargetMs();
-    // When stopping, what is queued is all there will be.
-    if (!stopping && !videoSource->hasFrameAfter(target))
-        return Step::NothingYet;
-    return writeVideo(target);
-}
-
-AudioStaging::FrameSink Encoder::Impl::audioSink() {
-    return [this](AVFrame* frame) {
-        frame->pts = audioSamples;
-        audioSamples += frame->nb_samples;
-        if (avcodec_send_frame(audioEncoder.get(), frame) < 0)
-            return true;  // a frame the encoder refused is skipped, not fatal
-        return drain(audioEncoder.get(), audioStream);
-    };
 }
 
 // Everything still inside the encoders goes into the file before its trailer.
@@ -626,7 +404,7 @@ void Encoder::run() {
     }
     if (!d.headerWritten) {
         logLine(kErr, "couldn't write header to ", d.target, ffmpegError(headerResult));
-        stopRequested = true;
+        stopRequested_ = true;
     }
     if (d.hasAudio()) {
         const AudioFormat format = d.audioSource->audioFormat();
@@ -637,28 +415,31 @@ void Encoder::run() {
     d.videoSource->setReaderWakeup(wakeup_);
     if (d.hasAudio())
         d.audioSource->setReaderWakeup(wakeup_);
+    d.baseTimeMs = baseTimeMs_;
     while (d.headerWritten) {
-        if (paused && !stopRequested) {
-            wakeup_->waitUntil([&] { return !paused || stopRequested; });
+        if (paused_ && !stopRequested_) {
+            wakeup_->waitUntil([&] { return !paused_ || stopRequested_; });
             continue;
         }
-        const bool stopping = stopRequested;
+        const bool stopping = stopRequested_;
         const std::uint64_t seen = wakeup_->generation();
         const Impl::Step step = d.step(stopping);
+        if (d.gaveUp)
+            stopRequested_ = true;
         if (step == Impl::Step::Wrote) {
-            lastWriteTime = steadyNowNs();
+            lastWriteTime_ = steadyNowNs();
             continue;
         }
-        if (stopRequested) {
+        if (stopRequested_) {
             // Asked to stop meanwhile: drain what is queued first.
             if (stopping || step == Impl::Step::Failed)
                 break;
             continue;
         }
         if (step == Impl::Step::NothingYet)
-            wakeup_->waitUntil([&] { return stopRequested || paused || d.ready(); });
+            wakeup_->waitUntil([&] { return stopRequested_ || paused_ || d.ready(); });
         else  // the encoder refused this frame: try again with the next input
-            wakeup_->waitPast(seen, [&] { return stopRequested || paused; });
+            wakeup_->waitPast(seen, [&] { return stopRequested_ || paused_; });
     }
     if (d.headerWritten)
         d.flushEncoders();
@@ -681,9 +462,12 @@ int Encoder::fileError() const { return impl_->openError; }
 
 QString Encoder::outputPath() const { return QString::fromUtf8(impl_->filePath); }
 
+bool Encoder::fillingSound() const { return impl_->fillingSound; }
+bool Encoder::repeatingPicture() const { return impl_->repeatingPicture; }
+
 void Encoder::resume() {
-    paused = false;
-    lastWriteTime = steadyNowNs();
+    paused_ = false;
+    lastWriteTime_ = steadyNowNs();
 }
 
 void Encoder::writeTrailer() {
@@ -705,7 +489,7 @@ void Encoder::writeTrailer() {
         d.logStats();
     {
         std::lock_guard<std::mutex> guard(finishedLock_);
-        finished = true;
+        finished_ = true;
     }
     finishedChanged_.notify_all();
 }

@@ -36,9 +36,11 @@ public:
     void setQuality(int quality);   // bit rate = 750000 + 50000 * quality
     int videoBitRate() const;
     int open();                     // 0 or -1
+    // From any thread: a connection open() is still making gives up at once.
+    void cancelOpen();
     void run();                     // ends with writeTrailer()
     // Life: construct -> open -> start (run on the thread "encoder", owned
-    // here) -> stopRequested -> waitFinished -> join, by the finishing
+    // here) -> requestStop() -> waitFinished -> join, by the finishing
     // thread of the stop or split that closes this file.
     void start();
     bool started() const;  // its thread runs (or ran)
@@ -60,14 +62,31 @@ public:
     int fileError() const;  // errno of a file open() could not create, else 0
     bool writesFile() const;  // file mode with its file created
     QString outputPath() const;
+    // An input has stalled and the file goes on without it: silence in
+    // place of its sound, its last picture again in place of the screen.
+    bool fillingSound() const;
+    bool repeatingPicture() const;
 
-    WakingFlag stopRequested{wakeup_};
-    WakingFlag paused{wakeup_};
-    std::atomic<bool> finished{false};
-    std::atomic<std::int64_t> baseTimeMs{0};
-    std::atomic<std::int64_t> lastWriteTime{0};  // steady clock, ns
+    // The controller's calls (any thread): the loop drains what is queued
+    // and ends; pause() holds it until resume().
+    void requestStop() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+    void pause() { paused_ = true; }
+    // The trailer is written (or was never to be).
+    bool finished() const { return finished_; }
+    // The recording clock at this file's start; before start().
+    void setBaseTimeMs(std::int64_t ms) { baseTimeMs_ = ms; }
+    // When the last packet was written (steady ns): moves once the first
+    // frame is in the file.
+    std::int64_t lastWriteTime() const { return lastWriteTime_; }
 
 private:
+    WakingFlag stopRequested_{wakeup_};
+    WakingFlag paused_{wakeup_};
+    std::atomic<bool> finished_{false};
+    std::atomic<std::int64_t> baseTimeMs_{0};
+    std::atomic<std::int64_t> lastWriteTime_{0};  // steady clock, ns
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::mutex finishedLock_;

@@ -1,6 +1,8 @@
 #include "engine/RawAudioCapture.h"
 
 #include "base/RunLog.h"
+#include "engine/Locked.h"
+#include "engine/RecordingClock.h"
 #include "engine/AudioChunkQueue.h"
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
@@ -81,13 +83,15 @@ struct RawAudioCapture::Impl {
     std::atomic<bool> cutOff{false};
     std::atomic<std::int64_t> readDeadlineNs{0};
     std::atomic<bool> loopEnded{false};
+    // Steady time of the last chunk queued, heard or silent.
+    std::atomic<std::int64_t> lastQueued{0};
     AudioChunkQueue queue;
     std::future<bool> probeResult;
-    std::atomic<std::int64_t> baseTime{0};
-    // The steady time at which the recording clock reads baseTime; set with
-    // it, or by the first chunk when not given.
-    std::atomic<std::int64_t> startTime{0};
-    std::atomic<bool> timingStarted{false};
+    // Shared with the screen input; replaced only before the loop runs.
+    Locked<std::shared_ptr<RecordingClock>> clock{std::make_shared<RecordingClock>()};
+    std::shared_ptr<RecordingClock> currentClock() {
+        return clock.with([](const auto& c) { return c; });
+    }
     // The sound's time line starts again at the next chunk read.
     std::atomic<bool> timelineRestart{true};
     std::int64_t lastStamp = 0;  // capture thread only
@@ -115,14 +119,9 @@ struct RawAudioCapture::Impl {
         return deadline != 0 && realNowNs() >= deadline;
     }
     std::int64_t nextTimestamp() {
-        const std::int64_t now = steadyNowNs();
-        if (!timingStarted.load()) {
-            startTime = now;
-            timingStarted = true;
-        }
-        const std::int64_t sinceStart = now - startTime.load();
-        lastReadMs = double(baseTime.load()) + double(sinceStart) / 1e6;
-        const std::int64_t stamp = baseTime.load() + sinceStart / 1000000;
+        const RecordingClock::Reading reading = currentClock()->read(steadyNowNs());
+        lastReadMs = reading.exactMs;
+        const std::int64_t stamp = reading.ms;
         if (timelineRestart.exchange(false)) {
             lastStamp = stamp;
             std::lock_guard<std::mutex> guard(clockLock);
@@ -139,6 +138,10 @@ struct RawAudioCapture::Impl {
     SoundMark mark(int samples) {
         std::lock_guard<std::mutex> guard(clockLock);
         const std::int64_t position = soundClock.add(lastReadMs, samples);
+        // A device that was stopped and lost that time: the chunks from the
+        // next read on are placed by a time line of their own.
+        if (soundClock.lostTime() && !timelineRestart.exchange(true))
+            logLine(kNotice, "audio device lost time while it stalled, its time line starts again");
         return {timeline, position, soundClock.timeOf(position)};
     }
     // The encoder takes sound first and picks pictures by its clock: while the
@@ -168,6 +171,7 @@ struct RawAudioCapture::Impl {
             av_samples_set_silence(planes, 0, samples, format.channels, sampleFormat);
             const std::int64_t stamp = nextTimestamp();
             queue.push(stamp, std::move(chunk), size, mark(samples));
+            lastQueued = steadyNowNs();
             coveredUntil += std::int64_t(samples) * kNsPerSecond / format.sampleRate;
         }
     }
@@ -207,7 +211,7 @@ RawAudioCapture::~RawAudioCapture() {
 
 int RawAudioCapture::interrupted(void* opaque) {
     const auto* self = static_cast<const RawAudioCapture*>(opaque);
-    return self->stopRequested || self->impl_->cutOff || self->impl_->pastDeadline();
+    return self->stopRequested_ || self->impl_->cutOff || self->impl_->pastDeadline();
 }
 
 void RawAudioCapture::breakOffReads() {
@@ -242,8 +246,8 @@ bool RawAudioCapture::started() const {
 void RawAudioCapture::join() {
     // A stopped loop ends after its current read; a read on a device that
     // sends nothing (a suspended source) never returns by itself.
-    if (stopRequested && runThread_.started() &&
-        !flagsChanged->waitFor(kStopGrace, [this] { return impl_->loopEnded.load(); }))
+    if (stopRequested_ && runThread_.started() &&
+        !flagsChanged_->waitFor(kStopGrace, [this] { return impl_->loopEnded.load(); }))
         breakOffReads();
     runThread_.join();
 }
@@ -290,7 +294,7 @@ int RawAudioCapture::open(const QByteArray& formatName, const QByteArray& device
         d.sampleRate = d.decoder->sample_rate;
     }
     d.format = formatOf(*d.decoder);
-    lastDataTime = steadyNowNs();
+    lastDataTime_ = steadyNowNs();
     return 0;
 }
 
@@ -348,18 +352,19 @@ bool RawAudioCapture::probe() {
 void RawAudioCapture::run() {
     capture();
     impl_->loopEnded = true;
-    flagsChanged->notify();
+    flagsChanged_->notify();
 }
 
 void RawAudioCapture::capture() {
     // A probe that outlasted its wait may still be reading the device.
     cutOffProbe();
     Impl& d = *impl_;
-    if (!enabled)
+    if (!enabled_)
         return;
     FramePtr frame(av_frame_alloc());
     PacketPtr packet(av_packet_alloc());
-    lastDataTime = steadyNowNs();
+    lastDataTime_ = steadyNowNs();
+    d.lastQueued = lastDataTime_.load();
     if (!d.input || !d.decoder || !frame || !packet) {
         d.close();
         return;
@@ -367,27 +372,27 @@ void RawAudioCapture::capture() {
     const int channels = d.decoder->ch_layout.nb_channels;
     const AudioFormat format = audioFormat();
     // Known when the session set the clock's zero before starting the loop.
-    d.coveredUntil = d.timingStarted ? d.startTime.load() : 0;
+    d.coveredUntil = d.currentClock()->zeroNs().value_or(0);
     bool awaitingFirstSound = d.coveredUntil != 0;
     const int bytesPerSecond =
         format.sampleRate * format.channels * av_get_bytes_per_sample(AVSampleFormat(format.sampleFormat));
-    while (!stopRequested) {
+    while (!stopRequested_) {
         const int read = av_read_frame(d.input.get(), packet.get());
-        if (read < 0 && stopRequested)
+        if (read < 0 && stopRequested_)
             break;
         if (read < 0) {
             logLine(kNotice, "read audio stream failed", ffmpegError(read));
-            if (paused)
+            if (paused_)
                 d.coveredUntil = 0;
             else
                 d.fillSilence(steadyNowNs(), format);
             // A failing device must not spin the thread; a stop ends the pause.
-            flagsChanged->waitFor(kRetryInterval, [this] { return bool(stopRequested); });
+            flagsChanged_->waitFor(kRetryInterval, [this] { return bool(stopRequested_); });
             continue;
         }
-        if (paused)
+        if (paused_)
             d.coveredUntil = 0;  // the pause is no gap to fill
-        if (paused || packet->stream_index != d.streamIndex) {
+        if (paused_ || packet->stream_index != d.streamIndex) {
             av_packet_unref(packet.get());
             continue;
         }
@@ -412,34 +417,31 @@ void RawAudioCapture::capture() {
             }
             const SoundMark mark = d.mark(frame->nb_samples);
             av_frame_unref(frame.get());
-            lastDataTime = steadyNowNs();
-            d.heard(lastDataTime);
+            lastDataTime_ = steadyNowNs();
+            d.heard(lastDataTime_);
             d.queue.push(timestamp, std::move(chunk), size, mark);
+            d.lastQueued = lastDataTime_.load();
         }
     }
     d.close();
 }
 
-void RawAudioCapture::setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs) {
-    impl_->timingStarted = false;
-    impl_->baseTime = ms;
-    if (atSteadyNs) {
-        impl_->startTime = *atSteadyNs;
-        impl_->timingStarted = true;
-    }
+void RawAudioCapture::setClock(std::shared_ptr<RecordingClock> clock) {
+    *impl_->clock.lock() = std::move(clock);
     impl_->timelineRestart = true;
 }
 
 void RawAudioCapture::resume() {
-    lastDataTime = steadyNowNs();
-    paused = false;
+    lastDataTime_ = steadyNowNs();
+    impl_->lastQueued = lastDataTime_.load();
+    paused_ = false;
 }
 
 AudioChunk RawAudioCapture::pop() {
     auto popped = impl_->queue.pop();
     if (!popped)
         return {};
-    audioClockMs = popped->timestampMs;
+    audioClockMs_ = popped->timestampMs;
     AudioChunk chunk;
     chunk.data = std::unique_ptr<std::uint8_t, void (*)(void*)>(popped->data.release(), av_free);
     chunk.size = popped->size;
@@ -461,6 +463,7 @@ void RawAudioCapture::setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup) {
 }
 
 void RawAudioCapture::clearFrames() { impl_->queue.clear(); }
+std::int64_t RawAudioCapture::lastQueuedTime() const { return impl_->lastQueued; }
 std::size_t RawAudioCapture::queuedChunks() const { return impl_->queue.size(); }
 std::int64_t RawAudioCapture::droppedChunks() const { return impl_->queue.droppedChunks(); }
 

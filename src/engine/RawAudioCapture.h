@@ -36,6 +36,7 @@ struct AudioChunk {
 };
 
 class ReaderWakeup;
+class RecordingClock;
 
 class RawAudioCapture : public std::enable_shared_from_this<RawAudioCapture> {
 public:
@@ -55,19 +56,17 @@ public:
     bool probe();
     void run();
     // Life: open -> probe -> start (run on the thread "audio-capture", owned
-    // here) -> stopRequested -> join, by whoever stops it.  The destructor
-    // joins as well, so set stopRequested before the last owner lets go.
-    // join() after stopRequested returns promptly even when the device sends
+    // here) -> requestStop() -> join, by whoever stops it.  The destructor
+    // joins as well, so call requestStop() before the last owner lets go.
+    // join() after requestStop() returns promptly even when the device sends
     // nothing: a read that does not end by itself is broken off.
     void start();
     void join();
     bool started() const;  // its thread was started and not yet joined
 
-    // The recording clock reads ms at the steady time atSteadyNs (the same
-    // instant for the screen input, so that the two clocks agree), or, when
-    // not given, at the first chunk read from now on.  The sound's time line
-    // restarts at the next chunk.
-    void setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs = std::nullopt);
+    // The clock the chunks are stamped by, shared with the screen input
+    // (before start()).  The sound's time line restarts at the next chunk.
+    void setClock(std::shared_ptr<RecordingClock> clock);
     void resume();
     AudioChunk pop();
     void clearFrames();
@@ -79,18 +78,32 @@ public:
 
     AudioFormat audioFormat() const;   // valid after a successful open()
     std::size_t queuedChunks() const;
+    // Steady time (ns) of the last chunk queued, sound or the silence this
+    // input puts in for a device that fails.
+    std::int64_t lastQueuedTime() const;
     std::int64_t droppedChunks() const;  // running total
 
-    // Written by the controller; each write wakes the capture loop where it
-    // waits out a pause or a failing device.
-    std::shared_ptr<ReaderWakeup> flagsChanged = std::make_shared<ReaderWakeup>();
-    WakingFlag stopRequested{flagsChanged};
-    WakingFlag paused{flagsChanged};
-    std::atomic<bool> enabled{true};
-    std::atomic<std::int64_t> audioClockMs{0};
-    std::atomic<std::int64_t> lastDataTime{0};  // steady clock, ns
+    // The controller's calls (any thread); each wakes the capture loop
+    // where it waits out a pause or a failing device.
+    void requestStop() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+    void pause() { paused_ = true; }
+    // A disabled input records nothing (its loop returns at once); before start().
+    void setEnabled(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
+    // The stamp of the chunk taken last (recording clock, ms).
+    std::int64_t audioClockMs() const { return audioClockMs_; }
+    // When the device last delivered sound (steady ns).
+    std::int64_t lastDataTime() const { return lastDataTime_; }
 
 private:
+    std::shared_ptr<ReaderWakeup> flagsChanged_ = std::make_shared<ReaderWakeup>();
+    WakingFlag stopRequested_{flagsChanged_};
+    WakingFlag paused_{flagsChanged_};
+    std::atomic<bool> enabled_{true};
+    std::atomic<std::int64_t> audioClockMs_{0};
+    std::atomic<std::int64_t> lastDataTime_{0};  // steady clock, ns
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     LoopThread runThread_;

@@ -1,6 +1,8 @@
 #include "engine/RawVideoCapture.h"
 
 #include "base/RunLog.h"
+#include "engine/Locked.h"
+#include "engine/RecordingClock.h"
 #include "engine/FfmpegError.h"
 #include "engine/FfmpegPtr.h"
 #include "engine/FramePool.h"
@@ -54,11 +56,8 @@ struct RawVideoCapture::Impl {
     FilterGraphPtr filterGraph;
     AVFilterContext* filterIn = nullptr;   // owned by filterGraph
     AVFilterContext* filterOut = nullptr;  // owned by filterGraph
-    std::atomic<std::int64_t> baseTime{0};
-    // The steady time at which the recording clock reads baseTime; set with
-    // it, or by the first picture when not given.
-    std::atomic<std::int64_t> startTime{0};
-    std::atomic<bool> timingStarted{false};
+    // Shared with the sound input; replaced only before the loop runs.
+    Locked<std::shared_ptr<RecordingClock>> clock{std::make_shared<RecordingClock>()};
     bool ran = false;
 
     void close() {
@@ -146,12 +145,8 @@ static std::shared_ptr<std::uint8_t> contiguousPlanar420(const AVFrame* picture,
 std::int64_t RawVideoCapture::Impl::nextTimestamp(std::optional<std::int64_t> takenAtNs) {
     const std::int64_t now = steadyNowNs();
     const std::int64_t taken = takenAtNs ? std::min(*takenAtNs, now) : now;
-    if (!timingStarted.load()) {
-        startTime = taken;
-        timingStarted = true;
-        return baseTime.load();
-    }
-    return baseTime.load() + (taken - startTime.load()) / 1000000;
+    const std::shared_ptr<RecordingClock> shared = clock.with([](const auto& c) { return c; });
+    return shared->read(taken).ms;
 }
 
 RawVideoCapture::RawVideoCapture() : impl_(std::make_unique<Impl>()) {}
@@ -215,7 +210,7 @@ int RawVideoCapture::open(const QByteArray& formatName, const QByteArray& device
             int(d.sourceFormat.pixelFormat));
     logLine(kInfo, "录屏的宽: ", d.region.width, " 高: ", d.region.height, " x的坐标: ", d.region.x,
             " y的坐标: ", d.region.y);
-    lastFrameTime = steadyNowNs();
+    lastFrameTime_ = steadyNowNs();
     return 0;
 }
 
@@ -225,18 +220,13 @@ int RawVideoCapture::initFilter(const QString& description) {
     return impl_->buildFilter(description);
 }
 
-void RawVideoCapture::setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs) {
-    impl_->timingStarted = false;
-    impl_->baseTime = ms;
-    if (atSteadyNs) {
-        impl_->startTime = *atSteadyNs;
-        impl_->timingStarted = true;
-    }
+void RawVideoCapture::setClock(std::shared_ptr<RecordingClock> clock) {
+    *impl_->clock.lock() = std::move(clock);
 }
 
 void RawVideoCapture::resume() {
-    lastFrameTime = steadyNowNs();
-    paused = false;
+    lastFrameTime_ = steadyNowNs();
+    paused_ = false;
 }
 
 VideoFrameView RawVideoCapture::pop(std::int64_t targetMs) { return impl_->queue.pop(targetMs); }
@@ -341,7 +331,7 @@ void RawVideoCapture::run() {
         return;
     }
     d.source->setPlanar420Wanted(!d.filterActive && d.wholeFrame);
-    lastFrameTime = steadyNowNs();
+    lastFrameTime_ = steadyNowNs();
     int eioCount = 0;
     const std::size_t wholeSize = std::size_t(d.inputWidth) * d.inputHeight * 3 / 2;
     const std::size_t regionSize = std::size_t(d.region.width) * d.region.height * 3 / 2;
@@ -351,7 +341,7 @@ void RawVideoCapture::run() {
     // the last one once more instead of a copy.
     QueuedFrame lastQueued;
     auto queue = [&](std::int64_t timestamp, QueuedFrame frame) {
-        lastFrameTime = steadyNowNs();
+        lastFrameTime_ = steadyNowNs();
         lastQueued = frame;
         d.queue.push(timestamp, std::move(frame));
     };
@@ -359,7 +349,7 @@ void RawVideoCapture::run() {
         if (lastQueued.data)
             queue(timestamp, lastQueued);
         else
-            lastFrameTime = steadyNowNs();
+            lastFrameTime_ = steadyNowNs();
     };
     auto queueFrame = [&](std::int64_t timestamp, const AVFrame* picture, bool fromFilter) {
         std::shared_ptr<std::uint8_t> whole = loop.toContiguous(picture, fromFilter);
@@ -405,14 +395,14 @@ void RawVideoCapture::run() {
         av_frame_unref(loop.filtered());
     };
 
-    while (!stopRequested) {
-        flagsChanged->waitUntil([this] { return !paused || stopRequested; });
-        if (stopRequested)
+    while (!stopRequested_) {
+        flagsChanged_->waitUntil([this] { return !paused_ || stopRequested_; });
+        if (stopRequested_)
             break;
         const int read = d.source->read(loop.decoded());
         if (read == 0 || read == ScreenSource::kUnchanged) {
             eioCount = 0;
-            if (areaOffScreen.exchange(false))
+            if (areaOffScreen_.exchange(false))
                 logLine(kInfo, "the recorded area is on the screen again");
             const std::int64_t timestamp = d.nextTimestamp(d.source->takenAtNs());
             if (read == 0) {
@@ -428,14 +418,14 @@ void RawVideoCapture::run() {
             // the layout changed).  The last picture stands in for it at the
             // frame rate, so the recording and its sound go on; the session
             // tells the user and the report keeps the interval.
-            if (++eioCount >= kEioReadsBeforeWarning && !areaOffScreen.exchange(true))
+            if (++eioCount >= kEioReadsBeforeWarning && !areaOffScreen_.exchange(true))
                 logLine(kWarning, "the recorded area is off the screen: its last picture is repeated");
             repeatLast(d.nextTimestamp(d.source->takenAtNs()));
         } else if (read != -12 && read != AVERROR(EAGAIN)) {
             logLine(kNotice, "read video stream failed, code: ", read, ffmpegError(read));
         }
         // A failing device must not spin the thread; a stop ends the pause.
-        flagsChanged->waitFor(std::chrono::milliseconds(5), [this] { return bool(stopRequested); });
+        flagsChanged_->waitFor(std::chrono::milliseconds(5), [this] { return bool(stopRequested_); });
     }
     d.close();
     {

@@ -22,6 +22,7 @@
 namespace tavrisk {
 
 struct VideoQueueStats;
+class RecordingClock;
 class ReaderWakeup;
 
 class RawVideoCapture {
@@ -36,26 +37,25 @@ public:
              int x, int y, int frameRate);
     // 0 when a filter graph is active, -1 for an empty description or a failure.
     int initFilter(const QString& description);
-    // The capture loop; returns once stopRequested is set.
+    // The capture loop; returns once requestStop() was called.
     void run();
     // Life: open -> start (run on the thread "video-capture", owned here) ->
-    // stopRequested -> join, by whoever stops it (a stop's or a restart's
-    // finishing thread).  The destructor joins as well, so set stopRequested
+    // requestStop() -> join, by whoever stops it (a stop's or a restart's
+    // finishing thread).  The destructor joins as well, so call requestStop()
     // before the last owner lets go.
     void start();
     void join();
     bool started() const;  // its thread was started and not yet joined
-    // After stopRequested: whether the loop returned within `limit`; one
+    // After requestStop(): whether the loop returned within `limit`; one
     // that waits on a display that does not answer does not.
     bool waitLoopEnded(std::chrono::milliseconds limit);
     // From any thread: ends the read the loop waits in (a frozen display),
     // so that the loop sees its stop flag.
     void breakOffRead();
 
-    // The recording clock reads ms at the steady time atSteadyNs (the same
-    // instant for the sound input, so that the two clocks agree), or, when
-    // not given, at the first picture read from now on.
-    void setBaseTime(std::int64_t ms, std::optional<std::int64_t> atSteadyNs = std::nullopt);
+    // The clock the pictures are stamped by, shared with the sound input
+    // (before start()).
+    void setClock(std::shared_ptr<RecordingClock> clock);
     void resume();
     // The picture for the target time.
     VideoFrameView pop(std::int64_t targetMs);
@@ -87,17 +87,24 @@ public:
     // Which screen input reads the picture ("x11shm", "x11grab", ...); empty once let go.
     QByteArray sourceKind() const;
 
-    // Written by the controller; each write wakes the capture loop where it
-    // waits out a pause or a failing device.
-    std::shared_ptr<ReaderWakeup> flagsChanged = std::make_shared<ReaderWakeup>();
-    WakingFlag stopRequested{flagsChanged};
-    WakingFlag paused{flagsChanged};
-    std::atomic<std::int64_t> lastFrameTime{0};  // steady clock, ns
-    // Part of the recorded area is not on the screen any more; set and
-    // cleared by the capture loop, read by the controller.
-    std::atomic<bool> areaOffScreen{false};
+    // The controller's calls (any thread); each wakes the capture loop
+    // where it waits out a pause or a failing device.
+    void requestStop() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+    void pause() { paused_ = true; }
+    // When the last picture was queued (steady ns).
+    std::int64_t lastFrameTime() const { return lastFrameTime_; }
+    // Part of the recorded area is not on the screen any more.
+    bool areaOffScreen() const { return areaOffScreen_; }
 
 private:
+    std::shared_ptr<ReaderWakeup> flagsChanged_ = std::make_shared<ReaderWakeup>();
+    WakingFlag stopRequested_{flagsChanged_};
+    WakingFlag paused_{flagsChanged_};
+    std::atomic<std::int64_t> lastFrameTime_{0};  // steady clock, ns
+    // Set and cleared by the capture loop.
+    std::atomic<bool> areaOffScreen_{false};
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     LoopThread runThread_;

@@ -19,6 +19,7 @@ void SoundClock::restart(int sampleRate) {
     samplesRead_ = 0;
     bounds_.clear();
     lineAtMs_ = lineOriginMs_ = slope_ = lastReadMs_ = 0.0;
+    lateSinceMs_ = -1.0;
 }
 
 std::int64_t SoundClock::add(double readMs, int samples) {
@@ -27,6 +28,11 @@ std::int64_t SoundClock::add(double readMs, int samples) {
     if (sampleRate_ <= 0)
         return first;
     const double origin = readMs - double(samplesRead_) * 1000.0 / sampleRate_;
+    const bool late = !bounds_.empty() && origin - (lineOriginMs_ + slope_ * (readMs - lineAtMs_)) > kLostMs;
+    if (!late)
+        lateSinceMs_ = -1.0;
+    else if (lateSinceMs_ < 0.0)
+        lateSinceMs_ = readMs;
     // Chunks read at one moment (or within a few ms: a device of short
     // chunks): the last of them bounds the start tightest.
     if (!bounds_.empty() && readMs - bounds_.back().readMs < kMergeMs)

@@ -48,6 +48,13 @@ public:
     static constexpr int kSupportParts = 6;
     // Reads closer together than this count as one.
     static constexpr double kMergeMs = 5.0;
+    // Reads later than the line by more than this, one after another for
+    // this long, mean the device lost time (it was stopped and did not
+    // render what it missed): its sound no longer lies on this time line.
+    // A sound server that renders the missed time at once hands it over in
+    // one burst, whose later reads are back on the line.
+    static constexpr double kLostMs = 1000.0;
+    static constexpr double kLostForMs = 1000.0;
 
     // A new time line (the recording's timing starts or restarts); no chunk
     // has been read on it yet.
@@ -60,6 +67,8 @@ public:
     // Capture time (recording clock, ms) of the sample at `position`.
     double timeOf(std::int64_t position) const;
     std::int64_t samplesRead() const { return samplesRead_; }
+    // The device lost time: the time line must start again.
+    bool lostTime() const { return lateSinceMs_ >= 0.0 && lastReadMs_ - lateSinceMs_ >= kLostForMs; }
 
 private:
     struct Bound {
@@ -77,6 +86,7 @@ private:
     double lineOriginMs_ = 0.0;
     double slope_ = 0.0;
     double lastReadMs_ = 0.0;
+    double lateSinceMs_ = -1.0;  // the first of the reads late ever since, or -1
 };
 
 }  // namespace tavrisk

@@ -8,13 +8,18 @@
 
 namespace tavrisk {
 
+std::shared_ptr<Encoder> makeEncoder(const EncoderRequest& request) {
+    auto encoder = std::make_shared<Encoder>(request.video, request.audio, request.path.toUtf8(),
+                                             request.rtmpServer.toUtf8(), request.outputMode);
+    encoder->setQuality(request.quality);
+    encoder->setBaseTimeMs(request.baseTimeMs);
+    return encoder;
+}
+
 std::shared_ptr<Encoder> openEncoder(EncoderRequest& request) {
     constexpr int kAttempts = 10;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        auto encoder = std::make_shared<Encoder>(request.video, request.audio, request.path.toUtf8(),
-                                                 request.rtmpServer.toUtf8(), request.outputMode);
-        encoder->setQuality(request.quality);
-        encoder->baseTimeMs = request.baseTimeMs;
+        auto encoder = makeEncoder(request);
         if (encoder->open() == 0)
             return encoder;
         request.fileError = encoder->fileError();

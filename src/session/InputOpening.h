@@ -55,5 +55,8 @@ struct EncoderRequest {
 // opened.  In file mode a name another writer took meanwhile moves the file
 // to the next free name (request.path follows).  Empty on failure.
 std::shared_ptr<Encoder> openEncoder(EncoderRequest& request);
+// The same encoder, constructed and set up but not opened yet (a stream's
+// is opened on a thread of its own).
+std::shared_ptr<Encoder> makeEncoder(const EncoderRequest& request);
 
 }  // namespace tavrisk

@@ -5,6 +5,7 @@
 #include "app/RecordRanges.h"
 #include "base/RunLog.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
@@ -23,6 +24,7 @@ RecordingSession::RecordingSession(SessionView& v, QObject* parent) : QObject(pa
 }
 
 RecordingSession::~RecordingSession() {
+    connecting_.reset();
     // Workers join their threads when they go; a recording still running
     // here (a test, an abnormal end) is told to stop so that they can.
     tellWorkersToStop();
@@ -31,11 +33,11 @@ RecordingSession::~RecordingSession() {
 
 void RecordingSession::tellWorkersToStop() {
     if (videoInput_)
-        videoInput_->stopRequested = true;
+        videoInput_->requestStop();
     if (audioInput_)
-        audioInput_->stopRequested = true;
+        audioInput_->requestStop();
     if (encoder_)
-        encoder_->stopRequested = true;
+        encoder_->requestStop();
 }
 
 void RecordingSession::checkRecordRanges() {
@@ -95,7 +97,7 @@ void RecordingSession::setScheduleArmed(bool armed) {
 }
 
 std::int64_t RecordingSession::encoderLastWriteTime() const {
-    return encoder_ ? encoder_->lastWriteTime.load() : 0;
+    return encoder_ ? encoder_->lastWriteTime() : 0;
 }
 
 std::int64_t RecordingSession::recordedMsNow() const {

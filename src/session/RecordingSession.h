@@ -7,6 +7,7 @@
 #include "base/OutputMode.h"
 #include "session/ClockNotes.h"
 #include "session/HashReport.h"
+#include "session/InputGapNotes.h"
 #include "session/SessionEvidence.h"
 #include "engine/WorkerThread.h"
 #include "session/SessionSettings.h"
@@ -33,6 +34,8 @@ class RawVideoCapture;
 class RawAudioCapture;
 class LitAreaWatch;
 class Encoder;
+class EncoderConnect;
+struct EncoderRequest;
 class SessionView;
 class GuiCallGate;
 struct VideoOpening;
@@ -179,6 +182,8 @@ private:
     void watchMonitorsUnder(const QRect& rect);
     void noteAreaUnlit(bool unlit);
     void closeOffScreenInterval();
+    // Notices an input that stalled while the file goes on without it.
+    void watchInputGaps();
     // The sound the user asked for is not in the recording: the report
     // says so, and a command-line run ends with a failure.
     void noteSoundMissing();
@@ -217,6 +222,13 @@ private:
     // a name that another writer took meanwhile moves the file to the next
     // free name.
     bool openEncoderAtFreeName();
+    EncoderRequest encoderRequest() const;
+    // A stream's server is reached off the GUI thread; the recording begins
+    // when it answers (streamConnected, posted back here).
+    void connectStream();
+    void streamConnected(int serial);
+    // The inputs and the encoder are open: set them running.
+    void beginRecording();
     // Starts the stall restart on a thread of its own, owned here.
     void startStallRestart();
     // Notes a file the finishing thread could not finish, for the report.
@@ -310,6 +322,7 @@ private:
     bool areaUnlit_ = false;        // part of it is on no lit monitor now
     std::unique_ptr<LitAreaWatch> litAreaWatch_;  // X displays only
     QStringList offScreenNotes_;    // this recording's intervals, for the report
+    InputGapNotes inputGaps_;       // the stretches an input stalled, for the report
     bool soundMissing_ = false;     // the chosen sound device gave nothing
     QString pauseLog_;
 
@@ -317,6 +330,8 @@ private:
     std::shared_ptr<RawVideoCapture> videoInput_;
     std::shared_ptr<RawAudioCapture> audioInput_;
     std::shared_ptr<Encoder> encoder_;
+    // A stream start still reaching its server (GUI thread only).
+    std::unique_ptr<EncoderConnect> connecting_;
     bool audioEnabled_ = true;
     // Claimed by a file switch until its new workers have settled for 3 s.
     std::atomic<bool> switching_{false};

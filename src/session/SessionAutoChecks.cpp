@@ -7,6 +7,7 @@
 #include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
 #include "engine/OutputFile.h"
+#include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/CaptureDevices.h"
 #include "platform/Clock.h"
@@ -125,7 +126,7 @@ void RecordingSession::noteAreaUnlit(bool unlit) {
 // against the start, so part of an area that never was on a monitor (a
 // corner beside a smaller one) is no fault; any part that goes dark is.
 void RecordingSession::watchCaptureArea() {
-    const bool offScreen = videoInput_ && videoInput_->areaOffScreen;
+    const bool offScreen = videoInput_ && videoInput_->areaOffScreen();
     if (litAreaWatch_) {
         if (const char* whyNot = litAreaWatch_->whyNot()) {
             logLine(kWarning, "显示器的开关无法监视: ", whyNot);
@@ -154,6 +155,21 @@ void RecordingSession::closeOffScreenInterval() {
                     : "注意: %1 至 %2 录制区域有一部分不在亮着的显示器上（显示器关闭），这段时间这部分的画面不是显示器上显示的内容";
     offScreenNotes_ << QString::fromUtf8(note).arg(reportTimeText(areaOffScreenSince_), reportTimeText(wallNow()));
     areaOffScreenSince_ = QDateTime();
+}
+
+void RecordingSession::watchInputGaps() {
+    if (!encoder_)
+        return;
+    const std::int64_t now = steadyNowNs();
+    const QDateTime wall = wallNow();
+    if (audioEnabled_ && audioInput_) {
+        inputGaps_.watch(StalledInput::Sound, encoder_->fillingSound(), (now - audioInput_->lastDataTime()) / 1000000,
+                         wall);
+    }
+    if (videoInput_) {
+        inputGaps_.watch(StalledInput::Screen, encoder_->repeatingPicture(),
+                         (now - videoInput_->lastFrameTime()) / 1000000, wall);
+    }
 }
 
 void RecordingSession::noteSoundMissing() {

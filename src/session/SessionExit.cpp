@@ -3,6 +3,7 @@
 #include "app/RunOutcome.h"
 #include "base/RunLog.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/LitAreaWatch.h"
@@ -33,14 +34,20 @@ void finishRecordingAtExit(RecordingSession* session) {
 }
 
 void RecordingSession::finishBeforeExit() {
+    if (connecting_) {
+        // A stream start still reaching its server has recorded nothing.
+        connecting_.reset();
+        dropFailedWorkers();
+        state_ = SessionState::Stopped;
+    }
     if (isRunning(state_) && state_ != SessionState::Scheduled) {
         logLine(kError, "程序即将退出, 结束正在进行的录制");
         evidence_.noteStopReason(QStringLiteral("program exiting"));
         noteRunFailure(QStringLiteral("the program is being ended while recording; the recording was closed early"));
         if (videoInput_)
-            videoInput_->stopRequested = true;
+            videoInput_->requestStop();
         if (audioEnabled_ && audioInput_)
-            audioInput_->stopRequested = true;
+            audioInput_->requestStop();
         // exit() has already taken down statics the toolkit made late (its
         // text layout among them): the summary, which draws text, is left out.
         endingProcess_ = true;

@@ -4,6 +4,7 @@
 
 #include "base/RunLog.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/VideoFrameQueue.h"
@@ -19,13 +20,15 @@ const char* const kTrayIcon = ":/new/icon/res/icon_tray.png";
 }
 
 void RecordingSession::pauseRecording() {
+    if (connecting_)
+        return;  // nothing runs yet that could pause
     logLine(kInfo, "-----暂停录制-----");
     if (videoInput_)
-        videoInput_->paused = true;
+        videoInput_->pause();
     if (audioEnabled_ && audioInput_)
-        audioInput_->paused = true;
+        audioInput_->pause();
     if (encoder_)
-        encoder_->paused = true;
+        encoder_->pause();
     if (view.isRegionFrameVisible())
         view.stopRegionBlinking();
     setStartButtonMode(0, QString::fromUtf8("继续录制"));
@@ -75,6 +78,7 @@ void RecordingSession::statusTick() {
     view.setTimeText(formatStatusText(elapsedMs_, stream, stream ? 0 : currentFileSizeKB()));
     runAutoChecks();
     watchCaptureArea();
+    watchInputGaps();
     if (videoInput_)
         evidence_.tick(videoInput_->queueStats(), settings_.videoFrameRate);
     if (statusTickHook_)

@@ -4,6 +4,7 @@
 #include "base/RunLog.h"
 #include "platform/FileManager.h"
 #include "engine/Encoder.h"
+#include "platform/Clock.h"
 #include "session/HashReport.h"
 #include "session/SessionSummary.h"
 
@@ -43,7 +44,7 @@ RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64
     done.captureRect = captureRect_;
     done.screenText = screensShowing(captureRect_);
     closeOffScreenInterval();
-    done.notes = clockNotes(startClocks_, readClocks()) + offScreenNotes_;
+    done.notes = clockNotes(startClocks_, readClocks()) + offScreenNotes_ + inputGaps_.close(wallNow());
     if (soundMissing_)
         done.notes << QString::fromUtf8("警告: 请求录制的声音设备“%1”无效，视频中没有声音").arg(settings_.audioDev);
     for (const QString& note : done.notes)

@@ -9,6 +9,7 @@
 #include "app/RunOutcome.h"
 #include "base/RunLog.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
@@ -191,7 +192,7 @@ bool RecordingSession::installEncoder(std::shared_ptr<Encoder> next, const QStri
     }
     encoder_ = std::move(next);
     // The time origin of the new workers is the moment they start.
-    encoder_->baseTimeMs = elapsedMs_;
+    encoder_->setBaseTimeMs(elapsedMs_);
     if (outputMode_ == OutputMode::File) {
         segmentPaths_ << path;
         evidence_.fileOpened(path);
@@ -261,7 +262,7 @@ bool RecordingSession::restart(GuiCallGate& gui) {
     return false;
 }
 
-bool RecordingSession::openEncoderAtFreeName() {
+EncoderRequest RecordingSession::encoderRequest() const {
     EncoderRequest request;
     request.video = videoInput_;
     request.audio = audioEnabled_ ? audioInput_ : nullptr;
@@ -270,6 +271,11 @@ bool RecordingSession::openEncoderAtFreeName() {
     request.outputMode = outputMode_;
     request.quality = settings_.videoQuality;
     request.baseTimeMs = elapsedMs_;
+    return request;
+}
+
+bool RecordingSession::openEncoderAtFreeName() {
+    EncoderRequest request = encoderRequest();
     encoder_ = tavrisk::openEncoder(request);
     outputFileError_ = request.fileError;
     if (outputMode_ == OutputMode::File)

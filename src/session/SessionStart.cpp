@@ -4,8 +4,10 @@
 
 #include "base/RunLog.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
+#include "engine/RecordingClock.h"
 #include "platform/Clock.h"
 #include "platform/LitAreaWatch.h"
 #include "session/OutputFileName.h"
@@ -59,11 +61,12 @@ bool RecordingSession::openEncoder() {
 // One recording clock for both inputs: the encoder matches pictures to
 // sound by their stamps, so the two must count from the same instant.
 void RecordingSession::setInputClocks(std::int64_t ms) {
-    const std::int64_t zero = steadyNowNs();
+    auto clock = std::make_shared<RecordingClock>();
+    clock->set(ms, steadyNowNs());
     if (videoInput_)
-        videoInput_->setBaseTime(ms, zero);
+        videoInput_->setClock(clock);
     if (audioEnabled_ && audioInput_)
-        audioInput_->setBaseTime(ms, zero);
+        audioInput_->setClock(clock);
 }
 
 // False when the system could not start a thread for the picture or the
@@ -92,6 +95,7 @@ void RecordingSession::startRecording(const QRect& rect) {
     areaOffScreenSince_ = QDateTime();
     areaFrozen_ = false;
     offScreenNotes_.clear();
+    inputGaps_.clear();
     soundMissing_ = false;
     // Finishing threads of earlier recordings run on; the ended ones are
     // joined as new ones are added, the rest when the program quits.
@@ -122,8 +126,16 @@ void RecordingSession::startRecording(const QRect& rect) {
     watchMonitorsUnder(captureRect_);
     if (!setupAudioInput(true))
         return;
+    if (outputMode_ == OutputMode::Stream) {
+        connectStream();
+        return;
+    }
     if (!openEncoder())
         return;
+    beginRecording();
+}
+
+void RecordingSession::beginRecording() {
     if (!startWorkerThreads()) {
         logLine(kError, "录制线程无法启动");
         view.showInformation(QString::fromUtf8("录制失败"),

@@ -4,6 +4,7 @@
 #include "app/RunOutcome.h"
 #include "base/RunLog.h"
 #include "engine/Encoder.h"
+#include "engine/EncoderConnect.h"
 #include "engine/OutputFile.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RawVideoCapture.h"
@@ -49,12 +50,12 @@ void RecordingSession::finishWorkers(bool abrupt, std::shared_ptr<RawVideoCaptur
                                      std::shared_ptr<Encoder> encoder,
                                      CompletionAction completionAction, bool joinInputs) {
     if (encoder)
-        encoder->stopRequested = true;
+        encoder->requestStop();
     if (abrupt) {
         if (video)
-            video->stopRequested = true;
+            video->requestStop();
         if (audio)
-            audio->stopRequested = true;
+            audio->requestStop();
         // A stalled encoder gets half a second; one that ends sooner is not
         // waited for longer.
         if (encoder && !encoder->waitFinished(kAbruptGrace))
@@ -92,15 +93,21 @@ void RecordingSession::stopRecording() {
     blinkTimer.stop();
     view.setStopButtonEnabled(false);
 
+    if (connecting_) {
+        // A stream start still reaching its server: it is broken off, and
+        // nothing was recorded.
+        connecting_.reset();
+        state_ = SessionState::Failed;
+    }
     closeStallRestartGates();
     if (state_ == SessionState::Failed) {
         evidence_.failed();
         dropFailedWorkers();
     } else {
         if (videoInput_)
-            videoInput_->stopRequested = true;
+            videoInput_->requestStop();
         if (audioEnabled_ && audioInput_)
-            audioInput_->stopRequested = true;
+            audioInput_->requestStop();
         const std::int64_t totalMs = recordedMsNow();
         CompletionAction action = outputMode_ == OutputMode::File ? makeReportAction(totalMs) : CompletionAction();
         addFinishingThread([video = videoInput_, audio = audioEnabled_ ? audioInput_ : nullptr, encoder = encoder_,

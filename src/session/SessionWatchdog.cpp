@@ -38,13 +38,13 @@ void RecordingSession::gatherOutputFault(TickFacts& f) const {
 
 void RecordingSession::gatherWorkers(std::int64_t now, TickFacts& f) const {
     if (encoder_) {
-        f.encoderGaveUp = static_cast<bool>(encoder_->stopRequested);
-        f.encoderIdleNs = now - encoder_->lastWriteTime;
+        f.encoderGaveUp = encoder_->stopRequested();
+        f.encoderIdleNs = now - encoder_->lastWriteTime();
     }
     if (videoInput_)
-        f.videoIdleNs = now - videoInput_->lastFrameTime;
+        f.videoIdleNs = now - videoInput_->lastFrameTime();
     if (audioEnabled_ && audioInput_)
-        f.audioIdleNs = now - audioInput_->lastDataTime;
+        f.audioIdleNs = now - audioInput_->lastDataTime();
 }
 
 TickFacts RecordingSession::gatherTickFacts() const {

@@ -7,7 +7,6 @@
 #include "engine/CaptureDeviceList.h"
 #include "engine/CastScreenSource.h"
 #include "engine/Encoder.h"
-#include "engine/ThreadMessageHook.h"
 #include "session/RecordingSession.h"
 #include "session/Scheduler.h"
 #include "session/SessionExit.h"
@@ -64,7 +63,7 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
     // already end the program through cmlExit.
     if (commandLineMode)
         QTimer::singleShot(0, this, &MainWindow::startCommandLineRun);
-    setUpThreadMessagesAndUpdater();
+    setUpUpdater();
     setUpNotices();
 }
 
@@ -81,7 +80,6 @@ MainWindow::~MainWindow() {
     // Taken while the session that holds most of them is still there.
     const RecordConfig lastSettings = currentSettings();
     session.reset();  // waits for pending reports
-    setThreadMessageHandler(nullptr);
     if (!commandLineMode)
         tavrisk::saveConfig(lastSettings);
     logLine(kInfo, "----程序退出----");

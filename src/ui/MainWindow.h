@@ -216,7 +216,7 @@ private:
     void buildWidgets();
     void createTray();
     void setUpTrayMenu();
-    void setUpThreadMessagesAndUpdater();
+    void setUpUpdater();
     void setUpNotices();
     // A notification area that goes away takes the way back to a hidden bar
     // with it: the bar comes back minimised.

@@ -9,7 +9,6 @@
 #include "session/RecordingSession.h"
 #include "ui/CloseApp.h"
 #include "ui/InformationBox.h"
-#include "ui/ThreadMessageBox.h"
 #include "ui/TrayMenu.h"
 #include "ui/UpdateCheck.h"
 
@@ -62,8 +61,7 @@ void MainWindow::setUpTrayMenu() {
     });
 }
 
-void MainWindow::setUpThreadMessagesAndUpdater() {
-    installThreadMessageHandler(commandLineMode);
+void MainWindow::setUpUpdater() {
     // From the event loop: a command-line run's start comes first.
     if (config.checkUpdate)
         QTimer::singleShot(0, this, [this] { runUpdateCheck(config.updaterClientSecret, config.checkBeta); });
@@ -123,9 +121,6 @@ void MainWindow::quitApplication() {
     tray->hide();
     if (hotkeys)
         hotkeys->releaseAll();
-    // A worker waiting on a box must be able to end: the finishing threads
-    // joined next may be joining it.
-    releaseThreadMessages();
     // Pending reports of past recordings are written before the program ends.
     session->joinFinishingThreads();
     emit cmlExit();

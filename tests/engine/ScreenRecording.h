@@ -5,6 +5,7 @@
 #include "engine/Encoder.h"
 #include "platform/Clock.h"
 #include "engine/RawAudioCapture.h"
+#include "engine/RecordingClock.h"
 #include "engine/RawVideoCapture.h"
 
 #include <QByteArray>
@@ -32,9 +33,10 @@ public:
         // One recording clock for both inputs, as the session sets it: each
         // input counting from its own first item would put the sound as far
         // off the picture as their first items lay apart.
-        const std::int64_t zero = steadyNowNs();
-        video->setBaseTime(0, zero);
-        audio->setBaseTime(0, zero);
+        auto clock = std::make_shared<RecordingClock>();
+        clock->set(0, steadyNowNs());
+        video->setClock(clock);
+        audio->setClock(clock);
         threads.emplace_back([v = video] { v->run(); });
         threads.emplace_back([a = audio] { a->run(); });
         threads.emplace_back([e = encoder] { e->run(); });
@@ -45,9 +47,9 @@ public:
         if (threads.empty())
             return 0;
         const auto stoppedAt = std::chrono::steady_clock::now();
-        video->stopRequested = true;
-        audio->stopRequested = true;
-        encoder->stopRequested = true;
+        video->requestStop();
+        audio->requestStop();
+        encoder->requestStop();
         for (auto& t : threads)
             t.join();
         threads.clear();

@@ -5,6 +5,7 @@
 #include "engine/Encoder.h"
 #include "engine/EncoderThreads.h"
 #include "engine/RawAudioCapture.h"
+#include "engine/RecordingClock.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/VideoFrameQueue.h"
 
@@ -49,7 +50,7 @@ public:
     void stop() {
         if (!thread_.joinable())
             return;
-        worker_->stopRequested = true;
+        worker_->requestStop();
         thread_.join();
     }
 
@@ -186,27 +187,29 @@ TEST_F(LavfiTest, SoundChunksArriveInOrderInTheDeviceFormat) {
         const AudioChunk chunk = audio->pop();
         ASSERT_TRUE(chunk);
         EXPECT_EQ(chunk.size, 1024 * 2);  // sine's default 1024 samples, 16-bit mono
-        EXPECT_GT(audio->audioClockMs.load(), previous);
-        previous = audio->audioClockMs;
+        EXPECT_GT(audio->audioClockMs(), previous);
+        previous = audio->audioClockMs();
     }
 }
 
 TEST_F(LavfiTest, SoundWhilePausedIsDiscardedAndResumeStampsTheBaseTime) {
     auto audio = std::make_shared<RawAudioCapture>();
     ASSERT_EQ(audio->open("lavfi", toneSource(44100)), 0);
-    audio->paused = true;
+    audio->pause();
     Running<RawAudioCapture> running(audio);
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(audio->queuedChunks(), 0u);
-    audio->setBaseTime(5000);
+    auto clock = std::make_shared<RecordingClock>();
+    clock->set(5000);
+    audio->setClock(clock);
     audio->resume();
     ASSERT_TRUE(waitFor([&] { return audio->queuedChunks() >= 1; }));
     ASSERT_TRUE(audio->pop());
-    EXPECT_EQ(audio->audioClockMs.load(), 5000);
+    EXPECT_EQ(audio->audioClockMs(), 5000);
     running.stop();
     audio->clearFrames();
     EXPECT_FALSE(audio->pop());
-    EXPECT_EQ(audio->audioClockMs.load(), 5000);  // an empty pop keeps the clock
+    EXPECT_EQ(audio->audioClockMs(), 5000);  // an empty pop keeps the clock
 }
 
 // A thread of this process by the name its owner gave it.
@@ -292,8 +295,8 @@ TEST_F(LavfiTest, WriteTrailerTwiceWritesOneTrailer) {
         Running<Encoder> encoding(encoder);
         std::this_thread::sleep_for(1s);
         encoder->writeTrailer();  // from this thread, as the stop thread does
-        EXPECT_TRUE(encoder->finished);
-        ASSERT_TRUE(waitFor([&] { return encoder->stopRequested.load(); }))
+        EXPECT_TRUE(encoder->finished());
+        ASSERT_TRUE(waitFor([&] { return encoder->stopRequested(); }))
             << "a write after the trailer ends the loop";
     }
     encoder->writeTrailer();
@@ -314,9 +317,9 @@ TEST_F(LavfiTest, StoppingWritesQueuedFramesBeforeTheTrailer) {
     const std::size_t queued = r.video->queuedFrames();
     Encoder encoder(r.video, nullptr, QFile::encodeName(path("drain.mp4")), "", OutputMode::File);
     ASSERT_EQ(encoder.open(), 0);
-    encoder.stopRequested = true;  // stop before the loop even starts
+    encoder.requestStop();  // stop before the loop even starts
     encoder.run();
-    EXPECT_TRUE(encoder.finished);
+    EXPECT_TRUE(encoder.finished());
     EXPECT_EQ(r.video->queuedFrames(), 0u);
     const test::MediaInfo info = test::probeMedia(path("drain.mp4"));
     ASSERT_TRUE(info.ok);
@@ -340,7 +343,7 @@ TEST_F(LavfiTest, EncoderThreadsFollowThePictureSize) {
         }
         Encoder encoder(r.video, nullptr, QFile::encodeName(path(name)), "", OutputMode::File);
         ASSERT_EQ(encoder.open(), 0);
-        encoder.stopRequested = true;
+        encoder.requestStop();
         encoder.run();
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

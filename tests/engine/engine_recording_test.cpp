@@ -8,6 +8,7 @@
 #include "engine/CaptureDeviceList.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
+#include "engine/RecordingClock.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/ReaderWakeup.h"
 #include "platform/Clock.h"
@@ -76,7 +77,7 @@ TEST_P(ContainerTest, ScreenAndToneAreRecordedAtTheConfiguredRate) {
     // the start (a tenth of a second or two) stays well inside the tolerance.
     std::this_thread::sleep_for(10s);
     const double recorded = recording.stop();
-    EXPECT_TRUE(recording.encoder->finished);
+    EXPECT_TRUE(recording.encoder->finished());
 
     const test::MediaInfo info = test::probeMedia(file);
     ASSERT_TRUE(info.ok) << file.toStdString();
@@ -189,14 +190,16 @@ TEST_F(RecordingTest, PictureKeptFromOpeningIsStampedWhenItWasGrabbed) {
     RawVideoCapture capture;
     ASSERT_EQ(capture.open("x11grab", qgetenv("DISPLAY"), 320, 240, 0, 0, kFrameRate), 0);
     std::this_thread::sleep_for(300ms);
-    capture.setBaseTime(0, steadyNowNs());
+    auto clock = std::make_shared<RecordingClock>();
+    clock->set(0, steadyNowNs());
+    capture.setClock(clock);
     auto queued = std::make_shared<ReaderWakeup>();
     capture.setReaderWakeup(queued);
     capture.start();
     const bool two = queued->waitFor(10s, [&] { return capture.queuedFrames() >= 2; });
     const std::optional<std::int64_t> first = capture.oldestFrameStamp();
     const bool after = capture.hasFrameAfter(-1);
-    capture.stopRequested = true;
+    capture.requestStop();
     capture.join();
     ASSERT_TRUE(two && first);
     EXPECT_LE(*first, -250) << "grabbed while opening, 300 ms before the zero";
@@ -278,7 +281,7 @@ TEST(SuspendedSink, MonitorFailsTheTestInTimeAndAStoppedReadEndsAtOnce) {
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(capture->queuedChunks(), 0u) << "a suspended source delivered sound";
     start = Clock::now();
-    capture->stopRequested = true;
+    capture->requestStop();
     capture->join();
     EXPECT_LT(Clock::now() - start, 1000ms) << "the stop waited on the device";
     EXPECT_FALSE(capture->started());

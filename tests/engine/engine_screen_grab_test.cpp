@@ -190,7 +190,7 @@ TEST_F(ScreenGrabTest, TheCaptureLoopQueuesAPictureForEveryFrameOfAStillScreen) 
     ASSERT_EQ(capture.open("gdigrab", "desktop", kWidth, kHeight, 0, 0, kFrameRate), 0);
     capture.start();
     QThread::msleep(2000);
-    capture.stopRequested = true;
+    capture.requestStop();
     capture.join();
     const VideoQueueStats stats = capture.queueStats();
     // Unchanged frames repeat the last picture: the rate holds on a still screen.
@@ -242,8 +242,8 @@ TEST_F(ScreenGrabTest, ARecordingShowsEveryStepAsAWholeGrabDoes) {
         std::this_thread::sleep_until(startedAt + std::chrono::duration<double>(from + kHoldSeconds));
     }
     const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
-    video->stopRequested = true;
-    encoder->stopRequested = true;
+    video->requestStop();
+    encoder->requestStop();
     video->join();
     encoding.join();
 
@@ -273,7 +273,7 @@ Picture filteredPicture(const QByteArray& format, const QByteArray& device) {
     }
     capture.start();
     QThread::msleep(1200);
-    capture.stopRequested = true;
+    capture.requestStop();
     capture.join();
     const VideoFrameView view = capture.pop(std::numeric_limits<std::int64_t>::max());
     return view ? Picture(view.data, view.data + view.size) : Picture{};
@@ -301,7 +301,7 @@ TEST_F(ScreenGrabTest, ADisplayWithoutChangeTrackingIsRecordedThroughFfmpeg) {
     EXPECT_EQ(test::logCount("screen input: x11grab, because the display lacks DAMAGE or XFIXES"), 1);
     capture.start();
     QThread::msleep(1500);
-    capture.stopRequested = true;
+    capture.requestStop();
     capture.join();
     EXPECT_GE(capture.queueStats().captured, kFrameRate / 2);
 }
@@ -321,7 +321,7 @@ TEST_F(ScreenGrabTest, ADisplayWithoutSharedMemoryIsRecordedFromCopiedRows) {
     QThread::msleep(800);
     windows.show(4, 0x20a040, QRect(300, 200, 160, 120));
     QThread::msleep(800);
-    capture.stopRequested = true;
+    capture.requestStop();
     capture.join();
     EXPECT_GE(capture.queueStats().captured, kFrameRate);
     const VideoFrameView last = capture.pop(std::numeric_limits<std::int64_t>::max());

@@ -124,6 +124,45 @@ TEST(SoundClock, RestartBeginsANewTimeLine) {
     EXPECT_DOUBLE_EQ(clock.timeOf(480), 5000.0);
 }
 
+// A device stopped for 8 s: one that renders what it missed at once stays on
+// its time line; one that lost the time is noticed a second later; reads
+// that are only late (a null sink's blocks of up to two seconds, read at
+// once) are neither.
+TEST(SoundClock, TimeLostByAStoppedDeviceIsNoticed) {
+    struct Case {
+        const char* what;
+        bool stops;       // the device stops for 8 s after 10 s
+        bool catchesUp;   // each read hands over all the sound made until then
+        double blockMs;   // the device's delivery: one block of this length a read
+        bool lost;
+    };
+    const Case cases[] = {
+        {"stopped, renders what it missed", true, true, 20.0, false},
+        {"stopped, lost the time", true, false, 20.0, true},
+        {"two-second blocks read at once", false, true, 2000.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundClock clock;
+        clock.restart(kRate);
+        const int blockSamples = int(c.blockMs * kRate / 1000.0);
+        double handedMs = 0.0;  // sound handed over so far
+        for (double now = c.blockMs; now <= 30000.0; now += c.blockMs) {
+            if (c.stops && now > 10000.0 && now <= 18000.0)
+                continue;
+            // A device that lost the stopped time hands over one block a
+            // read, behind by the whole stop ever after.
+            const double upTo = c.catchesUp ? now : handedMs + c.blockMs;
+            for (; handedMs + c.blockMs <= upTo; handedMs += c.blockMs)
+                clock.add(now, blockSamples);
+            if (now < 19000.0) {
+                EXPECT_FALSE(clock.lostTime()) << "at " << now << " ms";
+            }
+        }
+        EXPECT_EQ(clock.lostTime(), c.lost);
+    }
+}
+
 // ---------------------------------------------------------------- frame lookup
 
 QueuedFrame frame() {

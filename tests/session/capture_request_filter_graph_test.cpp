@@ -400,7 +400,7 @@ TEST_F(WatermarkFilterGraph, WholeScreenInputMarksTheRegionItCutsOut) {
     while (capture.queuedFrames() == 0 && waited.elapsed() < 10000)
         QThread::msleep(20);
     const VideoFrameView frame = capture.pop(1 << 30);
-    capture.stopRequested = true;
+    capture.requestStop();
     capture.join();
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame.size, 200 * 120 * 3 / 2);

@@ -41,7 +41,7 @@ TEST_F(Faults, WatchdogRestartsAfterTwentyWholeSecondsAndLeavesNewWorkersAloneFo
     // The encoder really stops writing; then 21 seconds pass at once.  (A
     // running worker would stamp new activity within milliseconds of the jump
     // and hide it from the watchdog's next tick.)
-    session->currentEncoder()->paused = true;
+    session->currentEncoder()->pause();
     spin(100);
     clock.shiftMs += 21 * 1000;
     ASSERT_TRUE(spinUntil([this] { return session->segmentNumber() >= 2; }, 15000));
@@ -52,7 +52,7 @@ TEST_F(Faults, WatchdogRestartsAfterTwentyWholeSecondsAndLeavesNewWorkersAloneFo
 
     // The new encoder gives up at once: still nothing while it settles ...
     ASSERT_TRUE(spinUntil([this] { return session->switchSettling(); }, 5000));
-    session->currentEncoder()->stopRequested = true;
+    session->currentEncoder()->requestStop();
     spin(1500);
     EXPECT_EQ(session->segmentNumber(), 2);
     EXPECT_EQ(stallLines(), 1);

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -325,7 +326,18 @@ TEST_F(SessionRecording, EncoderThatCannotOpenFailsWithoutReport) {
         QElapsedTimer took;
         took.start();
         startInto(QString::fromLatin1(c.path));
-        EXPECT_LT(took.elapsed(), 15000) << "the start waited on the server";
+        // The server is reached off the GUI thread: the start returns at
+        // once, and the event loop runs while the attempt lasts.
+        EXPECT_LT(took.elapsed(), 2000) << "the start waited on the server";
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(100);
+        ASSERT_TRUE(test::spinUntil([&] { return session->state() != SessionState::Recording; }, 15000))
+            << "the attempt did not end";
+        const qint64 waitedMs = took.elapsed();
+        tick.stop();
+        EXPECT_GT(ticks, int(waitedMs / 100) / 2 - 2) << "the event loop stood still for " << waitedMs << " ms";
         EXPECT_EQ(session->state(), SessionState::Stopped);
         ASSERT_EQ(view.boxes.size(), 1);
         EXPECT_EQ(view.boxes[0].first, QString::fromUtf8(c.title));
@@ -341,6 +353,29 @@ TEST_F(SessionRecording, EncoderThatCannotOpenFailsWithoutReport) {
         EXPECT_TRUE(!session->hasFinishingThreads());
     }
     EXPECT_TRUE(finished().empty());
+}
+
+// A stop while a stream start still waits on a server that never answers
+// breaks the attempt off at once: no box, no file, nothing left running.
+TEST_F(SessionRecording, StopWhileReachingAStreamServerEndsAtOnce) {
+    SilentServer silent;
+    ASSERT_NE(silent.port(), 0);
+    session->setOutputMode(OutputMode::Stream);
+    changeSettings(*session, [&](SessionSettings& s) {
+        s.rtmpServer = QString("rtmp://127.0.0.1:%1/live/none").arg(silent.port());
+    });
+    startInto(QString());
+    ASSERT_EQ(session->state(), SessionState::Recording);
+    spin(1000);
+    QElapsedTimer took;
+    took.start();
+    stopAndFinish();
+    EXPECT_LT(took.elapsed(), 1500) << "the stop waited for the server";
+    EXPECT_EQ(session->state(), SessionState::Stopped);
+    EXPECT_TRUE(view.boxes.empty()) << view.boxes.value(0).second.toStdString();
+    EXPECT_FALSE(session->currentEncoder());
+    spin(500);  // a late answer of the broken-off attempt changes nothing
+    EXPECT_EQ(session->state(), SessionState::Stopped);
 }
 
 // drawtext's own rendering of a text read from a file (nothing escaped,

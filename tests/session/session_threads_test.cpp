@@ -137,7 +137,7 @@ TEST_F(SessionThreads, StallRestartLeavesTheWindowResponsive) {
     const std::shared_ptr<Encoder> stalled = session->currentEncoder();
     TickGapMeter meter;
 
-    stalled->paused = true;
+    stalled->pause();
     spin(100);
     meter.restart();
     clock.shiftMs += 21 * 1000;

@@ -7,17 +7,14 @@
 #include "app/RecordConfig.h"
 #include "base/DataDirectory.h"
 #include "base/RunLog.h"
-#include "engine/ThreadMessageHook.h"
 #include "ui/CloseApp.h"
 #include "ui/MainWindow.h"
-#include "ui/ThreadMessageBox.h"
 #include "ui/TrayMenu.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -26,7 +23,6 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -49,36 +45,6 @@ bool processUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
     }
     return false;
 }
-
-QMessageBox* openMessageBox() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            return box;
-    return nullptr;
-}
-
-// A modal box runs its own event loop inside whatever processes events, so
-// what the user does to it is done from a timer inside that loop: `act` runs
-// once, as soon as a box is open.
-class WhenBoxOpens : public QObject {
-public:
-    explicit WhenBoxOpens(std::function<void(QMessageBox*)> act) : act(std::move(act)) {
-        timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, this, [this] {
-            if (QMessageBox* box = openMessageBox()) {
-                timer.stop();
-                this->act(box);
-                done = true;
-            }
-        });
-        timer.start();
-    }
-    bool done = false;
-
-private:
-    std::function<void(QMessageBox*)> act;
-    QTimer timer;
-};
 
 CloseApp* openPopup() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -115,26 +81,6 @@ protected:
     static inline test::XDisplay* display = nullptr;
     static inline TrayHost* trayHost = nullptr;
 };
-
-// First: the run log closes with the first main window that goes away.
-TEST_F(TrayTest, CommandLineThreadMessageGoesToStandardErrorAndTheLogWithoutWaiting) {
-    installThreadMessageHandler(true);
-    const QString errPath = test::makeScratchDir("ui-tray-stderr") + "/stderr.txt";
-    const int saved = dup(STDERR_FILENO);
-    const int file = open(QFile::encodeName(errPath), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(file, 0);
-    dup2(file, STDERR_FILENO);
-    close(file);
-    // No event is processed while the worker runs: a box could never be shown.
-    std::thread worker([] { raiseThreadMessage(QString::fromUtf8("重要提醒"), QString::fromUtf8("屏幕采集出错")); });
-    worker.join();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    setThreadMessageHandler(nullptr);
-    EXPECT_EQ(openMessageBox(), nullptr);
-    EXPECT_TRUE(test::readAll(errPath).contains(QString::fromUtf8("重要提醒: 屏幕采集出错").toUtf8()));
-    EXPECT_TRUE(test::readAll(runLogPath()).contains(QString::fromUtf8("重要提醒: 屏幕采集出错").toUtf8()));
-}
 
 TEST_F(TrayTest, TrayMenuHasItsEntriesInOrder) {
     TrayMenu menu;
@@ -357,57 +303,6 @@ TEST_F(TrayTest, PopupHideButtonHidesTheBar) {
     test::clickAt(display->name(), hide);
     EXPECT_TRUE(processUntil([&] { return popup.isNull() && !window.isVisible(); }));
     EXPECT_FALSE(window.hasQuit());
-}
-
-// A worker thread raising a box waits until the user closes it; the box is
-// shown by the GUI thread.
-TEST_F(TrayTest, ThreadMessageFromAWorkerWaitsForTheUser) {
-    installThreadMessageHandler(false);
-    for (const bool withWindow : {true, false}) {
-        SCOPED_TRACE(withWindow);
-        std::unique_ptr<QWidget> window;
-        if (withWindow) {
-            window = std::make_unique<QWidget>();
-            window->show();
-        }
-        std::atomic<bool> returned{false};
-        bool waitedWhileOpen = false;
-        WhenBoxOpens user([&](QMessageBox* box) {
-            EXPECT_EQ(box->thread(), QThread::currentThread());
-            EXPECT_EQ(box->windowTitle(), QString::fromUtf8("重要提醒"));
-            EXPECT_EQ(box->text(), QString::fromUtf8("远程桌面"));
-            EXPECT_EQ(box->parentWidget(), window.get());
-            QThread::msleep(300);
-            waitedWhileOpen = !returned;
-            // The user presses OK.
-            test::clickAt(display->name(), box->button(QMessageBox::Ok)->mapToGlobal(QPoint(10, 10)));
-        });
-        std::thread worker([&] {
-            showThreadMessage(QString::fromUtf8("重要提醒"), QString::fromUtf8("远程桌面"));
-            returned = true;
-        });
-        EXPECT_TRUE(processUntil([&] { return returned.load(); }, 20000));
-        EXPECT_TRUE(user.done);
-        EXPECT_TRUE(waitedWhileOpen) << "the worker goes on only once the box is closed";
-        worker.join();
-    }
-    setThreadMessageHandler(nullptr);
-}
-
-TEST_F(TrayTest, QuittingReleasesAWorkerWaitingOnABox) {
-    installThreadMessageHandler(false);
-    std::atomic<bool> returned{false};
-    std::thread worker([&] {
-        raiseThreadMessage("title", "text");
-        returned = true;
-    });
-    // Nobody answers the box; the program quits (from within the box's loop,
-    // as a signal or the tray menu would).
-    WhenBoxOpens quit([](QMessageBox*) { releaseThreadMessages(); });
-    EXPECT_TRUE(processUntil([&] { return returned.load() && !openMessageBox(); }, 20000));
-    EXPECT_TRUE(quit.done);
-    worker.join();
-    setThreadMessageHandler(nullptr);
 }
 
 }  // namespace
