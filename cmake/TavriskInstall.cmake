@@ -65,7 +65,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, qttranslations5-l10n, qtwayland5, libpipewire-0.3-0")
+# Libraries the binary links (PipeWire's and Qt's among them) come from
+# dpkg-shlibdeps under the names this distribution gives them; what the
+# program only loads at run time is named here.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "fonts-wqy-microhei, ${TAVRISK_QT_TRANSLATIONS_PACKAGE}, ${TAVRISK_QT_WAYLAND_PACKAGE}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, pulseaudio | pipewire-pulse, xdg-desktop-portal")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -3,7 +3,7 @@
 # finds them in <prefix>/share/tavrisk, as links into the packages that own them.
 include(GNUInstallDirs)
 
-set(TAVRISK_QT_TRANSLATION /usr/share/qt5/translations/qt_zh_CN.qm
+set(TAVRISK_QT_TRANSLATION /usr/share/qt${TAVRISK_QT_VERSION}/translations/qt_zh_CN.qm
     CACHE FILEPATH "Qt's own Chinese translation, laid beside the program")
 set(TAVRISK_UI_FONT /usr/share/fonts/truetype/wqy/wqy-microhei.ttc
     CACHE FILEPATH "CJK font laid beside the program as msyh.ttc")
@@ -21,7 +21,7 @@ if(EXISTS ${TAVRISK_QT_TRANSLATION})
     endif()
   endforeach()
 else()
-  message(STATUS "No ${TAVRISK_QT_TRANSLATION} (package qttranslations5-l10n): Qt's dialogs stay in English")
+  message(STATUS "No ${TAVRISK_QT_TRANSLATION} (package ${TAVRISK_QT_TRANSLATIONS_PACKAGE}): Qt's dialogs stay in English")
 endif()
 foreach(file ${translation_files})
   get_filename_component(name ${file} NAME)
@@ -41,7 +41,7 @@ else()
 endif()
 # The manual, typeset from its Markdown source by a small tool of our own.
 add_executable(make_manual ${CMAKE_SOURCE_DIR}/doc/manual/make_manual.cpp)
-target_link_libraries(make_manual PRIVATE Qt5::Gui)
+target_link_libraries(make_manual PRIVATE Qt::Gui)
 set_target_properties(make_manual PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 add_custom_command(OUTPUT ${TAVRISK_RUNTIME_DIR}/manual.pdf
   # (Leak checks off: an AddressSanitizer build would fail on the screen Qt's

@@ -21,8 +21,12 @@ void tellCaller(const QString& text) {
 
 void noteRunFailure(const QString& why) {
     failed = true;
-    if (!why.isEmpty())
-        tellCaller(why);
+    if (why.isEmpty())
+        return;
+    // Named as every line of ours on standard error is, so that a caller
+    // can tell the program's reasons from its libraries' chatter.
+    const QString prefix = QStringLiteral("tavrisk: ");
+    tellCaller(why.startsWith(prefix) ? why : prefix + why);
 }
 
 bool runFailed() { return failed; }

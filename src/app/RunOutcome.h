@@ -16,7 +16,8 @@ constexpr int kExitInstanceIdInUse = 2;
 void tellCaller(const QString& text);
 
 // The run lost its recording or part of it: the process exits with
-// kExitRunFailed.  `why` goes to standard error; the caller logs its own line.
+// kExitRunFailed.  `why` goes to standard error after "tavrisk: "; the caller
+// logs its own line.
 void noteRunFailure(const QString& why);
 
 bool runFailed();

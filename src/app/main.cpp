@@ -27,7 +27,6 @@
 #include <QFontDatabase>
 #include <QPixmap>
 #include <QSplashScreen>
-#include <QTextCodec>
 #include <QTranslator>
 
 namespace {
@@ -187,7 +186,7 @@ int main(int argc, char* argv[]) {
     tavrisk::raiseProcessPriority();
     tavrisk::allowHeadlessCommandLine(argc);
     tavrisk::skipUnusedToolkitSetUp();
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    tavrisk::scaleOnlyWhenAsked();
     // Made before the application, so that it outlives the application's
     // teardown, which it bounds.
     tavrisk::BoundedExit boundedExit;
@@ -209,7 +208,6 @@ int main(int argc, char* argv[]) {
     // serves where the system has none of its own.
     QFontDatabase::addApplicationFont(QStringLiteral("msyh.ttc"));
 
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     QTranslator translator;
     if (translator.load("qt_zh_CN.qm", "translations"))
         QApplication::installTranslator(&translator);

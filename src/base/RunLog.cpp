@@ -1,12 +1,12 @@
 #include "base/RunLog.h"
 
 #include "base/DataDirectory.h"
+#include "base/GbkText.h"
 #include "platform/Clock.h"
 #include "platform/NewFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTextCodec>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -145,11 +145,7 @@ void openIfNeeded(LogFile& log) {
 
 }  // namespace
 
-QByteArray gbkText(const char* utf8Text) {
-    static QTextCodec* const gbk = QTextCodec::codecForName("GBK");
-    const QString text = QString::fromUtf8(utf8Text);
-    return gbk ? gbk->fromUnicode(text) : text.toUtf8();
-}
+QByteArray gbkText(const char* utf8Text) { return toGbk(QString::fromUtf8(utf8Text)); }
 
 void logTimestamp() {
     LogFile& log = logFile();

@@ -33,7 +33,7 @@ bool AudioStaging::configure(AVSampleFormat inputFormat, const AVCodecContext* e
     return av_frame_get_buffer(frame_.get(), 0) >= 0;
 }
 
-bool AudioStaging::emit(int samples, const FrameSink& sink) {
+bool AudioStaging::sendFrame(int samples, const FrameSink& sink) {
     if (av_frame_make_writable(frame_.get()) < 0)
         return false;
     const std::uint8_t* input = buffer_.get() + consumed_;
@@ -55,7 +55,7 @@ bool AudioStaging::append(const std::uint8_t* data, int size, const FrameSink& s
         size -= piece;
         bool ok = true;
         while (ok && staged_ - consumed_ >= frameBytes_)
-            ok = emit(frameSamples_, sink);
+            ok = sendFrame(frameSamples_, sink);
         std::memmove(buffer_.get(), buffer_.get() + consumed_, std::size_t(staged_ - consumed_));
         staged_ -= consumed_;
         consumed_ = 0;
@@ -69,7 +69,7 @@ bool AudioStaging::flush(const FrameSink& sink, bool encoderTakesShortFrame) {
     const int samples = (staged_ - consumed_) / inputBytesPerSample_;
     bool ok = true;
     if (samples > 0 && encoderTakesShortFrame)
-        ok = emit(samples, sink);
+        ok = sendFrame(samples, sink);
     staged_ = consumed_ = 0;
     return ok;
 }

@@ -31,7 +31,7 @@ public:
     int frameBytes() const { return frameBytes_; }
 
 private:
-    bool emit(int samples, const FrameSink& sink);
+    bool sendFrame(int samples, const FrameSink& sink);
 
     AvBuffer buffer_;
     int staged_ = 0;

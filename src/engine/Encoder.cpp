@@ -140,6 +140,27 @@ int Encoder::Impl::addVideoStream() {
     return 0;
 }
 
+namespace {
+
+// The encoder's first sample format; libavcodec 61.13 replaced the codec's
+// public list with a query.
+AVSampleFormat preferredSampleFormat(const AVCodecContext* context, const AVCodec* codec) {
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(61, 13, 100)
+    const void* formats = nullptr;
+    int count = 0;
+    if (avcodec_get_supported_config(context, codec, AV_CODEC_CONFIG_SAMPLE_FORMAT, 0, &formats, &count) >= 0
+        && formats && count > 0)
+        return static_cast<const AVSampleFormat*>(formats)[0];
+#else
+    (void)context;
+    if (codec->sample_fmts)
+        return codec->sample_fmts[0];
+#endif
+    return AV_SAMPLE_FMT_FLTP;
+}
+
+}  // namespace
+
 void Encoder::Impl::addAudioStream() {
     const AudioFormat source = audioSource->audioFormat();
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -157,7 +178,7 @@ void Encoder::Impl::addAudioStream() {
     c->sample_rate = source.sampleRate;
     c->time_base = AVRational{1, source.sampleRate};
     // The encoder's own format; the staging converts the device's to it.
-    c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    c->sample_fmt = preferredSampleFormat(c.get(), codec);
     if (source.channelMask != 0)
         av_channel_layout_from_mask(&c->ch_layout, source.channelMask);
     else if (source.channels > 0)

@@ -75,7 +75,7 @@ OutputFile::~OutputFile() {
     }
 }
 
-int OutputFile::writeCallback(void* opaque, std::uint8_t* data, int size) {
+int OutputFile::writeCallback(void* opaque, WrittenBytes data, int size) {
     return static_cast<OutputFile*>(opaque)->write(data, size);
 }
 

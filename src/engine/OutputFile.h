@@ -10,6 +10,9 @@
 
 #include "platform/NewFile.h"
 
+extern "C" {
+#include <libavformat/version.h>
+}
 #include <QString>
 
 #include <atomic>
@@ -50,7 +53,13 @@ public:
 
 private:
     OutputFile(QString path, FileHandle handle);
-    static int writeCallback(void* opaque, std::uint8_t* data, int size);
+    // libavformat 61 (FFmpeg 7) hands the bytes to write as const.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+    using WrittenBytes = const std::uint8_t*;
+#else
+    using WrittenBytes = std::uint8_t*;
+#endif
+    static int writeCallback(void* opaque, WrittenBytes data, int size);
     static std::int64_t seekCallback(void* opaque, std::int64_t offset, int whence);
     int write(const std::uint8_t* data, int size);
     void noteFault(int negErrno);

@@ -8,4 +8,9 @@ namespace tavrisk {
 // environment stands.
 void skipUnusedToolkitSetUp();
 
+// Call before the application object exists.  Qt 5 is told to scale windows
+// only when QT_SCALE_FACTOR asks for it, not by the screen's resolution.
+// Qt 6 always scales by the screen's resolution and has no such choice; the
+// picture mapping follows the screen's device pixel ratio either way.
+void scaleOnlyWhenAsked();
 }  // namespace tavrisk

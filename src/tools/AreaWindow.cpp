@@ -2,6 +2,7 @@
 
 #include "tools/OEAmplifier.h"
 #include "tools/OERect.h"
+#include "tools/ToolkitEvents.h"
 #include "platform/DesktopPicture.h"
 
 #include <QApplication>
@@ -36,7 +37,8 @@ Qt::CursorShape handleCursor(int handle) {
 // The logical pixel that holds the device pixel under the mouse: a scaled
 // toolkit reports half pixels, and rounding would take the next pixel's.
 QPoint pointOf(const QMouseEvent* event) {
-    return QPoint(int(std::floor(event->localPos().x())), int(std::floor(event->localPos().y())));
+    const QPointF p = localPoint(event);
+    return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
 }
 
 QCursor makeArrowCursor() {

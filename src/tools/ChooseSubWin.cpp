@@ -43,7 +43,7 @@ QString ChooseSubWin::text() { return QString::fromUtf8("左击鼠标开始滚�
 QFont ChooseSubWin::textFont() {
     QFont font;
     font.setBold(true);
-    font.setWeight(75);
+    font.setWeight(QFont::Bold);
     font.setPointSize(20);
     return font;
 }

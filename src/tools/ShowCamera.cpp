@@ -3,6 +3,7 @@
 #include "tools/ScreenTable.h"
 #include "tools/ScreenTableMapping.h"
 #include "tools/ShotCamera.h"
+#include "tools/ToolkitEvents.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -152,7 +153,7 @@ void ShowCamera::mousePressEvent(QMouseEvent* event) {
 void ShowCamera::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->pos();
     if (drag == Drag::Move)
-        move(event->globalPos() - dragOffset);
+        move(globalPoint(event) - dragOffset);
     else if (drag == Drag::Resize)
         resize(QSize(p.x() + dragOffset.x(), p.y() + dragOffset.y()).expandedTo(minimumSize()));
     else

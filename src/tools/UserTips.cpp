@@ -31,7 +31,7 @@ QRect tipBand(const QPoint& centre, const std::vector<QRect>& availableRects, in
 QFont UserTips::textFont() {
     QFont font;
     font.setBold(true);
-    font.setWeight(75);
+    font.setWeight(QFont::Bold);
     font.setPointSize(18);
     return font;
 }

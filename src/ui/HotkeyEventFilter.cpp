@@ -11,7 +11,7 @@ HotkeyEventFilter::HotkeyEventFilter(const HotkeyRegistry& registry, std::functi
 
 void HotkeyEventFilter::install() { QCoreApplication::instance()->installNativeEventFilter(this); }
 
-bool HotkeyEventFilter::nativeEventFilter(const QByteArray& eventType, void* message, long*)
+bool HotkeyEventFilter::nativeEventFilter(const QByteArray& eventType, void* message, NativeEventResult*)
 {
     const int slot = registry_.slotPressed(eventType, message);
     return slot != 0 && onPress_(slot);

@@ -2,6 +2,8 @@
 // the application, to whoever acts on them.
 #pragma once
 
+#include "tools/ToolkitEvents.h"
+
 #include <QAbstractNativeEventFilter>
 #include <functional>
 
@@ -16,7 +18,7 @@ public:
     // Installs itself on the application; the base destructor removes it.
     void install();
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, NativeEventResult* result) override;
 
 private:
     const HotkeyRegistry& registry_;

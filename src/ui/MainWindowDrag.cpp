@@ -2,19 +2,21 @@
 // presses) holds it until the button is released.
 #include "ui/MainWindow.h"
 
+#include "tools/ToolkitEvents.h"
+
 #include <QMouseEvent>
 
 namespace tavrisk {
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
-    pressOffset = event->localPos().toPoint();
+    pressOffset = localPoint(event).toPoint();
     dragging = true;
     event->accept();
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
     if (dragging)
-        move(event->globalPos() - pressOffset);
+        move(globalPoint(event) - pressOffset);
     event->accept();
 }
 

@@ -87,7 +87,7 @@ QSpinBox* makeSpinBox(QWidget* parent, const char* name, int low, int high, int 
 void makeBold(QLabel* label) {
     QFont font = label->font();
     font.setBold(true);
-    font.setWeight(75);
+    font.setWeight(QFont::Bold);
     label->setFont(font);
 }
 

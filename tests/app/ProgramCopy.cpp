@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTextCodec>
 #include <QThread>
 #include <csignal>
 #include <stdexcept>

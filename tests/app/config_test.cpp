@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QTextCodec>
 #include <chrono>
 #include <functional>
 #include <future>

@@ -50,9 +50,15 @@ TEST_F(ProgramRuns, RunShortOfMemoryIsWholeOrSaysItIsNot) {
         EXPECT_FALSE(recorder.crashed());
         if (limit == 0)
             EXPECT_EQ(recorder.exitCode(), 0) << err.toStdString();
+        // The loader itself may find no room for the libraries (Qt 6 and
+        // FFmpeg 7 map more than Qt 5 and FFmpeg 5.1): it says so itself.
+        if (recorder.exitCode() == 127 && limit != 0) {
+            EXPECT_TRUE(err.contains("error while loading shared libraries")) << err.toStdString();
+            continue;
+        }
         if (recorder.exitCode() != 0) {
-            EXPECT_EQ(recorder.exitCode(), 1);
-            EXPECT_TRUE(err.contains("tavrisk: ")) << "a failed run must say why";
+            EXPECT_EQ(recorder.exitCode(), 1) << err.toStdString();
+            EXPECT_TRUE(err.contains("tavrisk: ")) << "a failed run must say why: " << err.toStdString();
             continue;
         }
         const MediaInfo info = probeMedia(file);

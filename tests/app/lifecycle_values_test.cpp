@@ -58,6 +58,9 @@ TEST_F(ProgramRuns, StoredValueOutOfRangeIsResetWithAWarning) {
         EXPECT_TRUE(recorder.log().contains(gbk("[warning] ") + QByteArray("错误: ") + warning));
     }
     EXPECT_TRUE(recorder.isRunning());
+    // Frames enough for the probe to measure the rate: of a single frame
+    // FFmpeg 7's probe reports a guess (30).
+    QThread::msleep(1500);
     EXPECT_EQ(stopper.run({"-stop", "-instanceId", "rate0"}), 0);
     ASSERT_TRUE(recorder.waitForExit(20000));
     EXPECT_EQ(recorder.exitCode(), 0);

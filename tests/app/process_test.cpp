@@ -1,6 +1,7 @@
 // The built program as a user or a driving script meets it: run modes, the
 // command-line parser's own reports, and stop requests between processes.
 #include "ProgramRuns.h"
+#include "base/GbkText.h"
 #include "SmallDisk.h"
 #include "PaintedWindows.h"
 #include "RecordedPicture.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QImage>
-#include <QTextCodec>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -538,7 +538,7 @@ TEST_F(HostileInputs, UnreachableScreenIsExplainedWithTheDisplayItNames) {
     const QString err = QString::fromUtf8(recorder.standardError());
     EXPECT_TRUE(err.contains(QString::fromUtf8("无法读取屏幕: 无法读取 X 显示 :9999 的画面"))) << err.toStdString();
     EXPECT_TRUE(err.contains("DISPLAY")) << err.toStdString();
-    const QString log = QTextCodec::codecForName("GBK")->toUnicode(recorder.log());
+    const QString log = tavrisk::fromGbk(recorder.log());
     EXPECT_TRUE(log.contains(QString::fromUtf8("屏幕输入无法打开: x11grab :9999"))) << log.toStdString();
     for (const char* windowsName : {"管理员", "注册", "UScreenCapture", "dshow", "regsvr32", "gdigrab"}) {
         EXPECT_FALSE(err.contains(QString::fromUtf8(windowsName))) << windowsName;

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "base/GbkText.h"
 #include "TestServices.h"
 
 #include <QDir>
@@ -6,7 +7,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextCodec>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -58,7 +58,7 @@ TEST(RunLog, LinesFromManyThreadsStayWhole) {
     const QRegularExpression shape(QStringLiteral("^2024-01-05 09:30:12 \\[info\\] 线程 (\\d) 行 (\\d+) ([a-h])\\3{199}$"));
     QSet<QString> seen;
     for (int i = 0; i + 1 < lines.size(); ++i) {
-        const QString line = QTextCodec::codecForName("GBK")->toUnicode(lines[i]);
+        const QString line = tavrisk::fromGbk(lines[i]);
         const QRegularExpressionMatch match = shape.match(line);
         ASSERT_TRUE(match.hasMatch()) << "line " << i << ": " << lines[i].left(80).toStdString();
         EXPECT_EQ(match.captured(3).at(0).unicode() - 'a', match.captured(1).toInt());

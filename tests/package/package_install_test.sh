@@ -34,8 +34,20 @@ echo "== package"
 deb=$(ls "$work"/deb/tavrisk_*_*.deb)
 echo "$deb"
 dpkg-deb --field "$deb" Depends | tee "$work/depends"
-for needed in libavcodec libqt5widgets5 fonts-wqy-microhei qttranslations5-l10n qtwayland5 libpipewire-0.3-0; do
-    grep -q "$needed" "$work/depends" || fail "Depends lacks $needed"
+# The Qt packages are those of the Qt the tree was built with; the library
+# packages carry this distribution's names (libpipewire-0.3-0t64 on Debian 13),
+# as dpkg-shlibdeps finds them.
+qt=$(sed -n 's/^TAVRISK_QT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+case "$qt" in
+    6) qt_needed=(libqt6widgets6 qt6-translations-l10n qt6-wayland) ;;
+    *) qt_needed=(libqt5widgets5 qttranslations5-l10n qtwayland5) ;;
+esac
+library=$(ldd "$build/tavrisk" | awk '$1 ~ /^libpipewire-0\.3\.so/ { print $3 }')
+[ -n "$library" ] || fail "the program does not link PipeWire's library"
+pipewire=$(dpkg-query -S "$(readlink -f "$library")" | cut -d: -f1)
+[ -n "$pipewire" ] || fail "no package holds $library"
+for needed in 'libavcodec[0-9]+' fonts-wqy-microhei "${qt_needed[@]}" "$pipewire"; do
+    grep -qE "(^|, )$needed( |,|$)" "$work/depends" || fail "Depends lacks $needed"
 done
 
 echo "== lintian"

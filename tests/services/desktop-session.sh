@@ -23,8 +23,9 @@ start() {
     runtime=$(mktemp -d /tmp/tavrisk-desktop.XXXXXX)
     echo "$runtime" >"$state/runtime"
     local bus="unix:path=$runtime/bus"
+    bare_session_bus_config "$state/bus.conf" "$bus"
     spawn "$state" bus "$state/bus.log" \
-        dbus-daemon --session --nofork --nopidfile --address="$bus"
+        dbus-daemon --config-file="$state/bus.conf" --nofork --nopidfile
     wait_until 20 test -S "$runtime/bus" || { stop "$state"; die "session bus did not start"; }
     mkdir -p "$state/home"
     # The spawned command names the bus itself: spawn keeps services off it.

@@ -66,7 +66,11 @@ EOF
     printf '[D-BUS Service]\nName=org.freedesktop.impl.portal.desktop.gnome\nExec=%s\n' \
         "$state/gnome-backend.sh" >"$services/org.freedesktop.impl.portal.desktop.gnome.service"
     write_documents_service "$services" "$state/documents"
-    use_portal_backends "$state/portals" gnome gnome-shell
+    use_portal_backends "$state/portals" gnome
+    # GNOME 43 (Debian 12) adds the shell's own backend; GNOME 48 (Debian 13)
+    # has none of that name.
+    [ ! -e /usr/share/xdg-desktop-portal/portals/gnome-shell.portal ] \
+        || use_portal_backends "$state/portals" gnome-shell
     # The shell's calendar server would bring up evolution's data server for
     # the clock's menu; without it the shell shows no appointments.
     printf '[D-BUS Service]\nName=org.gnome.Shell.CalendarServer\nExec=/bin/false\n' \

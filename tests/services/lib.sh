@@ -142,3 +142,25 @@ use_portal_backends() {
             || die "the portal backend $name is not installed"
     done
 }
+
+# bare_session_bus_config FILE ADDRESS: a session bus on ADDRESS that offers
+# only what is put on it.  The standard one also starts whatever the machine has installed service
+# files for (a file manager, say, where nautilus is installed), so a test would
+# meet the machine's programs instead of its own stand-ins.
+bare_session_bus_config() {
+    cat >"$1" <<CONFIG
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>$2</listen>
+  <keep_umask/>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONFIG
+}

@@ -21,8 +21,9 @@ start() {
     stop "$state"
     need_state_dir "$state"
     local bus="unix:path=$state/bus"
+    bare_session_bus_config "$state/bus.conf" "$bus"
     spawn "$state" bus "$state/bus.log" \
-        dbus-daemon --session --nofork --nopidfile --address="$bus"
+        dbus-daemon --config-file="$state/bus.conf" --nofork --nopidfile
     wait_until 20 test -S "$state/bus" || { stop "$state"; die "session bus did not start"; }
     : >"$state/notifications.jsonl"
     # The spawned command names the bus itself: spawn keeps services off it.

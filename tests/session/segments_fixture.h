@@ -6,6 +6,7 @@
 #include "session_fake_view.h"
 
 #include "base/DataDirectory.h"
+#include "base/GbkText.h"
 #include "base/RunLog.h"
 #include "platform/Clock.h"
 #include "SessionEnvironment.h"
@@ -16,7 +17,6 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTextCodec>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ inline QString runLogText() {
     QFile f(runLogPath());
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    return QTextCodec::codecForName("GBK")->toUnicode(f.readAll());
+    return tavrisk::fromGbk(f.readAll());
 }
 
 class SegmentsTest : public ::testing::Test {

@@ -1,7 +1,8 @@
 #include "TestFiles.h"
 
+#include "base/GbkText.h"
+
 #include <QFile>
-#include <QTextCodec>
 #include <QThread>
 
 namespace tavrisk::test {
@@ -12,7 +13,7 @@ QByteArray readAll(const QString& path) {
 }
 
 QByteArray gbk(const char* utf8Text) {
-    return QTextCodec::codecForName("GBK")->fromUnicode(QString::fromUtf8(utf8Text));
+    return toGbk(QString::fromUtf8(utf8Text));
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {

@@ -1,5 +1,7 @@
 #include "WidgetTests.h"
 
+#include "platform/ToolkitStart.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -105,8 +107,7 @@ WidgetDisplay::WidgetDisplay(const char* programName, int width, int height) : d
     const int dpi = qEnvironmentVariableIntValue("TAVRISK_TEST_XFT_DPI");
     if (dpi > 0)
         setFontResolution(display_, dpi);
-    // As the program does: only QT_SCALE_FACTOR scales its windows.
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    scaleOnlyWhenAsked();  // as the program does
     static int argc = 1;
     static char name[64];
     qstrncpy(name, programName, sizeof name);

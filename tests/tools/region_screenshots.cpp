@@ -6,11 +6,11 @@
 #include "DesktopInput.h"
 #include "LoopedInput.h"
 #include "TestServices.h"
+#include "platform/ToolkitStart.h"
 #include "tools/AreaWindow.h"
 #include "tools/SelectedRec.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -104,7 +104,7 @@ int main(int argc, char* argv[]) {
     }
     displayName = qEnvironmentVariable("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);  // as the program does
+    scaleOnlyWhenAsked();  // as the program does
     QApplication app(argc, argv);
     QLabel* document = documentWindow(QRect(740, 80, 480, 520));
     test::spinEventsFor(500);
@@ -128,7 +128,7 @@ int main(int argc, char* argv[]) {
                    out + "region-toolbar-above.png");
 
     // The border around a region being recorded, both of its colours.
-    SelectedRec frame(QApplication::desktop()->size());
+    SelectedRec frame(QGuiApplication::primaryScreen()->virtualGeometry().size());
     frame.showAround(QRect(QPoint(150, 150), QPoint(700, 500)));
     frame.stopBlinking();  // held on one colour while the picture is taken
     shoot(out + "region-border-blue.png");

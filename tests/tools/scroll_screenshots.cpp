@@ -6,6 +6,7 @@
 #include "DesktopInput.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
+#include "platform/ToolkitStart.h"
 #include "tools/ChooseSubWin.h"
 #include "tools/UserTips.h"
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
         display->exportToEnvironment();
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);  // as the program does
+    scaleOnlyWhenAsked();  // as the program does
     QApplication app(argc, argv);
 
     window(QRect(60, 60, 520, 660), "notes.txt", QColor(120, 120, 120));

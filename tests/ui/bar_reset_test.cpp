@@ -44,8 +44,15 @@ QRgb previewColour() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* preview = qobject_cast<showScreen*>(w); preview && preview->isVisible()) {
             const QLabel* label = preview->findChild<QLabel*>("label");
-            if (label && label->pixmap() && !label->pixmap()->isNull()) {
-                const QImage picture = label->pixmap()->toImage();
+            if (!label)
+                continue;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+            const QPixmap shown = label->pixmap();
+#else
+            const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+#endif
+            if (!shown.isNull()) {
+                const QImage picture = shown.toImage();
                 return picture.pixel(picture.width() / 2, picture.height() / 2);
             }
         }

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -48,8 +49,9 @@ protected:
         static char* argv[] = {name, nullptr};
         application = new QApplication(argc, argv);
         setDataDirectory(test::makeScratchDir("ui-schedule-data") + "/");
-        // The toolkit draws offscreen (800 x 600); the recording grabs this display.
-        display = new test::XDisplay(1024, 768);
+        // The toolkit draws offscreen (its screen: 800 x 600 in Qt 5, 800 x 800
+        // in Qt 6); the recording grabs that screen's area of this display.
+        display = new test::XDisplay(1024, 1024);
         display->exportToEnvironment();
         display->startMovingContent(400, 240, 30);
         sound = new test::SoundServer;
@@ -236,8 +238,9 @@ TEST_F(MainWindowSchedule, TaskArmedFromTheBarRecordsFromItsBeginToItsEnd) {
     const test::MediaInfo info = test::probeMedia(outDir + "/" + videos[0]);
     ASSERT_TRUE(info.ok);
     EXPECT_EQ(info.videoCodec, "h264");
-    EXPECT_EQ(info.width, 800);
-    EXPECT_EQ(info.height, 600);
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(info.width, screen.width());
+    EXPECT_EQ(info.height, screen.height());
     EXPECT_GT(info.durationSec, 1.5 / test::kSlowdown);
     EXPECT_LT(info.durationSec, 6.0);
 }

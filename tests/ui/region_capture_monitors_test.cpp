@@ -113,12 +113,13 @@ protected:
         return overlay;
     }
     static bool input(const QStringList& args) { return test::runXdotool(displayName, args); }
-    static void click(QPushButton* button) {
-        const QPoint centre = button->mapToGlobal(button->rect().center());
-        // The toolkit's global coordinates are logical; the server's are not.
-        const double ratio = button->devicePixelRatioF();
-        input({"mousemove", QString::number(int(centre.x() * ratio)), QString::number(int(centre.y() * ratio)),
-               "click", "1"});
+    // A button of the overlay, clicked where the server shows it: the
+    // overlay's own mapping gives its device pixels.  (The toolkit's global
+    // coordinates differ by version for a window over two monitors: Qt 5
+    // counts them from the window's corner, Qt 6 from each monitor's.)
+    static void click(const AreaWindow& overlay, QPushButton* button) {
+        const QPoint centre = overlay.pixels().toDevice(button->mapTo(&overlay, button->rect().center()));
+        input({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
     }
 
     static inline test::ServiceScript* server = nullptr;
@@ -138,7 +139,7 @@ TEST_F(RegionCaptureMonitors, RecordingHoldsTheRegionInDevicePixels) {
     EXPECT_EQ(test::windowGeometry(displayName, overlay->winId()), kLeftMonitor.united(kPrimaryMonitor));
     ASSERT_EQ(overlay->state(), AreaWindow::SelectDrawn);
     EXPECT_EQ(overlay->currentSelection(), kPainted);
-    click(overlay->tools()->button(AreaTools::Record));
+    click(*overlay, overlay->tools()->button(AreaTools::Record));
     ASSERT_TRUE(spinEventsUntil([&] { return overlay.isNull(); }));
 
     RecordingSession& session = window.recordingSession();
@@ -174,7 +175,7 @@ TEST_F(RegionCaptureMonitors, ScreenshotAndClipboardHoldTheRegionInDevicePixels)
     QPointer<AreaWindow> overlay = selectPainted(window, true);
     ASSERT_NE(overlay, nullptr);
     ASSERT_EQ(overlay->state(), AreaWindow::SelectDrawn);
-    click(overlay->tools()->button(AreaTools::Save));
+    click(*overlay, overlay->tools()->button(AreaTools::Save));
     ASSERT_TRUE(spinEventsUntil([&] { return overlay.isNull(); }));
     const QStringList shots = QDir(outDir).entryList({"*.png"}, QDir::Files);
     ASSERT_EQ(shots.size(), 1);

@@ -10,6 +10,8 @@
 //   --animate            the picture changes by itself, several times a second
 // Output lines: "window <id>" once shown, "offset <n> by <sent|typed|wheel>"
 // at each move, "bottom" when the last line has come into view.
+#include "tools/ToolkitEvents.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QKeyEvent>
@@ -42,7 +44,7 @@ struct Options {
 class SentKeys : public QAbstractNativeEventFilter {
 public:
     explicit SentKeys(bool drop) : drop_(drop) {}
-    bool nativeEventFilter(const QByteArray& type, void* message, long*) override {
+    bool nativeEventFilter(const QByteArray& type, void* message, tavrisk::NativeEventResult*) override {
         if (type != "xcb_generic_event_t")
             return false;
         const std::uint8_t code = *static_cast<const std::uint8_t*>(message);

@@ -214,7 +214,7 @@ TEST_F(SettingDialogTest, EveryControlHasItsNamePlaceTextAndStyle) {
         }
     }
     for (const char* bold : {"videoLabel", "audioLabel", "shortcutSetLB", "nameLabel"})
-        EXPECT_EQ(child<QLabel>(*d, bold)->font().weight(), 75) << bold;
+        EXPECT_EQ(child<QLabel>(*d, bold)->font().weight(), QFont::Bold) << bold;
     auto* tabs = child<QTabWidget>(*d, "tabWidget");
     ASSERT_EQ(tabs->count(), 4);
     const char* titles[] = {"基础设置", "音/视频设置", "快捷键设置", "关 于"};

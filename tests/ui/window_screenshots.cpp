@@ -12,6 +12,7 @@
 #include "WidgetTests.h"
 #include "app/RecordConfig.h"
 #include "base/DataDirectory.h"
+#include "platform/ToolkitStart.h"
 #include "session/Scheduler.h"
 #include "ui/CloseApp.h"
 #include "ui/InformationBox.h"
@@ -20,7 +21,6 @@
 #include "ui/TrayMenu.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -58,7 +58,7 @@ void shoot(QRect area, const char* name) {
     spin(300);
     if (!area.isNull())
         area = devicePixels(area.adjusted(-8, -8, 8, 8)) &
-               QRect(QPoint(0, 0), devicePixels(qApp->desktop()->geometry()).size());
+               QRect(QPoint(0, 0), devicePixels(QGuiApplication::primaryScreen()->virtualGeometry()).size());
     const QString path = outDir + "/" + QString::fromLatin1(name) + suffix + ".png";
     QFile::remove(path);
     if (!test::grabArea(displayName, area, path))
@@ -150,22 +150,25 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<test::XDisplay> own;
     givenDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
     if (!givenDisplay) {
-        // Room for the windows at the scale asked for.
-        const double scale = qMax(1.0, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+        // Room for the windows at the scale asked for.  Qt 6 also scales them
+        // by the font resolution (Qt 5 only enlarges the fonts).
+        const int dpi = qEnvironmentVariableIntValue("TAVRISK_SCREENSHOT_XFT_DPI");
+        double scale = qMax(1.0, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+        if (QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) && dpi > 96)
+            scale *= dpi / 96.0;
         own = std::make_unique<test::XDisplay>(int(1280 * scale), int(800 * scale));
         own->exportToEnvironment();
         // A desktop of high font resolution, when asked for.
-        const int dpi = qEnvironmentVariableIntValue("TAVRISK_SCREENSHOT_XFT_DPI");
         if (dpi > 0)
             test::setFontResolution(*own, dpi);
     }
     displayName = qEnvironmentVariable("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);  // as the program does
+    scaleOnlyWhenAsked();  // as the program does
     QApplication app(argc, argv);
     setDataDirectory(test::makeScratchDir("window-screenshots") + "/data/");
     // The pointer out of the pictures.
-    const QRect desktop = devicePixels(QApplication::desktop()->geometry());
+    const QRect desktop = devicePixels(QGuiApplication::primaryScreen()->virtualGeometry());
     test::runXdotool(displayName, {"mousemove", QString::number(desktop.right()), QString::number(desktop.bottom())});
     settingPages();
     bar();

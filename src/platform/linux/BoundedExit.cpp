@@ -1,6 +1,7 @@
 #include "platform/BoundedExit.h"
 
 #include <cstdio>
+#include <system_error>
 #include <unistd.h>
 
 namespace tavrisk {

@@ -1,6 +1,6 @@
 #include "platform/DisplaySync.h"
 
-#include <QX11Info>
+#include "platform/linux/ToolkitX11.h"
 
 #include <xcb/xcb.h>
 
@@ -9,9 +9,7 @@
 namespace tavrisk {
 
 void syncWithDisplayServer() {
-    if (!QX11Info::isPlatformX11())
-        return;
-    xcb_connection_t* connection = QX11Info::connection();
+    xcb_connection_t* connection = toolkitXcbConnection();
     if (!connection)
         return;
     xcb_flush(connection);

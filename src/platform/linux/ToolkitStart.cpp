@@ -1,6 +1,7 @@
 #include "platform/ToolkitStart.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 namespace tavrisk {
@@ -10,6 +11,12 @@ void skipUnusedToolkitSetUp() {
     // a few hundred milliseconds before the first window exists.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", QByteArray("none"));
+}
+
+void scaleOnlyWhenAsked() {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+#endif
 }
 
 }  // namespace tavrisk

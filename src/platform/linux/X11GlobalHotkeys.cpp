@@ -4,9 +4,9 @@
 // grabbed once for every state of Caps Lock and Num Lock.
 #include "platform/GlobalHotkeys.h"
 
+#include "platform/linux/ToolkitX11.h"
 #include "platform/linux/XErrorTrap.h"
 
-#include <QX11Info>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -131,7 +131,7 @@ void X11GlobalHotkeys::release(int id)
         return;
     // Once the toolkit has closed its connection the server has dropped the
     // grabs itself.
-    if (QX11Info::display() == display_)
+    if (toolkitXDisplay() == display_)
         ungrab(it->second);
     held_.erase(it);
 }
@@ -160,9 +160,10 @@ int X11GlobalHotkeys::pressedId(const QByteArray& eventType, void* message) cons
 
 std::unique_ptr<GlobalHotkeys> openGlobalHotkeys()
 {
-    if (!QX11Info::isPlatformX11() || !QX11Info::display())
+    Display* display = toolkitXDisplay();
+    if (!display)
         return nullptr;
-    return std::make_unique<X11GlobalHotkeys>(QX11Info::display(), QX11Info::appRootWindow());
+    return std::make_unique<X11GlobalHotkeys>(display, DefaultRootWindow(display));
 }
 
 }  // namespace tavrisk
