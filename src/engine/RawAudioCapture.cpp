@@ -195,6 +195,10 @@ struct RawAudioCapture::Impl {
             logLine(kErr, "couldn't find audio stream information", ffmpegError(found));
             return false;
         }
+        // Broken off at the limit, the search may still report success with
+        // what opening the device buffered: that is no sign it delivers.
+        if (pastDeadline())
+            return false;
         PacketPtr packet(av_packet_alloc());
         return packet && av_read_frame(input.get(), packet.get()) >= 0;
     }
