@@ -208,6 +208,7 @@ int main(int argc, char* argv[]) {
     // serves where the system has none of its own.
     QFontDatabase::addApplicationFont(QStringLiteral("msyh.ttc"));
 
+    tavrisk::useUtf8ForSystemText();
     QTranslator translator;
     if (translator.load("qt_zh_CN.qm", "translations"))
         QApplication::installTranslator(&translator);

@@ -13,4 +13,11 @@ void skipUnusedToolkitSetUp();
 // Qt 6 always scales by the screen's resolution and has no such choice; the
 // picture mapping follows the screen's device pixel ratio either way.
 void scaleOnlyWhenAsked();
+
+// Names of files, window titles and every other text the toolkit hands the
+// system are UTF-8 whatever the locale says: a run under LANG=C (a service,
+// a script, `env -i`) still writes Chinese file names and titles right.
+// Qt 6 does so by itself.
+void useUtf8ForSystemText();
+
 }  // namespace tavrisk

@@ -21,6 +21,13 @@ export XDG_DATA_HOME="$HOME/.local/share"
 export XDG_STATE_HOME="$HOME/.local/state"
 export XDG_CACHE_HOME="$HOME/.cache"
 export XDG_RUNTIME_DIR="$account/runtime"
+# The tests hand Chinese window titles and file names to tools such as
+# xdotool as UTF-8 bytes; a machine whose environment names no locale (CI
+# started with a bare environment) must not turn them into question marks.
+# Tests of other locales set their own for the program they start.
+if [ -z "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ]; then
+  export LANG=C.UTF-8
+fi
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
 # The toolkit and the sound library use a runtime directory only when it is
 # private to its user.

@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#include <QTextCodec>
+#endif
+
 namespace tavrisk {
 
 void skipUnusedToolkitSetUp() {
@@ -16,6 +20,12 @@ void skipUnusedToolkitSetUp() {
 void scaleOnlyWhenAsked() {
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+#endif
+}
+
+void useUtf8ForSystemText() {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 #endif
 }
 
