@@ -322,6 +322,14 @@ bool Encoder::waitFinished(std::chrono::nanoseconds limit) {
     return finishedChanged_.wait_for(guard, limit, [this] { return finished_.load(); });
 }
 
+bool Encoder::finish(std::chrono::nanoseconds limit) {
+    requestStop();
+    if (waitFinished(limit))
+        return true;
+    writeTrailer();
+    return false;
+}
+
 void Encoder::setQuality(int quality) { impl_->bitRate = 750000 + 50000 * quality; }
 int Encoder::videoBitRate() const { return impl_->bitRate; }
 

@@ -50,6 +50,10 @@ public:
     bool waitFinished(std::chrono::nanoseconds limit);
     void resume();
     void writeTrailer();            // only the first call does anything
+    // The end of this file: the loop is told to stop, drains what is queued
+    // and closes the output; after `limit` the output is closed as it is.
+    // Returns whether the loop finished by itself within the limit.
+    bool finish(std::chrono::nanoseconds limit);
 
     // What became of the file (file mode): a fault seen while writing, and
     // whether the trailer and every byte reached it once finished.

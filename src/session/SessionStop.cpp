@@ -49,20 +49,19 @@ void RecordingSession::finishWorkers(bool abrupt, std::shared_ptr<RawVideoCaptur
                                      std::shared_ptr<RawAudioCapture> audio,
                                      std::shared_ptr<Encoder> encoder,
                                      CompletionAction completionAction, bool joinInputs) {
-    if (encoder)
-        encoder->requestStop();
     if (abrupt) {
+        if (encoder)
+            encoder->requestStop();
         if (video)
             video->requestStop();
         if (audio)
             audio->requestStop();
         // A stalled encoder gets half a second; one that ends sooner is not
         // waited for longer.
-        if (encoder && !encoder->waitFinished(kAbruptGrace))
-            encoder->writeTrailer();
+        if (encoder)
+            encoder->finish(kAbruptGrace);
         clearQueues(video, audio);
-    } else if (encoder && !encoder->waitFinished(kTrailerWait)) {
-        encoder->writeTrailer();
+    } else if (encoder && !encoder->finish(kTrailerWait)) {
         clearQueues(video, audio);
     }
     // Whoever stops a worker joins its thread (the inputs of a split run on
