@@ -40,9 +40,11 @@ public:
     // failed test.
     bool probe();
     void run();
-    // Life: open -> probe -> start (run on the thread "audio-capture", owned
-    // here) -> requestStop() -> join, by whoever stops it.  The destructor
-    // joins as well, so call requestStop() before the last owner lets go.
+    // Life: open -> probe -> start (the controller's thread; run on the
+    // thread "audio-capture", owned here) -> requestStop() (any thread) ->
+    // join, by the one thread that was handed this input to stop it, never
+    // by two at once.  The destructor joins as well, so call requestStop()
+    // before the last owner lets go.
     // join() after requestStop() returns promptly even when the device sends
     // nothing: a read that does not end by itself is broken off.
     void start();

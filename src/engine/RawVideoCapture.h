@@ -40,10 +40,11 @@ public:
     int initFilter(const QString& description);
     // The capture loop; returns once requestStop() was called.
     void run();
-    // Life: open -> start (run on the thread "video-capture", owned here) ->
-    // requestStop() -> join, by whoever stops it (a stop's or a restart's
-    // finishing thread).  The destructor joins as well, so call requestStop()
-    // before the last owner lets go.
+    // Life: open, start (the controller's thread; run on the thread
+    // "video-capture", owned here) -> requestStop() (any thread) -> join, by
+    // the one thread that was handed this input to stop it (a stop's or a
+    // restart's finishing thread), never by two at once.  The destructor
+    // joins as well, so call requestStop() before the last owner lets go.
     void start();
     void join();
     bool started() const;  // its thread was started and not yet joined

@@ -1,9 +1,11 @@
 // The workers on FFmpeg's lavfi sources with realtime pacing, which deliver
 // like live devices, and a FIFO standing for a device that sends nothing.
 #include "RunLogText.h"
+#include "SmallDisk.h"
 #include "StallingRelay.h"
 #include "TestServices.h"
 #include "engine/Encoder.h"
+#include "engine/OutputFile.h"
 #include "engine/EncoderThreads.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RecordingClock.h"
@@ -376,6 +378,35 @@ TEST_F(LavfiTest, FinishGivesUpAnOutputThatStoppedTakingBytes) {
     EXPECT_FALSE(encoder->outputComplete());
     EXPECT_EQ(logCount("encoder did not finish in time"), givenUp + 1);
     EXPECT_EQ(logCount("write tail"), trailers + 1);
+}
+
+// A disk that fills up (a small tmpfs, which only root can mount): the loop
+// gives the file up by itself, the end of the stream still closes what fits,
+// and the file is reported unfinished for want of space.
+TEST_F(LavfiTest, FinishOnAFullDiskReportsTheFileUnfinished) {
+    const QString folder = path("full-disk");
+    test::SmallDisk disk(folder, 1);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a 1 MB tmpfs (mounting needs root): the full disk is not tried";
+    Recording r;
+    ASSERT_EQ(r.video->open("lavfi", "testsrc=size=640x360:rate=30,noise=alls=100:allf=t,realtime", 640, 360, 0, 0, 30), 0);
+    const QString file = folder + "/out.mkv";
+    auto encoder = std::make_shared<Encoder>(r.video, nullptr, QFile::encodeName(file), "", OutputMode::File);
+    encoder->setQuality(100);
+    ASSERT_EQ(encoder->open(), 0);
+    Running<RawVideoCapture> capturing(r.video);
+    encoder->start();
+    ASSERT_TRUE(waitFor([&] { return encoder->outputFault() != OutputFault::None; }, 30s)) << "the disk never filled";
+    const auto start = std::chrono::steady_clock::now();
+    encoder->finish(1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "the end of the stream outlived its limit";
+    ASSERT_TRUE(encoder->finished());
+    encoder->join();
+    EXPECT_FALSE(encoder->started());
+    EXPECT_FALSE(encoder->outputComplete());
+    EXPECT_EQ(encoder->outputFault(), OutputFault::NoSpace);
+    EXPECT_TRUE(encoder->stopRequested()) << "the loop gave the file up";
+    EXPECT_TRUE(test::probeMedia(file).ok) << "what fitted is playable";
 }
 
 TEST_F(LavfiTest, StoppingWritesQueuedFramesBeforeTheTrailer) {
