@@ -369,9 +369,9 @@ TEST_F(LavfiTest, FinishGivesUpAnOutputThatStoppedTakingBytes) {
         << "the writes never blocked";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(encoder->finish(1s));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, 1s);
-    EXPECT_LT(took, 2500ms) << "the end of the stream outlived its limit";
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(tookMs, 1000);
+    EXPECT_LT(tookMs, 2500) << "the end of the stream outlived its limit";
     ASSERT_TRUE(encoder->finished()) << "the loop is still held by its write";
     encoder->join();
     EXPECT_FALSE(encoder->started());
@@ -399,7 +399,8 @@ TEST_F(LavfiTest, FinishOnAFullDiskReportsTheFileUnfinished) {
     ASSERT_TRUE(waitFor([&] { return encoder->outputFault() != OutputFault::None; }, 30s)) << "the disk never filled";
     const auto start = std::chrono::steady_clock::now();
     encoder->finish(1s);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "the end of the stream outlived its limit";
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(tookMs, 3000) << "the end of the stream outlived its limit";
     ASSERT_TRUE(encoder->finished());
     encoder->join();
     EXPECT_FALSE(encoder->started());
