@@ -101,8 +101,6 @@ private:
 // Screens are counted from 0; whether the screen exists is known only when
 // the recording starts.
 constexpr ValueRange kScreenIndexRange{0, 0x7fffffff};
-// Up to a day between pictures; 0 lets the length of the recording decide.
-constexpr ValueRange kThumbnailSecondsRange{0, 86400};
 
 void apply(const QCommandLineParser& parser, CommandLineOptions& options, const QString& callerDirectory,
            QStringList& refused) {

@@ -18,6 +18,9 @@ inline constexpr ValueRange kQualityRange{1, 100};
 inline constexpr ValueRange kSplitSizeRange{1, 102400};  // MB
 inline constexpr ValueRange kSplitTimeRange{1, 720};     // hours
 inline constexpr ValueRange kWaterMarkTypeRange{0, 2};   // none, text, picture
+// Up to a day between the summary's pictures; 0 lets the length of the
+// recording decide.
+inline constexpr ValueRange kThumbnailSecondsRange{0, 86400};
 
 enum class RangeIssue { None, FrameRate, Quality, SplitSize, SplitTime };
 

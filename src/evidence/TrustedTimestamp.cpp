@@ -2,6 +2,8 @@
 
 #include "evidence/CryptoOwners.h"
 
+#include <QUrl>
+
 #include <openssl/http.h>
 #include <openssl/rand.h>
 
@@ -70,15 +72,17 @@ QString generalTime(TS_RESP* reply) {
 
 // POSTs the request; the reply's bytes, or the reason in `problem`.
 QByteArray post(const QString& url, const QByteArray& body, int timeoutSeconds, QString* problem) {
+    if (!isTimestampServerAddress(url)) {
+        *problem = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+                       ? QStringLiteral("https is not used for time-stamping (the reply is signed): use http://")
+                       : QStringLiteral("the time-stamping server address %1 is not http:// with a host").arg(url);
+        return {};
+    }
     UrlParts parts;
     const QByteArray address = url.toUtf8();
     if (OSSL_HTTP_parse_url(address.constData(), &parts.ssl, nullptr, &parts.host, &parts.port, nullptr, &parts.path,
                             nullptr, nullptr) != 1) {
         *problem = QStringLiteral("the time-stamping server address %1 is not a URL").arg(url);
-        return {};
-    }
-    if (parts.ssl) {
-        *problem = QStringLiteral("https is not used for time-stamping (the reply is signed): use http://");
         return {};
     }
     crypto::BioPtr request = crypto::readBio(body);
@@ -110,6 +114,13 @@ QString checkAnswer(TS_REQ* request, TS_RESP* reply) {
 }
 
 }  // namespace
+
+bool isTimestampServerAddress(const QString& url) {
+    if (!url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        return false;
+    const QUrl parsed(url, QUrl::StrictMode);
+    return parsed.isValid() && !parsed.host().isEmpty();
+}
 
 TimestampReply requestTimestamp(const QString& url, const QByteArray& digest, int timeoutSeconds) {
     TimestampReply result;

@@ -15,6 +15,11 @@ struct TimestampReply {
     QString problem;  // why there is no reply
 };
 
+// Whether `url` can name a time-stamping server: http:// (the reply is
+// signed, so https adds nothing and is refused) with a host.  The one rule
+// for wherever an address is taken, and for the request itself.
+bool isTimestampServerAddress(const QString& url);
+
 // Asks the server at `url` (http://) for a timestamp over the SHA-256
 // digest `digest`, giving up after `timeoutSeconds`.  The reply is accepted
 // only when it grants the request and answers this very digest and nonce.

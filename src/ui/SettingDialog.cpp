@@ -51,6 +51,7 @@ SettingDialog::SettingDialog(int screenCount, HotkeyRegistry* hotkeys, CameraPre
     setInitialState();
     connectControls();
     connectHotkeyFields();
+    connectEvidenceControls();
     fixSize();
 }
 
@@ -306,6 +307,8 @@ void SettingDialog::load(const SettingValues& s) {
     loadBeginTime(s.beginTimeEnabled, s.beginTime);
     loadEndTime(s.endTimeEnabled, s.endTime);
     loadRecordLayered(s.recordLayered);
+    loadEvidence(s.settings.pdfSummary, s.settings.pdfThumbnailSeconds, s.settings.signingKey,
+                 s.settings.timestampServer);
 }
 
 }  // namespace tavrisk

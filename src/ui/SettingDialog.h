@@ -22,6 +22,7 @@ class QDialogButtonBox;
 class QFrame;
 class QKeyEvent;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -74,7 +75,10 @@ public:
     void loadBeginTime(bool enabled, std::int64_t seconds);
     void loadEndTime(bool enabled, std::int64_t seconds);
     void loadRecordLayered(bool on);
-    // All eighteen in order.
+    // What makes a file recording's evidence: the summary, the key that signs
+    // and the time-stamping server.
+    void loadEvidence(bool pdfSummary, int thumbnailSeconds, const QString& signingKey, const QString& timestampServer);
+    // All nineteen in order.
     void load(const SettingValues& values);
 
     const SettingValues& values() const { return v; }
@@ -89,7 +93,8 @@ public:
     void setInformationBox(std::unique_ptr<InformationBox> box);
 
     // The check behind "确定": re-registers the hotkeys, checks the
-    // watermark picture, the output folder and the RTMP address, and accepts
+    // watermark picture, the output folder, the signing key, the
+    // time-stamping server and the RTMP address, and accepts
     // the dialog only when all passed.
     void confirm();
 
@@ -112,6 +117,8 @@ public slots:
     void selectBeginTime(const QDateTime& datetime);
     void selectEndTime(const QDateTime& datetime);
     void checkRecordLayeredWin(bool checked);
+    void checkPdfSummary(bool checked);
+    void selectPdfThumbnailSeconds(int value);
     void updateFileName(tavrisk::FileType type);
 
 protected:
@@ -134,6 +141,8 @@ private:
     void buildMediaPage();
     void buildHotkeyPage();
     void buildAboutPage();
+    QLayout* buildEvidenceGroup(QWidget* page);
+    QSize fittedSize(const QSize& wanted) const;
     void fillLists(const DeviceChoices& devices);
     void fillDeviceLists(const DeviceChoices& devices);
     void setInitialState();
@@ -154,6 +163,8 @@ private:
     void followFileText(const QString& text);
     void followMarkText(const QString& text);
     void openManual();
+    void chooseSigningKey();
+    void connectEvidenceControls();
 
     // Hotkey capture.
     const HotkeyRow* rowOf(QObject* field) const;
@@ -172,6 +183,8 @@ private:
     bool checkPicture();
     bool checkOutputFolder();
     bool checkRtmpAddress();
+    bool checkSigningKey();
+    bool checkTimestampServer();
     void tell(int page, QWidget* focus, const char* title, const char* text);
 
     SettingValues v;
@@ -215,6 +228,15 @@ private:
     QDateTimeEdit* endDateTimeEdit = nullptr;
     QCheckBox* betaCKBox = nullptr;
     QCheckBox* updateCKBox = nullptr;
+    QFrame* line_3 = nullptr;
+    QCheckBox* pdfSummaryCKBox = nullptr;
+    QLabel* pdfThumbLB = nullptr;
+    QSpinBox* pdfThumbSPBox = nullptr;
+    QLabel* signingKeyLB = nullptr;
+    QLineEdit* signingKeyLineEdit = nullptr;
+    QToolButton* signingKeyBtn = nullptr;
+    QLabel* timestampLB = nullptr;
+    QLineEdit* timestampLineEdit = nullptr;
 
     QLabel* videoLabel = nullptr;
     QLabel* framerateLabel = nullptr;

@@ -34,6 +34,8 @@ void SettingDialog::confirm() {
     bool passed = registerHotkeys();
     passed = checkPicture() && passed;
     passed = checkOutputFolder() && passed;
+    passed = checkSigningKey() && passed;
+    passed = checkTimestampServer() && passed;
     if (!checkRtmpAddress())
         return;
     if (passed)

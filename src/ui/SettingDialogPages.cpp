@@ -4,14 +4,17 @@
 // font resolution.
 #include "ui/SettingDialog.h"
 
+#include "app/RecordRanges.h"
 #include "base/DataDirectory.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +22,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -26,6 +31,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tavrisk {
 namespace {
@@ -59,10 +65,33 @@ W* make(QWidget* parent, const char* name, const char* text = nullptr, const cha
     return w;
 }
 
+// A scroll area as large as its page wants to be: Qt's own caps its wish
+// at a few dozen lines of text, less than a page here, and keeps the
+// page's size from the first time it was asked.
+class PageArea : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const int f = 2 * frameWidth();
+        return (widget() ? widget()->sizeHint() : QSize()) + QSize(f, f);
+    }
+};
+
+// Each page scrolls inside its tab, so that on a monitor too small for the
+// whole dialog (a small panel at a high scale) every field stays within
+// reach while the buttons below stay in view.  Where the dialog fits, the
+// area is as large as the page and shows no bars.
 QWidget* makePage(QTabWidget* tabs, const char* name, const char* title) {
     auto* page = new QWidget;
     page->setObjectName(QString::fromLatin1(name));
-    tabs->addTab(page, QString::fromUtf8(title));
+    auto* area = new PageArea;
+    area->setObjectName(QString::fromLatin1(name) + QStringLiteral("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    // The tab's own pane shows through, as it did behind a bare page.
+    page->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    tabs->addTab(area, QString::fromUtf8(title));
     return page;
 }
 
@@ -183,7 +212,8 @@ void SettingDialog::buildWindow() {
 }
 
 // Not resizable, as it was drawn; but as large as its texts need, which
-// the style sheets' fonts decide only once they are applied.
+// the style sheets' fonts decide only once they are applied, and no larger
+// than the monitor it opens on.
 void SettingDialog::fixSize() {
     ensurePolished();
     for (QWidget* w : findChildren<QWidget*>())
@@ -191,7 +221,27 @@ void SettingDialog::fixSize() {
     for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
         fitSpinBox(box);
     layout()->activate();
-    setFixedSize(layout()->totalSizeHint().expandedTo(kLeastSize));
+    setFixedSize(fittedSize(layout()->totalSizeHint().expandedTo(kLeastSize)));
+}
+
+// The dialog opens centred on its parent, moved into the available area of
+// the parent's monitor (the pointer's without a parent); there it must fit
+// whole, with the frame the window manager adds around it.  The frame is
+// known only once the window has been shown; before that a title bar of
+// the style's height is assumed.
+QSize SettingDialog::fittedSize(const QSize& wanted) const {
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted;
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight), border, border);
+    }
+    const QSize room = screen->availableGeometry().marginsRemoved(frame).size();
+    return wanted.boundedTo(room);
 }
 
 void SettingDialog::showEvent(QShowEvent* event) {
@@ -230,6 +280,7 @@ void SettingDialog::buildFilePage() {
     maxTimeSPBox = makeSpinBox(page, "maxTimeSPBox", 1, 720, 1, " 小时");
     reachTimeCKBox = make<QCheckBox>(page, "reachTimeCKBox", "到达指定时长后自动停止录制");
     line_2 = makeLine(page, "line_2");
+    line_3 = makeLine(page, "line_3");
 
     beginTimeCKBox = make<QCheckBox>(page, "beginTimeCKBox", "设置定时任务");
     beginTimeLB = make<QLabel>(page, "beginTimeLB", "   开始时间：");
@@ -281,8 +332,41 @@ void SettingDialog::buildFilePage() {
     layout->addLayout(split);
     layout->addWidget(line_2);
     layout->addLayout(schedule);
+    layout->addWidget(line_3);
+    layout->addLayout(buildEvidenceGroup(page));
     layout->addStretch(1);
     layout->addLayout(row({betaCKBox, updateCKBox}));
+}
+
+// What a file recording's evidence is made with: the summary and the
+// seconds between its pictures, the key that signs, the time-stamping
+// server.
+QLayout* SettingDialog::buildEvidenceGroup(QWidget* page) {
+    pdfSummaryCKBox = make<QCheckBox>(page, "pdfSummaryCKBox", "生成PDF证据摘要，");
+    pdfThumbLB = make<QLabel>(page, "pdfThumbLB", "截图间隔：");
+    pdfThumbSPBox = makeSpinBox(page, "pdfThumbSPBox", kThumbnailSecondsRange.low, kThumbnailSecondsRange.high, 1, " 秒");
+    pdfThumbSPBox->setSpecialValueText(QString::fromUtf8("自动"));
+    signingKeyLB = make<QLabel>(page, "signingKeyLB", "签名密钥：");
+    signingKeyLineEdit = named<QLineEdit>(page, "signingKeyLineEdit");
+    signingKeyLineEdit->setPlaceholderText(QString::fromUtf8("留空则使用本软件自己的密钥"));
+    signingKeyBtn = make<QToolButton>(page, "signingKeyBtn", "...");
+    signingKeyBtn->setToolTip(QString::fromUtf8("选择签名密钥文件"));
+    timestampLB = make<QLabel>(page, "timestampLB", "时间戳服务器：");
+    timestampLineEdit = named<QLineEdit>(page, "timestampLineEdit");
+    timestampLineEdit->setPlaceholderText(QString::fromUtf8("留空则不加时间戳, http://"));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(pdfSummaryCKBox, 0, 0);
+    grid->addLayout(row({pdfThumbLB, pdfThumbSPBox}), 0, 1);
+    grid->addWidget(signingKeyLB, 1, 0);
+    auto* key = new QHBoxLayout;
+    key->addWidget(signingKeyLineEdit, 1);
+    key->addWidget(signingKeyBtn);
+    grid->addLayout(key, 1, 1);
+    grid->addWidget(timestampLB, 2, 0);
+    grid->addWidget(timestampLineEdit, 2, 1);
+    grid->setColumnStretch(1, 1);
+    return grid;
 }
 
 void SettingDialog::buildMediaPage() {

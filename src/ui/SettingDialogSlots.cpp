@@ -163,11 +163,13 @@ void SettingDialog::switchOutputPlace(OutputMode mode, QString path, QString add
         fileLineEdit->setPlaceholderText(QString::fromUtf8("请输入rtmp服务器地址, rtmp://"));
         rtmpRDBtn->setChecked(true);
     }
-    // Streaming has no format, splitting, automatic stop or schedule.
+    // Streaming has no format, splitting, automatic stop or schedule, and
+    // no report to sign or summarise.
     for (QWidget* w : std::initializer_list<QWidget*>{
              fileBtn, fileFormatLB, mkvRdBtn, mp4RdBtn, flvRdBtn, limitSizeCKBox, limitFileLB, maxSizeSPBox,
              limitTimeCKBox, limitTimeLB, maxTimeSPBox, reachTimeCKBox, line_2, beginTimeCKBox, beginTimeLB,
-             beginDateTimeEdit, endTimeCKBox, endDateTimeEdit})
+             beginDateTimeEdit, endTimeCKBox, endDateTimeEdit, line_3, pdfSummaryCKBox, pdfThumbLB,
+             pdfThumbSPBox, signingKeyLB, signingKeyLineEdit, signingKeyBtn, timestampLB, timestampLineEdit})
         w->setVisible(local);
     warnLabel->setVisible(local && v.settings.fileType == FileType::Mp4);
 }

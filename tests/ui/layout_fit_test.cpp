@@ -44,7 +44,11 @@ void settle(QWidget* w) {
 class LayoutFitTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        gui = new test::WidgetDisplay("ui_layout_fit_test");
+        // Room for the whole settings dialog at twice the scale: here every
+        // text is checked where the layout puts it, not where a page
+        // scrolled on a small monitor happens to show it (that is
+        // ui_setting_small_screen_test's).
+        gui = new test::WidgetDisplay("ui_layout_fit_test", 2560, 1600);
         setDataDirectory(test::makeScratchDir("layout-fit") + "/data/");
     }
     static void TearDownTestSuite() {
