@@ -125,6 +125,15 @@ const ControlRow kControls[] = {
     {"beginDateTimeEdit", "tab", nullptr, kS, ""},
     {"endTimeCKBox", "tab", "结束时间：", kS, ""},
     {"endDateTimeEdit", "tab", nullptr, kS, ""},
+    {"line_3", "tab", nullptr, kS, ""},
+    {"pdfSummaryCKBox", "tab", "生成PDF证据摘要，", kS, ""},
+    {"pdfThumbLB", "tab", "截图间隔：", kS, ""},
+    {"pdfThumbSPBox", "tab", nullptr, kS, ""},
+    {"signingKeyLB", "tab", "签名密钥：", kS, ""},
+    {"signingKeyLineEdit", "tab", nullptr, kS, ""},
+    {"signingKeyBtn", "tab", "...", kS, "选择签名密钥文件"},
+    {"timestampLB", "tab", "时间戳服务器：", kS, ""},
+    {"timestampLineEdit", "tab", nullptr, kS, ""},
     {"betaCKBox", "tab", "体验Beta版本", kS, ""},
     {"updateCKBox", "tab", "自动检查更新", kS, ""},
     {"videoLabel", "basic", "视频设置", kBold, ""},
@@ -235,7 +244,7 @@ TEST_F(SettingDialogTest, RangesListsAndGroups) {
         const char* suffix;
     };
     for (const SpinRow& row : {SpinRow{"maxSizeSPBox", 2, 102400, 100, " MB"}, SpinRow{"maxTimeSPBox", 1, 720, 1, " 小时"},
-                               SpinRow{"videoQuantity", 1, 100, 1, ""}}) {
+                               SpinRow{"videoQuantity", 1, 100, 1, ""}, SpinRow{"pdfThumbSPBox", 0, 86400, 1, " 秒"}}) {
         SCOPED_TRACE(row.name);
         auto* box = child<QSpinBox>(*d, row.name);
         EXPECT_EQ(box->minimum(), row.low);
@@ -243,6 +252,8 @@ TEST_F(SettingDialogTest, RangesListsAndGroups) {
         EXPECT_EQ(box->singleStep(), row.step);
         EXPECT_EQ(box->suffix(), u(row.suffix));
     }
+    // 0 lets the length of the recording choose the interval.
+    EXPECT_EQ(child<QSpinBox>(*d, "pdfThumbSPBox")->specialValueText(), u("自动"));
     auto* rates = child<QComboBox>(*d, "frameRateComboBox");
     QStringList items;
     for (int i = 0; i < rates->count(); ++i)
@@ -349,7 +360,9 @@ TEST_F(SettingDialogTest, StreamingHidesWhatOnlyFilesHave) {
     const char* fileOnly[] = {"fileBtn", "fileFormatLB", "mkvRdBtn", "mp4RdBtn", "flvRdBtn", "limitSizeCKBox",
                               "limitFileLB", "maxSizeSPBox", "limitTimeCKBox", "limitTimeLB", "maxTimeSPBox",
                               "reachTimeCKBox", "line_2", "beginTimeCKBox", "beginTimeLB", "beginDateTimeEdit",
-                              "endTimeCKBox", "endDateTimeEdit"};
+                              "endTimeCKBox", "endDateTimeEdit", "line_3", "pdfSummaryCKBox", "pdfThumbLB",
+                              "pdfThumbSPBox", "signingKeyLB", "signingKeyLineEdit", "signingKeyBtn", "timestampLB",
+                              "timestampLineEdit"};
     auto d = makeDialog();
     values.outputMode = OutputMode::Stream;
     values.settings.rtmpServer = "rtmp://127.0.0.1/live/a";
@@ -741,6 +754,83 @@ TEST_F(SettingDialogTest, MissingPictureAndFolderAreRefused) {
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(child<QTabWidget>(*d, "tabWidget")->currentIndex(), c.page);
         EXPECT_EQ(d->focusWidget(), child<QLineEdit>(*d, c.page == 1 ? "markLineEdit" : "fileLineEdit"));
+    }
+}
+
+// The evidence group as typed by a user: a key that cannot sign and a
+// server no request can go to are refused, each with its box and the focus
+// on its field; what passes is what the dialog hands back.  Streaming makes
+// no evidence, so nothing of it is checked then.
+TEST_F(SettingDialogTest, EvidenceKeyAndServerAreCheckedAtConfirmation) {
+    const QString keys = test::makeScratchDir("setting-dialog-keys");
+    ASSERT_EQ(test::runProgram("openssl", {"genpkey", "-algorithm", "ed25519", "-out", keys + "/org.pem"}), 0);
+    ASSERT_EQ(test::runProgram("openssl", {"genpkey", "-algorithm", "rsa", "-pkeyopt", "rsa_keygen_bits:1024", "-out",
+                                           keys + "/rsa.pem"}), 0);
+    ASSERT_EQ(test::runProgram("openssl", {"pkey", "-in", keys + "/org.pem", "-pubout", "-out", keys + "/org.pub.pem"}), 0);
+    const QString badKey = u("签名密钥不可用|签名密钥文件无法读取或不是Ed25519私钥，请重新选择  ");
+    const QString badServer = u("服务器地址不正确|时间戳服务器地址以http://开头并带有主机名，请重新输入  ");
+    struct Case {
+        const char* what;
+        QString key;
+        QString server;
+        OutputMode mode;
+        QStringList messages;
+        const char* focus;
+        QString keptServer;
+    };
+    const Case cases[] = {
+        {"none", "", "", OutputMode::File, {}, nullptr, ""},
+        {"organisation key and server", keys + "/org.pem", "http://127.0.0.1:8318/tsa", OutputMode::File, {}, nullptr,
+         "http://127.0.0.1:8318/tsa"},
+        {"blanks around the server", "", "  http://tsa.example.org  ", OutputMode::File, {}, nullptr,
+         "http://tsa.example.org"},
+        {"missing key", keys + "/gone.pem", "", OutputMode::File, {badKey}, "signingKeyLineEdit", ""},
+        {"RSA key", keys + "/rsa.pem", "", OutputMode::File, {badKey}, "signingKeyLineEdit", ""},
+        {"public half only", keys + "/org.pub.pem", "", OutputMode::File, {badKey}, "signingKeyLineEdit", ""},
+        {"a folder as key", keys, "", OutputMode::File, {badKey}, "signingKeyLineEdit", ""},
+        {"https", "", "https://tsa.example.org/", OutputMode::File, {badServer}, "timestampLineEdit", ""},
+        {"no scheme", "", "tsa.example.org", OutputMode::File, {badServer}, "timestampLineEdit", ""},
+        {"no host", "", "http://", OutputMode::File, {badServer}, "timestampLineEdit", ""},
+        {"other scheme", "", "ftp://tsa.example.org", OutputMode::File, {badServer}, "timestampLineEdit", ""},
+        {"both, in order", keys + "/rsa.pem", "http:/tsa", OutputMode::File, {badKey, badServer}, "timestampLineEdit",
+         ""},
+        {"both while streaming", keys + "/rsa.pem", "http:/tsa", OutputMode::Stream, {}, nullptr, "http:/tsa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = makeDialog();
+        values.outputMode = c.mode;
+        values.settings.rtmpServer = "rtmp://127.0.0.1/live/a";
+        values.settings.pdfSummary = false;
+        d->load(values);
+        showActive(*d);
+        child<QTabWidget>(*d, "tabWidget")->setCurrentIndex(2);
+        if (c.mode == OutputMode::File) {
+            EXPECT_FALSE(child<QSpinBox>(*d, "pdfThumbSPBox")->isEnabled());
+            click(*d, "pdfSummaryCKBox");
+            EXPECT_TRUE(child<QSpinBox>(*d, "pdfThumbSPBox")->isEnabled());
+            auto* seconds = child<QSpinBox>(*d, "pdfThumbSPBox");
+            seconds->selectAll();
+            QTest::keyClicks(seconds, "45");
+            QTest::keyClicks(child<QLineEdit>(*d, "signingKeyLineEdit"), c.key);
+            QTest::keyClicks(child<QLineEdit>(*d, "timestampLineEdit"), c.server);
+        } else {
+            child<QLineEdit>(*d, "signingKeyLineEdit")->setText(c.key);
+            child<QLineEdit>(*d, "timestampLineEdit")->setText(c.server);
+        }
+        EXPECT_EQ(pressOk(*d), c.messages);
+        if (!c.messages.isEmpty()) {
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(child<QTabWidget>(*d, "tabWidget")->currentIndex(), 0);
+            EXPECT_EQ(d->focusWidget(), child<QLineEdit>(*d, c.focus));
+            continue;
+        }
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+        const RecordConfig& kept = d->values().settings;
+        EXPECT_EQ(kept.signingKey, c.key);
+        EXPECT_EQ(kept.timestampServer, c.keptServer);
+        EXPECT_EQ(kept.pdfSummary, c.mode == OutputMode::File);
+        EXPECT_EQ(kept.pdfThumbnailSeconds, c.mode == OutputMode::File ? 45 : 0);
     }
 }
 
