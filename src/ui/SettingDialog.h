@@ -23,6 +23,8 @@ class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLayout;
+class QMargins;
+class QScreen;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -143,6 +145,9 @@ private:
     void buildAboutPage();
     QLayout* buildEvidenceGroup(QWidget* page);
     QSize fittedSize(const QSize& wanted) const;
+    QScreen* monitor() const;
+    QMargins frameAround() const;
+    QRect roomOnMonitor() const;
     void fillLists(const DeviceChoices& devices);
     void fillDeviceLists(const DeviceChoices& devices);
     void setInitialState();

@@ -226,22 +226,37 @@ void SettingDialog::fixSize() {
 
 // The dialog opens centred on its parent, moved into the available area of
 // the parent's monitor (the pointer's without a parent); there it must fit
-// whole, with the frame the window manager adds around it.  The frame is
-// known only once the window has been shown; before that a title bar of
-// the style's height is assumed.
+// whole, with the frame the window manager adds around it.
 QSize SettingDialog::fittedSize(const QSize& wanted) const {
-    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return wanted;
+    const QRect room = roomOnMonitor();
+    return room.isEmpty() ? wanted : wanted.boundedTo(room.size());
+}
+
+// The monitor the parent is on, found by its place as the toolkit's own
+// placement of the dialog finds it.
+QScreen* SettingDialog::monitor() const {
+    QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* screen = QGuiApplication::screenAt(parent ? parent->frameGeometry().center() : QCursor::pos());
+    if (!screen && parent)
+        screen = parent->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// The frame is known only once the window has been shown; before that a
+// title bar of the style's height is assumed.
+QMargins SettingDialog::frameAround() const {
     QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     if (frame.isNull()) {
         const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
         frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight), border, border);
     }
-    const QSize room = screen->availableGeometry().marginsRemoved(frame).size();
-    return wanted.boundedTo(room);
+    return frame;
+}
+
+// The area the dialog itself (without its frame) may take.
+QRect SettingDialog::roomOnMonitor() const {
+    const QScreen* screen = monitor();
+    return screen ? screen->availableGeometry().marginsRemoved(frameAround()) : QRect();
 }
 
 void SettingDialog::showEvent(QShowEvent* event) {
