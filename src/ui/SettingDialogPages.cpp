@@ -229,7 +229,13 @@ void SettingDialog::fixSize() {
 // whole, with the frame the window manager adds around it.
 QSize SettingDialog::fittedSize(const QSize& wanted) const {
     const QRect room = roomOnMonitor();
-    return room.isEmpty() ? wanted : wanted.boundedTo(room.size());
+    if (room.isEmpty())
+        return wanted;
+    QSize size = wanted;
+    // Pages cut short scroll, and their bar takes its width beside them.
+    if (size.height() > room.height())
+        size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return size.boundedTo(room.size());
 }
 
 // The monitor the parent is on, found by its place as the toolkit's own

@@ -172,9 +172,15 @@ TEST(SettingDialogOnSmallMonitors, FitsReachesEveryFieldAndKeepsTheEvidenceSetti
         const bool opened = at.open(window, [&](SettingDialog& d) {
             expectInsideWithItsButtons(at, d, kSmallPrimary, s);
             // At twice the scale the first page is taller than the monitor
-            // and scrolls; unscaled it shows whole, as it always did.
-            for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(pageArea(d, i)->verticalScrollBar()->isVisible(), s == 2 && i == 0) << "page " << i;
+            // and scrolls; unscaled it shows whole, as it always did.  No
+            // page scrolls sideways: the dialog is wide enough for its bar.
+            for (int i = 0; i < 4; ++i) {
+                d.findChild<QTabWidget*>("tabWidget")->setCurrentIndex(i);
+                QApplication::processEvents();
+                if (i == 0)
+                    EXPECT_EQ(pageArea(d, i)->verticalScrollBar()->isVisible(), s == 2);
+                EXPECT_FALSE(pageArea(d, i)->horizontalScrollBar()->isVisible()) << "page " << i;
+            }
             expectEveryFieldReachable(d);
 
             auto* seconds = d.findChild<QSpinBox*>("pdfThumbSPBox");

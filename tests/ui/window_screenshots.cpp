@@ -1,5 +1,5 @@
 // Pictures of the program's windows for the documentation and for the eye:
-//   window_screenshots OUTPUT_DIR [SUFFIX]
+//   window_screenshots OUTPUT_DIR [SUFFIX [settings]]
 // On the X display named by DISPLAY when one is set (the two-monitor dummy
 // Xorg, say), else on a private Xvfb.  Each picture is the window's pixels
 // as the X server holds them (TAVRISK_SCREENSHOT_XFT_DPI=192 sets the private
@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
@@ -80,14 +82,22 @@ void settingPages() {
     values.settings.keys = {{16777249, 16777251, 88}, {16777249, 16777251, 84}, {16777249, 16777251, 81},
                    {16777249, 16777251, 49}, {16777249, 16777251, 50}};
     d.load(values);
-    d.move(40, 40);
     d.show();
+    // Near the corner, as far as a small screen lets the whole dialog show.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    d.move(qMax(0, qMin(40, room.right() - d.width())), qMax(0, qMin(40, room.bottom() - d.height())));
     test::spinEventsUntil([&d] { return d.windowHandle() && d.windowHandle()->isExposed(); });
     const char* pages[] = {"settings-basic", "settings-media", "settings-hotkeys", "settings-about"};
     auto* tabs = d.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     for (int i = 0; i < 4; ++i) {
         tabs->setCurrentIndex(i);
         shoot(frameOf(&d), pages[i]);
+        // A page taller than the screen allows, once more scrolled to its foot.
+        auto* area = qobject_cast<QScrollArea*>(tabs->widget(i));
+        if (area && area->verticalScrollBar()->isVisible()) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            shoot(frameOf(&d), (QByteArray(pages[i]) + "-scrolled").constData());
+        }
     }
 }
 
@@ -156,7 +166,12 @@ int main(int argc, char* argv[]) {
         double scale = qMax(1.0, qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
         if (QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) && dpi > 96)
             scale *= dpi / 96.0;
-        own = std::make_unique<test::XDisplay>(int(1280 * scale), int(800 * scale));
+        // TAVRISK_SCREENSHOT_SCREEN=WxH: a screen of that many pixels instead.
+        QSize screen(int(1280 * scale), int(800 * scale));
+        const QStringList given = qEnvironmentVariable("TAVRISK_SCREENSHOT_SCREEN").split(QLatin1Char('x'));
+        if (given.size() == 2 && given[0].toInt() > 0 && given[1].toInt() > 0)
+            screen = QSize(given[0].toInt(), given[1].toInt());
+        own = std::make_unique<test::XDisplay>(screen.width(), screen.height());
         own->exportToEnvironment();
         // A desktop of high font resolution, when asked for.
         if (dpi > 0)
@@ -171,6 +186,9 @@ int main(int argc, char* argv[]) {
     const QRect desktop = devicePixels(QGuiApplication::primaryScreen()->virtualGeometry());
     test::runXdotool(displayName, {"mousemove", QString::number(desktop.right()), QString::number(desktop.bottom())});
     settingPages();
+    // "settings": the settings dialog alone.
+    if (argc > 3 && QByteArray(argv[3]) == "settings")
+        return 0;
     bar();
     questionBox();
     return 0;
