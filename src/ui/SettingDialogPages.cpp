@@ -11,10 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +20,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
@@ -31,7 +28,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace tavrisk {
 namespace {
@@ -66,8 +62,7 @@ W* make(QWidget* parent, const char* name, const char* text = nullptr, const cha
 }
 
 // A scroll area as large as its page wants to be: Qt's own caps its wish
-// at a few dozen lines of text, less than a page here, and keeps the
-// page's size from the first time it was asked.
+// at 24 lines of text, less than a page here.
 class PageArea : public QScrollArea {
 public:
     QSize sizeHint() const override {
@@ -222,47 +217,6 @@ void SettingDialog::fixSize() {
         fitSpinBox(box);
     layout()->activate();
     setFixedSize(fittedSize(layout()->totalSizeHint().expandedTo(kLeastSize)));
-}
-
-// The dialog opens centred on its parent, moved into the available area of
-// the parent's monitor (the pointer's without a parent); there it must fit
-// whole, with the frame the window manager adds around it.
-QSize SettingDialog::fittedSize(const QSize& wanted) const {
-    const QRect room = roomOnMonitor();
-    if (room.isEmpty())
-        return wanted;
-    QSize size = wanted;
-    // Pages cut short scroll, and their bar takes its width beside them.
-    if (size.height() > room.height())
-        size.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    return size.boundedTo(room.size());
-}
-
-// The monitor the parent is on, found by its place as the toolkit's own
-// placement of the dialog finds it.
-QScreen* SettingDialog::monitor() const {
-    QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr;
-    QScreen* screen = QGuiApplication::screenAt(parent ? parent->frameGeometry().center() : QCursor::pos());
-    if (!screen && parent)
-        screen = parent->screen();
-    return screen ? screen : QGuiApplication::primaryScreen();
-}
-
-// The frame is known only once the window has been shown; before that a
-// title bar of the style's height is assumed.
-QMargins SettingDialog::frameAround() const {
-    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull()) {
-        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
-        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight), border, border);
-    }
-    return frame;
-}
-
-// The area the dialog itself (without its frame) may take.
-QRect SettingDialog::roomOnMonitor() const {
-    const QScreen* screen = monitor();
-    return screen ? screen->availableGeometry().marginsRemoved(frameAround()) : QRect();
 }
 
 void SettingDialog::showEvent(QShowEvent* event) {
