@@ -1,16 +1,18 @@
 // The settings dialog on small monitors (Xorg with the dummy driver) at the
-// toolkit scale TAVRISK_TEST_SCALE names (ctest runs 1 and 2): a 1600x800
-// primary monitor at the origin and a 1280x720 one beside it, away from the
-// origin.  Opened from the bar on either small monitor,
-// the dialog lies inside that monitor, every field can be scrolled into
-// view, and "确定" answers a real click; the evidence settings typed into it
-// reach SRConfig.json when the program ends.
+// toolkit scale TAVRISK_TEST_SCALE names, or on a desktop of the font
+// resolution TAVRISK_TEST_XFT_DPI names (ctest runs scale 1, scale 2 and
+// 192 dpi): a 1600x800 primary monitor at the origin and a 1280x720 one
+// beside it, away from the origin.  Opened from the bar on either, the
+// dialog lies inside that monitor, every field can be scrolled into view,
+// and "确定" answers a real click; the evidence settings typed into it reach
+// SRConfig.json when the program ends.
 #include "LoopedInput.h"
 #include "TestServices.h"
 #include "WidgetTests.h"
 #include "XInput.h"
 #include "app/RecordConfig.h"
 #include "base/DataDirectory.h"
+#include "platform/ToolkitStart.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingDialog.h"
 
@@ -142,10 +144,15 @@ TEST(SettingDialogOnSmallMonitors, FitsReachesEveryFieldAndKeepsTheEvidenceSetti
     test::ServiceScript server("xorg-dummy.sh", "xorg-dummy");
     const QString display = server.run("start", {"1600x800", "1280x720"}).at("DISPLAY");
     const QByteArray scaleText = qgetenv("TAVRISK_TEST_SCALE").isEmpty() ? "1" : qgetenv("TAVRISK_TEST_SCALE");
-    const int s = scaleText.toInt();
     qputenv("QT_SCALE_FACTOR", scaleText);
     qputenv("DISPLAY", display.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // A desktop whose fonts are set to a high resolution, when asked for:
+    // Qt 6 scales the windows by it, Qt 5 enlarges the fonts.
+    const int dpi = qEnvironmentVariableIntValue("TAVRISK_TEST_XFT_DPI");
+    if (dpi > 0)
+        ASSERT_EQ(test::runProgram("bash", {"-c", QStringLiteral("echo 'Xft.dpi: %1' | xrdb -merge").arg(dpi)}), 0);
+    scaleOnlyWhenAsked();  // as the program does
     // The dummy driver reports its outputs connected only once a client has
     // made the server look at them again, which the toolkit does not: it
     // asks for what the server last saw.
@@ -155,6 +162,10 @@ TEST(SettingDialogOnSmallMonitors, FitsReachesEveryFieldAndKeepsTheEvidenceSetti
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    // Device pixels per toolkit pixel.
+    const int s = qRound(app.devicePixelRatio());
+    // Where the first page is taller than the monitor and must scroll.
+    const bool cut = s == 2 || dpi >= 192;
     setDataDirectory(test::makeScratchDir("setting-small-data") + "/");
     const QString keys = test::makeScratchDir("setting-small-keys");
     const QString key = keys + "/org.pem";
@@ -171,14 +182,15 @@ TEST(SettingDialogOnSmallMonitors, FitsReachesEveryFieldAndKeepsTheEvidenceSetti
         // a server that is refused first.
         const bool opened = at.open(window, [&](SettingDialog& d) {
             expectInsideWithItsButtons(at, d, kSmallPrimary, s);
-            // At twice the scale the first page is taller than the monitor
-            // and scrolls; unscaled it shows whole, as it always did.  No
+            // At twice the scale (or with fonts of 192 dpi) the first page is
+            // taller than the monitor and scrolls; unscaled it shows whole,
+            // as it always did.  No
             // page scrolls sideways: the dialog is wide enough for its bar.
             for (int i = 0; i < 4; ++i) {
                 d.findChild<QTabWidget*>("tabWidget")->setCurrentIndex(i);
                 QApplication::processEvents();
                 if (i == 0)
-                    EXPECT_EQ(pageArea(d, i)->verticalScrollBar()->isVisible(), s == 2);
+                    EXPECT_EQ(pageArea(d, i)->verticalScrollBar()->isVisible(), cut);
                 EXPECT_FALSE(pageArea(d, i)->horizontalScrollBar()->isVisible()) << "page " << i;
             }
             expectEveryFieldReachable(d);
