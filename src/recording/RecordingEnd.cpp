@@ -1,0 +1,101 @@
+// The end of a recording, on its supervisor thread: the inputs stop, the
+// encoder drains and closes the last file, every finishing thread is joined,
+// the last file is hashed, the finisher writes the report, and only then is
+// the result ready.
+#include "recording/RecordingState.h"
+
+#include "base/RunLog.h"
+#include "engine/Encoder.h"
+#include "engine/RawAudioCapture.h"
+#include "engine/RawVideoCapture.h"
+#include "platform/Clock.h"
+#include "recording/FileHash.h"
+#include "recording/RecordingJournal.h"
+#include "recording/WorkerFinish.h"
+
+namespace tavrisk {
+
+// What the report will say, fixed at the stop.
+RecordingResult Recording::gatherResult() {
+    const QDateTime now = wallNow();
+    AreaWatch& a = *area_;
+    if (a.hiddenSince.isValid()) {
+        const char* const note =
+            a.frozen ? "注意: %1 至 %2 录制区域不在屏幕上（显示器关闭或屏幕布局改变），这段时间的画面是静止的"
+                     : "注意: %1 至 %2 录制区域有一部分不在亮着的显示器上（显示器关闭），这段时间这部分的画面不是显示器上显示的内容";
+        a.notes << QString::fromUtf8(note).arg(reportTimeText(a.hiddenSince), reportTimeText(now));
+        a.hiddenSince = QDateTime();
+    }
+    a.lit.reset();
+    std::lock_guard<std::mutex> guard(lock_);
+    State& s = *state_;
+    RecordingResult r;
+    r.failed = s.failed;
+    r.recordedMs = recordedMsNow(s);
+    r.lastPath = s.currentPath;
+    r.files = s.files;
+    r.closedFilesKB = s.closedKB;
+    r.pauseText = s.pauseText;
+    r.startText = s.startText;
+    if (s.phase == State::Phase::Running) {
+        r.notes = clockNotes(s.startClocks, readClocks()) + a.notes + a.gaps.close(now);
+        if (s.soundMissing)
+            r.notes << QString::fromUtf8("警告: 请求录制的声音设备“%1”无效，视频中没有声音").arg(setup_.settings.audioDev);
+    }
+    s.phase = State::Phase::Ended;
+    return r;
+}
+
+// The last file's workers: closed whole, or (a failed start or switch) only
+// stopped and joined.
+void Recording::closeWorkers(RecordingResult& result) {
+    Workers w;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        w = state_->workers;
+        state_->workers = Workers();
+    }
+    if (result.failed) {
+        dropWorkers(w.video, w.audio, w.encoder);
+        return;
+    }
+    if (w.video)
+        w.video->requestStop();
+    if (w.audio)
+        w.audio->requestStop();
+    const bool complete = finishWorkers(false, w.video, w.audio, w.encoder, true);
+    if (w.encoder && !complete)
+        result.unfinished << result.lastPath;
+}
+
+void Recording::finish() {
+    RecordingResult result = gatherResult();
+    for (const QString& note : result.notes)
+        logLine(kInfo, note);
+    closeWorkers(result);
+    std::vector<WorkerThread> finishers;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        finishers.swap(state_->finishers);
+    }
+    for (WorkerThread& t : finishers)
+        t.join();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        result.digests = state_->digests;
+        result.unfinished = state_->unfinished + result.unfinished;
+        if (result.failed && setup_.journal)
+            setup_.journal->failed();
+    }
+    const bool report = setup_.outputMode == OutputMode::File && !result.failed;
+    if (report && !result.digests.contains(result.lastPath)) {
+        const QString digest = hashFile(result.lastPath);
+        if (!digest.isEmpty())
+            result.digests.insert(result.lastPath, digest);
+    }
+    if (report && setup_.finisher)
+        setup_.finisher(result);
+    promise_.set_value(result);
+}
+
+}  // namespace tavrisk
