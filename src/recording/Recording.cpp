@@ -24,12 +24,13 @@ bool soundWanted(const RecordingSettings& s) {
 }  // namespace
 
 Recording::Recording(RecordingSetup setup, EventSink events)
-    : setup_(std::move(setup)), events_(std::move(events)), state_(std::make_unique<State>()),
+    : setup_(std::move(setup)), events_(std::move(events)), state_(std::make_unique<Locked<State>>()),
       area_(std::make_unique<AreaWatch>()), result_(promise_.get_future().share()) {
-    state_->limits = setup_.settings;
-    state_->endTimeEnabled = setup_.endTimeEnabled;
-    state_->endTime = setup_.endTime;
-    state_->currentPath = setup_.firstPath;
+    auto guard = state_->lock();
+    guard->limits = setup_.settings;
+    guard->endTimeEnabled = setup_.endTimeEnabled;
+    guard->endTime = setup_.endTime;
+    guard->currentPath = setup_.firstPath;
 }
 
 Recording::~Recording() {
@@ -71,10 +72,10 @@ StartOutcome Recording::openInputs() {
         outcome.failure = StartFailure::SoundDevice;
         return outcome;
     }
-    std::lock_guard<std::mutex> guard(lock_);
-    state_->workers.video = std::move(video.input);
-    state_->audioEnabled = audio.enabled;
-    state_->workers.audio = audio.enabled ? std::move(audio.input) : nullptr;
+    auto guard = state_->lock();
+    guard->workers.video = std::move(video.input);
+    guard->audioEnabled = audio.enabled;
+    guard->workers.audio = audio.enabled ? std::move(audio.input) : nullptr;
     return outcome;
 }
 
@@ -86,8 +87,8 @@ EncoderRequest Recording::requestFor(const Workers& workers, const QString& path
     request.rtmpServer = setup_.settings.rtmpServer;
     request.outputMode = setup_.outputMode;
     request.quality = setup_.settings.videoQuality;
-    std::lock_guard<std::mutex> guard(lock_);
-    request.baseTimeMs = recordedMsNow(*state_);
+    auto guard = state_->lock();
+    request.baseTimeMs = recordedMsNow(*guard);
     return request;
 }
 
@@ -95,42 +96,40 @@ StartOutcome Recording::start() {
     StartOutcome outcome = openInputs();
     Workers workers;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        workers = state_->workers;
+        auto guard = state_->lock();
+        workers = guard->workers;
     }
     if (outcome.failure == StartFailure::None && setup_.outputMode == OutputMode::Stream) {
         logLine(kInfo, "连接流媒体服务器: ", setup_.settings.rtmpServer);
         {
-            std::lock_guard<std::mutex> guard(lock_);
-            state_->phase = State::Phase::Connecting;
+            auto guard = state_->lock();
+            guard->phase = State::Phase::Connecting;
         }
         // The connect thread only wakes the supervisor, which begins the
         // recording once the server answered.
-        connecting_ = std::make_unique<EncoderConnect>(makeEncoder(requestFor(workers, QString())), [this] {
-            std::lock_guard<std::mutex> guard(lock_);
-            wake_.notify_all();
-        });
+        connecting_ = std::make_unique<EncoderConnect>(makeEncoder(requestFor(workers, QString())),
+                                                       [this] { stop_.poke(); });
         outcome.connecting = true;
     } else if (outcome.failure == StartFailure::None) {
         EncoderRequest request = requestFor(workers, setup_.firstPath);
         std::shared_ptr<Encoder> encoder = openEncoder(request);
         outcome.fileError = request.fileError;
-        std::lock_guard<std::mutex> guard(lock_);
-        state_->currentPath = request.path;
-        state_->workers.encoder = encoder;
+        auto guard = state_->lock();
+        guard->currentPath = request.path;
+        guard->workers.encoder = encoder;
         if (!encoder)
             outcome.failure = StartFailure::Encoder;
         else
-            state_->files << request.path;
+            guard->files << request.path;
     }
     if (outcome.failure == StartFailure::None && !outcome.connecting && !startWorkers(0))
         outcome.failure = StartFailure::Threads;
     if (outcome.failure != StartFailure::None) {
         if (outcome.failure == StartFailure::Encoder)
             logLine(kError, "初始化编码器失败");
-        std::lock_guard<std::mutex> guard(lock_);
-        state_->failed = true;
-        state_->stopRequested = true;
+        auto guard = state_->lock();
+        guard->failed = true;
+        stop_.stop();
     }
     if (outcome.failure == StartFailure::None && !outcome.connecting)
         began();
@@ -150,9 +149,9 @@ StartOutcome Recording::start() {
 bool Recording::startWorkers(std::int64_t clockMs) {
     Workers w;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        w = state_->workers;
-        state_->writeTimeAtOpen = w.encoder ? w.encoder->lastWriteTime() : 0;
+        auto guard = state_->lock();
+        w = guard->workers;
+        guard->writeTimeAtOpen = w.encoder ? w.encoder->lastWriteTime() : 0;
     }
     auto clock = std::make_shared<RecordingClock>();
     clock->set(clockMs, steadyNowNs());
@@ -168,8 +167,8 @@ bool Recording::startWorkers(std::int64_t clockMs) {
 }
 
 void Recording::began() {
-    std::lock_guard<std::mutex> guard(lock_);
-    State& s = *state_;
+    auto guard = state_->lock();
+    State& s = *guard;
     s.phase = State::Phase::Running;
     s.totalRunStart = s.fileRunStart = steadyNowNs();
     s.startText = reportTimeText(wallNow());
@@ -179,8 +178,8 @@ void Recording::began() {
 }
 
 bool Recording::pause() {
-    std::lock_guard<std::mutex> guard(lock_);
-    State& s = *state_;
+    auto guard = state_->lock();
+    State& s = *guard;
     if (s.phase != State::Phase::Running || s.paused)
         return false;
     if (s.workers.video)
@@ -200,8 +199,8 @@ bool Recording::pause() {
 }
 
 void Recording::resume() {
-    std::lock_guard<std::mutex> guard(lock_);
-    State& s = *state_;
+    auto guard = state_->lock();
+    State& s = *guard;
     if (s.phase != State::Phase::Running || !s.paused)
         return;
     auto clock = std::make_shared<RecordingClock>();
@@ -224,13 +223,11 @@ void Recording::resume() {
 }
 
 std::shared_future<RecordingResult> Recording::stop(const QString& reason) {
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (!reason.isEmpty() && !state_->stopRequested && setup_.journal)
-            setup_.journal->noteStopReason(reason);
-        state_->stopRequested = true;
+    if (!reason.isEmpty() && !stop_.stopped() && setup_.journal) {
+        auto guard = state_->lock();
+        setup_.journal->noteStopReason(reason);
     }
-    wake_.notify_all();
+    stop_.stop();
     // A stream start still reaching its server is broken off at once.
     if (connecting_ && !connecting_->finished())
         connecting_->encoder()->cancelOpen();
@@ -242,8 +239,8 @@ bool Recording::finished() const {
 }
 
 RecordingStatus Recording::status() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    const State& s = *state_;
+    auto guard = state_->lock();
+    const State& s = *guard;
     RecordingStatus r;
     r.running = s.phase == State::Phase::Running || s.phase == State::Phase::Connecting;
     r.connecting = s.phase == State::Phase::Connecting;
@@ -264,34 +261,34 @@ RecordingStatus Recording::status() const {
 }
 
 void Recording::setSplitLimits(const RecordingSettings& settings) {
-    std::lock_guard<std::mutex> guard(lock_);
-    state_->limits = settings;
+    auto guard = state_->lock();
+    guard->limits = settings;
 }
 
 void Recording::setScheduledEnd(bool enabled, const QDateTime& end) {
-    std::lock_guard<std::mutex> guard(lock_);
-    state_->endTimeEnabled = enabled;
-    state_->endTime = end;
+    auto guard = state_->lock();
+    guard->endTimeEnabled = enabled;
+    guard->endTime = end;
 }
 
 void Recording::backdateFileStartForTest(std::int64_t ns) {
-    std::lock_guard<std::mutex> guard(lock_);
-    state_->fileRunStart -= ns;
+    auto guard = state_->lock();
+    guard->fileRunStart -= ns;
 }
 
 std::shared_ptr<Encoder> Recording::currentEncoder() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return state_->workers.encoder;
+    auto guard = state_->lock();
+    return guard->workers.encoder;
 }
 
 std::shared_ptr<RawVideoCapture> Recording::currentVideoInput() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return state_->workers.video;
+    auto guard = state_->lock();
+    return guard->workers.video;
 }
 
 std::shared_ptr<RawAudioCapture> Recording::currentAudioInput() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return state_->workers.audio;
+    auto guard = state_->lock();
+    return guard->workers.audio;
 }
 
 }  // namespace tavrisk

@@ -16,8 +16,10 @@
 #pragma once
 
 #include "base/OutputMode.h"
+#include "engine/Locked.h"
 #include "recording/InputOpening.h"
 #include "recording/RecordingSettings.h"
+#include "recording/StopSignal.h"
 #include "recording/TickDecision.h"
 
 #include <QDateTime>
@@ -26,12 +28,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 
 namespace tavrisk {
 
@@ -201,18 +201,17 @@ private:
     RecordingResult gatherResult();
     void closeWorkers(RecordingResult& result);
     void noteSoundMissing();
-    bool stopRequested();
-    void selfStop();
 
     void emitEvent(const RecordingEvent& event);
     std::int64_t recordedMsNow(const State& s) const;
 
     const RecordingSetup setup_;
     const EventSink events_;
-    std::unique_ptr<State> state_;  // reached only under lock_
+    // What the controlling thread, the supervisor and the finishing threads
+    // share, reachable only under its lock.
+    std::unique_ptr<Locked<State>> state_;
     std::unique_ptr<AreaWatch> area_;  // the supervisor's alone
-    mutable std::mutex lock_;
-    std::condition_variable wake_;
+    StopSignal stop_;
     std::promise<RecordingResult> promise_;
     std::shared_future<RecordingResult> result_;
     std::unique_ptr<EncoderConnect> connecting_;

@@ -27,8 +27,8 @@ RecordingResult Recording::gatherResult() {
         a.hiddenSince = QDateTime();
     }
     a.lit.reset();
-    std::lock_guard<std::mutex> guard(lock_);
-    State& s = *state_;
+    auto guard = state_->lock();
+    State& s = *guard;
     RecordingResult r;
     r.failed = s.failed;
     r.recordedMs = recordedMsNow(s);
@@ -51,9 +51,9 @@ RecordingResult Recording::gatherResult() {
 void Recording::closeWorkers(RecordingResult& result) {
     Workers w;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        w = state_->workers;
-        state_->workers = Workers();
+        auto guard = state_->lock();
+        w = guard->workers;
+        guard->workers = Workers();
     }
     if (result.failed) {
         dropWorkers(w.video, w.audio, w.encoder);
@@ -75,15 +75,15 @@ void Recording::finish() {
     closeWorkers(result);
     std::vector<WorkerThread> finishers;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        finishers.swap(state_->finishers);
+        auto guard = state_->lock();
+        finishers.swap(guard->finishers);
     }
     for (WorkerThread& t : finishers)
         t.join();
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        result.digests = state_->digests;
-        result.unfinished = state_->unfinished + result.unfinished;
+        auto guard = state_->lock();
+        result.digests = guard->digests;
+        result.unfinished = guard->unfinished + result.unfinished;
         if (result.failed && setup_.journal)
             setup_.journal->failed();
     }

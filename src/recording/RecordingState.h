@@ -18,11 +18,10 @@ struct Recording::Workers {
 };
 
 // Everything the controlling thread, the supervisor and the finishing
-// threads share; reached only under Recording::lock_.
+// threads share (Recording::state_).
 struct Recording::State {
     enum class Phase { Idle, Connecting, Running, Ended };
     Phase phase = Phase::Idle;
-    bool stopRequested = false;
     bool failed = false;
     bool paused = false;
     Workers workers;

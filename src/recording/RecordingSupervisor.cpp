@@ -39,20 +39,16 @@ void Recording::supervise() {
 void Recording::awaitConnection() {
     if (!connecting_)
         return;
-    {
-        std::unique_lock<std::mutex> guard(lock_);
-        wake_.wait(guard, [this] { return state_->stopRequested || connecting_->finished(); });
-        if (state_->stopRequested) {
-            state_->failed = true;
-            return;
-        }
+    if (stop_.waitStoppedOr([this] { return connecting_->finished(); })) {
+        state_->lock()->failed = true;
+        return;
     }
     if (!connecting_->opened()) {
         logLine(kError, "初始化编码器失败");
-        selfStop();
+        stop_.stop();
         {
-            std::lock_guard<std::mutex> guard(lock_);
-            state_->failed = true;
+            auto guard = state_->lock();
+            guard->failed = true;
         }
         RecordingEvent event;
         event.kind = RecordingEventKind::StartFailed;
@@ -60,15 +56,15 @@ void Recording::awaitConnection() {
         return;
     }
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        state_->workers.encoder = connecting_->encoder();
+        auto guard = state_->lock();
+        guard->workers.encoder = connecting_->encoder();
     }
     if (!startWorkers(0)) {
         logLine(kError, "录制线程无法启动");
         {
-            std::lock_guard<std::mutex> guard(lock_);
-            state_->failed = true;
-            state_->stopRequested = true;
+            auto guard = state_->lock();
+            guard->failed = true;
+            stop_.stop();
         }
         RecordingEvent event;
         event.kind = RecordingEventKind::StartFailed;
@@ -82,43 +78,30 @@ void Recording::awaitConnection() {
 }
 
 // False once a stop is asked for.
-bool Recording::waitTick() {
-    std::unique_lock<std::mutex> guard(lock_);
-    return !wake_.wait_for(guard, kTickPeriod, [this] { return state_->stopRequested; });
-}
-
-bool Recording::stopRequested() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return state_->stopRequested;
-}
-
-void Recording::selfStop() {
-    std::lock_guard<std::mutex> guard(lock_);
-    state_->stopRequested = true;
-}
+bool Recording::waitTick() { return !stop_.waitStopped(kTickPeriod); }
 
 void Recording::tick() {
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (state_->phase != State::Phase::Running || state_->paused)
+        auto guard = state_->lock();
+        if (guard->phase != State::Phase::Running || guard->paused)
             return;
     }
     releaseSettledSwitch();
     const TickFacts facts = gatherFacts();
     act(facts, decideTick(facts));
-    if (stopRequested())
+    if (stop_.stopped())
         return;
     noteFirstFrame();
     watchArea();
     watchInputGaps();
-    std::lock_guard<std::mutex> guard(lock_);
-    if (state_->workers.video && setup_.journal)
-        setup_.journal->tick(state_->workers.video->queueStats(), setup_.settings.videoFrameRate);
+    auto guard = state_->lock();
+    if (guard->workers.video && setup_.journal)
+        setup_.journal->tick(guard->workers.video->queueStats(), setup_.settings.videoFrameRate);
 }
 
 void Recording::releaseSettledSwitch() {
-    std::lock_guard<std::mutex> guard(lock_);
-    State& s = *state_;
+    auto guard = state_->lock();
+    State& s = *guard;
     if (!s.switching || s.settleDeadline == 0 || steadyNowNs() < s.settleDeadline)
         return;
     s.settleDeadline = 0;
@@ -129,8 +112,8 @@ TickFacts Recording::gatherFacts() {
     TickFacts f;
     QString path;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        const State& s = *state_;
+        auto guard = state_->lock();
+        const State& s = *guard;
         const std::int64_t now = steadyNowNs();
         f.recording = s.phase == State::Phase::Running && !s.paused;
         f.streamMode = setup_.outputMode != OutputMode::File;
@@ -186,10 +169,10 @@ void Recording::act(const TickFacts& facts, TickAction action) {
 void Recording::autoStop(TickAction action, const char* logText) {
     logLine(kDone, logText);
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = state_->lock();
         if (setup_.journal)
             setup_.journal->noteStopReason(QString::fromUtf8(logText));
-        state_->stopRequested = true;
+        stop_.stop();
     }
     RecordingEvent event;
     event.kind = RecordingEventKind::AutoStopped;
@@ -201,10 +184,10 @@ void Recording::stopOnOutputFault() {
     QString path;
     OutputFault fault = OutputFault::None;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        path = state_->currentPath;
-        if (state_->workers.encoder)
-            fault = state_->workers.encoder->outputFault();
+        auto guard = state_->lock();
+        path = guard->currentPath;
+        if (guard->workers.encoder)
+            fault = guard->workers.encoder->outputFault();
         if (setup_.journal) {
             setup_.journal->outputFault(path, QString::fromUtf8(outputFaultText(fault)));
             setup_.journal->noteStopReason(QStringLiteral("output fault"));
@@ -213,7 +196,7 @@ void Recording::stopOnOutputFault() {
     logLine(kError, "视频文件无法继续写入，自动结束录制: ", path, " (", outputFaultText(fault), ")");
     noteRunFailure(QString::fromUtf8("视频文件无法继续写入，自动结束录制: ") + path + " (" +
                    QString::fromUtf8(outputFaultText(fault)) + ")");
-    selfStop();
+    stop_.stop();
     RecordingEvent event;
     event.kind = RecordingEventKind::AutoStopped;
     event.action = TickAction::StopOutputFault;
@@ -222,8 +205,8 @@ void Recording::stopOnOutputFault() {
 
 void Recording::noteFirstFrame() {
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        State& s = *state_;
+        auto guard = state_->lock();
+        State& s = *guard;
         if (s.firstFrame || !s.workers.encoder || s.workers.encoder->lastWriteTime() == s.writeTimeAtOpen)
             return;
         s.firstFrame = true;
@@ -297,8 +280,8 @@ void Recording::watchArea() {
 void Recording::watchInputGaps() {
     Workers w;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        w = state_->workers;
+        auto guard = state_->lock();
+        w = guard->workers;
     }
     if (!w.encoder)
         return;
@@ -313,10 +296,10 @@ void Recording::watchInputGaps() {
 
 void Recording::noteSoundMissing() {
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (state_->soundMissing)
+        auto guard = state_->lock();
+        if (guard->soundMissing)
             return;
-        state_->soundMissing = true;
+        guard->soundMissing = true;
     }
     logLine(kError, "请求录制的声音没有录进视频: ", setup_.settings.audioDev);
     if (setup_.commandLineMode)

@@ -44,8 +44,8 @@ const char* stallLogLine(TickAction action) {
 // the split name (left by an earlier run, or planted) is never written over:
 // the next free name is taken instead.
 QString Recording::nextFileName() {
-    std::lock_guard<std::mutex> guard(lock_);
-    State& s = *state_;
+    auto guard = state_->lock();
+    State& s = *guard;
     if (s.fileNumber == 1)
         s.splitBase = pathWithoutExtension(s.currentPath);
     return freeFileName(s.splitBase + "_" + QString::number(s.fileNumber) +
@@ -62,16 +62,16 @@ void Recording::closeInFinisher(Workers old, const QString& path, bool abrupt) {
         if (!fileMode)
             return;
         const QString digest = hashFile(path);
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = state_->lock();
         if (!digest.isEmpty())
-            state_->digests.insert(path, digest);
+            guard->digests.insert(path, digest);
         if (!complete)
-            state_->unfinished << path;
+            guard->unfinished << path;
         if (setup_.journal)
             setup_.journal->fileClosed(path, digest, complete);
     };
-    std::lock_guard<std::mutex> guard(lock_);
-    auto& threads = state_->finishers;
+    auto guard = state_->lock();
+    auto& threads = guard->finishers;
     threads.erase(std::remove_if(threads.begin(), threads.end(), [](const WorkerThread& t) { return t.ended(); }),
                   threads.end());
     threads.emplace_back("finishing", std::move(body));
@@ -84,8 +84,8 @@ void Recording::install(Workers next, const QString& path, bool withInputs) {
     Workers old;
     QString oldPath;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        State& s = *state_;
+        auto guard = state_->lock();
+        State& s = *guard;
         const std::int64_t clockMs = recordedMsNow(s);
         old = s.workers;
         oldPath = s.currentPath;
@@ -137,16 +137,16 @@ void Recording::failSwitch(SwitchFailure failure, bool logEncoder) {
     if (logEncoder) {
         QString path;
         {
-            std::lock_guard<std::mutex> guard(lock_);
-            path = state_->currentPath;
+            auto guard = state_->lock();
+            path = guard->currentPath;
         }
         logLine(kError, "重新初始化编码器失败");
         noteRunFailure(QString::fromUtf8("重新初始化编码器失败: ") + path);
     }
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        state_->failed = true;
-        state_->stopRequested = true;
+        auto guard = state_->lock();
+        guard->failed = true;
+        stop_.stop();
     }
     RecordingEvent event;
     event.kind = RecordingEventKind::SwitchFailed;
@@ -161,14 +161,14 @@ void Recording::split(const char* reason) {
     logLine(kInfo, reason);
     Workers current;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = state_->lock();
         if (setup_.journal)
             setup_.journal->split(QString::fromUtf8(reason));
-        if (state_->switching)
+        if (guard->switching)
             return;
-        state_->switching = true;
-        state_->settleDeadline = 0;
-        current = state_->workers;
+        guard->switching = true;
+        guard->settleDeadline = 0;
+        current = guard->workers;
     }
     EncoderRequest request = requestFor(current, nextFileName());
     Workers next;
@@ -206,8 +206,8 @@ bool Recording::openRestartInputs(Workers& next) {
     }
     next.video = std::move(video.input);
     next.audio = audio.enabled ? std::move(audio.input) : nullptr;
-    std::lock_guard<std::mutex> guard(lock_);
-    state_->audioEnabled = audio.enabled;
+    auto guard = state_->lock();
+    guard->audioEnabled = audio.enabled;
     return true;
 }
 
@@ -216,8 +216,7 @@ std::shared_ptr<Encoder> Recording::openStreamEncoder(EncoderRequest& request) {
     for (;;) {
         if (std::shared_ptr<Encoder> next = openEncoder(request))
             return next;
-        std::unique_lock<std::mutex> guard(lock_);
-        if (wake_.wait_for(guard, kReconnectInterval, [this] { return state_->stopRequested; }))
+        if (stop_.waitStopped(kReconnectInterval))
             return nullptr;
     }
 }
@@ -227,14 +226,14 @@ std::shared_ptr<Encoder> Recording::openStreamEncoder(EncoderRequest& request) {
 void Recording::restart(TickAction action, const TickFacts& facts) {
     logLine(kError, stallLogLine(action));
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = state_->lock();
         if (setup_.journal)
             setup_.journal->stall(action);
         // The restart spends the one a file that cannot be written gets.
         if (facts.outputLost || facts.outputUnwritable)
-            state_->outputFaultRestarted = true;
-        state_->switching = true;
-        state_->settleDeadline = 0;
+            guard->outputFaultRestarted = true;
+        guard->switching = true;
+        guard->settleDeadline = 0;
     }
     const bool fileMode = setup_.outputMode == OutputMode::File;
     RecordingEvent stalled;
@@ -248,10 +247,10 @@ void Recording::restart(TickAction action, const TickFacts& facts) {
     Workers old;
     QString oldPath;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        old = state_->workers;
-        oldPath = state_->currentPath;
-        state_->workers = Workers();
+        auto guard = state_->lock();
+        old = guard->workers;
+        oldPath = guard->currentPath;
+        guard->workers = Workers();
     }
     const QString path = fileMode ? nextFileName() : QString();
     closeInFinisher(old, oldPath, true);
@@ -262,16 +261,16 @@ void Recording::restart(TickAction action, const TickFacts& facts) {
     EncoderRequest request = requestFor(next, path);
     next.encoder = fileMode ? openEncoder(request) : openStreamEncoder(request);
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = state_->lock();
         if (setup_.journal && (next.encoder || fileMode))
             setup_.journal->restarted(bool(next.encoder));
     }
     if (!next.encoder) {
-        if (!stopRequested())
+        if (!stop_.stopped())
             failSwitch(SwitchFailure::RestartEncoder, true);
         return;
     }
-    if (stopRequested())
+    if (stop_.stopped())
         return;  // dropped unstarted: the stop closes what there is
     install(std::move(next), request.path, true);
     RecordingEvent event;
