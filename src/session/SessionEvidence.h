@@ -1,6 +1,7 @@
 // Where a recording's events reach its audit log, and how its report gets
-// sealed.  The session calls one method per event; everything about the log,
-// the key and the timestamp stays behind this class.
+// sealed.  The recording calls one method per event (it is the recording's
+// journal); everything about the log, the key and the timestamp stays behind
+// this class.
 #pragma once
 
 #include "evidence/AuditLog.h"
