@@ -170,6 +170,7 @@ private:
     bool startWorkers(std::int64_t clockMs);
     void began();
     void awaitConnection();
+    void startFailed(const char* logText);
 
     // The supervisor.
     void supervise();
@@ -184,6 +185,8 @@ private:
     void watchInputGaps();
     void noteFirstFrame();
     void watchMonitorsUnder(const QRect& rect);
+    // Ends the watches; the report's notes of what they saw.
+    QStringList closeWatches(const QDateTime& now);
 
     // Switches.
     void split(const char* reason);

@@ -17,16 +17,7 @@ namespace tavrisk {
 
 // What the report will say, fixed at the stop.
 RecordingResult Recording::gatherResult() {
-    const QDateTime now = wallNow();
-    AreaWatch& a = *area_;
-    if (a.hiddenSince.isValid()) {
-        const char* const note =
-            a.frozen ? "注意: %1 至 %2 录制区域不在屏幕上（显示器关闭或屏幕布局改变），这段时间的画面是静止的"
-                     : "注意: %1 至 %2 录制区域有一部分不在亮着的显示器上（显示器关闭），这段时间这部分的画面不是显示器上显示的内容";
-        a.notes << QString::fromUtf8(note).arg(reportTimeText(a.hiddenSince), reportTimeText(now));
-        a.hiddenSince = QDateTime();
-    }
-    a.lit.reset();
+    const QStringList watched = closeWatches(wallNow());
     auto guard = state_->lock();
     State& s = *guard;
     RecordingResult r;
@@ -38,7 +29,7 @@ RecordingResult Recording::gatherResult() {
     r.pauseText = s.pauseText;
     r.startText = s.startText;
     if (s.phase == State::Phase::Running) {
-        r.notes = clockNotes(s.startClocks, readClocks()) + a.notes + a.gaps.close(now);
+        r.notes = clockNotes(s.startClocks, readClocks()) + watched;
         if (s.soundMissing)
             r.notes << QString::fromUtf8("警告: 请求录制的声音设备“%1”无效，视频中没有声音").arg(setup_.settings.audioDev);
     }
