@@ -150,8 +150,9 @@ TEST(SettingDialogOnSmallMonitors, FitsReachesEveryFieldAndKeepsTheEvidenceSetti
     // A desktop whose fonts are set to a high resolution, when asked for:
     // Qt 6 scales the windows by it, Qt 5 enlarges the fonts.
     const int dpi = qEnvironmentVariableIntValue("TAVRISK_TEST_XFT_DPI");
-    if (dpi > 0)
+    if (dpi > 0) {
         ASSERT_EQ(test::runProgram("bash", {"-c", QStringLiteral("echo 'Xft.dpi: %1' | xrdb -merge").arg(dpi)}), 0);
+    }
     scaleOnlyWhenAsked();  // as the program does
     // The dummy driver reports its outputs connected only once a client has
     // made the server look at them again, which the toolkit does not: it
@@ -189,8 +190,9 @@ TEST(SettingDialogOnSmallMonitors, FitsReachesEveryFieldAndKeepsTheEvidenceSetti
             for (int i = 0; i < 4; ++i) {
                 d.findChild<QTabWidget*>("tabWidget")->setCurrentIndex(i);
                 QApplication::processEvents();
-                if (i == 0)
+                if (i == 0) {
                     EXPECT_EQ(pageArea(d, i)->verticalScrollBar()->isVisible(), cut);
+                }
                 EXPECT_FALSE(pageArea(d, i)->horizontalScrollBar()->isVisible()) << "page " << i;
             }
             expectEveryFieldReachable(d);
