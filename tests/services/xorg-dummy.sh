@@ -132,6 +132,10 @@ start_server() {
     fit_screen "$total_w" "$max_h"
     [ "$primary" -lt ${#sizes[@]} ] || die "no output DUMMY$primary"
     xrandr --output "DUMMY$primary" --primary
+    # The dummy driver reports its outputs connected only once a client has
+    # made the server probe them again; toolkits ask only for what the server
+    # last saw, and would find a single monitor.
+    xrandr >/dev/null
     watch_owner "$state" "$here/xorg-dummy.sh"
 
     echo "DISPLAY=$DISPLAY"

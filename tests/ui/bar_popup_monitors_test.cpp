@@ -56,6 +56,8 @@ TEST(BarPopupOnTwoMonitors, PopupAndPreviewStayOnTheShorterMonitorNearItsFoot) {
     char name[] = "ui_bar_popup_monitors_test";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    // The shorter monitor is what the test is about: the toolkit must see it.
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
     setDataDirectory(test::makeScratchDir("bar-popup-data") + "/");
 
     MainWindow window(RecordConfig{}, false);

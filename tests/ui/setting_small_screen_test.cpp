@@ -154,10 +154,6 @@ TEST(SettingDialogOnSmallMonitors, FitsReachesEveryFieldAndKeepsTheEvidenceSetti
         ASSERT_EQ(test::runProgram("bash", {"-c", QStringLiteral("echo 'Xft.dpi: %1' | xrdb -merge").arg(dpi)}), 0);
     }
     scaleOnlyWhenAsked();  // as the program does
-    // The dummy driver reports its outputs connected only once a client has
-    // made the server look at them again, which the toolkit does not: it
-    // asks for what the server last saw.
-    ASSERT_EQ(test::runProgram("xrandr", {}), 0);
     int argc = 1;
     char name[] = "ui_setting_small_screen_test";
     char* argv[] = {name, nullptr};
