@@ -100,6 +100,13 @@ std::int64_t RecordingSession::encoderLastWriteTime() const {
     return encoder_ ? encoder_->lastWriteTime() : 0;
 }
 
+// The encoder stamps its opening and then every packet it writes; the run's
+// start is stamped after the encoder opened, so only a packet is later.  A
+// packet written in the instant between counts from the next one.
+bool RecordingSession::firstFrameWritten() const {
+    return !encoder_ || encoder_->lastWriteTime() > totalRunStart_;
+}
+
 std::int64_t RecordingSession::recordedMsNow() const {
     if (state_ != SessionState::Recording)
         return totalRecordedMs_;

@@ -153,6 +153,10 @@ public:
     // The encoder's last-write time (steady ns), 0 without an encoder: it
     // moves once the first frame is in the file.
     std::int64_t encoderLastWriteTime() const;
+    // A packet has reached the file since the recording started or last
+    // resumed, or there is no encoder to wait for: a stop before the first
+    // one would leave a file with no picture.
+    bool firstFrameWritten() const;
     bool hasFinishingThreads() const { return !finishingThreads_.empty(); }
     // The digests recorded so far for one recording (file name -> SHA-256).
     QMap<QString, QString> fileDigests(int serial) const;

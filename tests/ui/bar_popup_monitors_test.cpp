@@ -58,7 +58,7 @@ TEST(BarPopupOnTwoMonitors, PopupAndPreviewStayOnTheShorterMonitorNearItsFoot) {
     QApplication app(argc, argv);
     setDataDirectory(test::makeScratchDir("bar-popup-data") + "/");
 
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.show();
     ASSERT_TRUE(test::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000));
     // Below the bar there is room on the tall primary monitor's height, not on this one's.
