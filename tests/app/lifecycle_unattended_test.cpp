@@ -6,6 +6,7 @@
 #include "XInput.h"
 
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QThread>
 #include <csignal>
 #include <QDir>
@@ -166,6 +167,37 @@ TEST_F(ProgramRuns, RecordsWithoutAnyWindowOfItsOwn) {
     EXPECT_GT(seen.checked, 0);
     EXPECT_EQ(seen.wrong, 0) << seen.describe();
     EXPECT_TRUE(QFileInfo::exists(video + ".log.txt"));
+}
+
+// A stop that comes after the start but before the first frame is in the file
+// waits for that frame: a file stopped earlier would hold no picture.  At one
+// frame a second the first one is written about a second after the start.
+TEST_F(ProgramRuns, StopBeforeTheFirstFrameWaitsForIt) {
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "signal" : "stop request");
+        const QString id = bySignal ? "first-frame-signal" : "first-frame-stop";
+        ProgramCopy recorder(id, sockets);
+        recorder.start(recording(id) + QStringList{"-videoFrameRate", "1"});
+        ASSERT_TRUE(recorder.waitForLog(gbk("-----开始录制-----")));
+        if (bySignal) {
+            recorder.signal(SIGTERM);
+        } else {
+            // The connection is the request, as -stop makes it, without a
+            // second program's start-up in between.
+            QLocalSocket stop;
+            stop.connectToServer(instanceSocket(sockets, id));
+            EXPECT_TRUE(stop.waitForConnected(2000)) << stop.errorString().toStdString();
+        }
+        ASSERT_TRUE(recorder.waitForExit(20000));
+        EXPECT_EQ(recorder.exitCode(), 0);
+        const QByteArray err = recorder.standardError();
+        EXPECT_TRUE(err.contains("tavrisk: stop came before the first frame; stopping once it is in the file"))
+            << err.toStdString();
+        const MediaInfo info = probeMedia(videos + "/" + id + ".mkv");
+        ASSERT_TRUE(info.ok);
+        EXPECT_GE(info.videoFrames, 1);
+        EXPECT_TRUE(QFileInfo::exists(videos + "/" + id + ".mkv.log.txt"));
+    }
 }
 
 TEST_F(ProgramRuns, StopInTheFirstMomentsIsNotLost) {
