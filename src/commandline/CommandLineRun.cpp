@@ -32,7 +32,7 @@ CommandLineRun::CommandLineRun(RecordConfig recordConfig, CommandLineRequest com
     // is recorded.
     logScreenInputChoice();
     session = std::make_unique<RecordingSession>(*view);
-    // The camera overlay floats over the screen in a window of its own.
+    // The camera overlay would be a window of the run's own: it stays off.
     config.useCamera = false;
     finishRecordingAtExit(session.get());
     // Checks the screen and sound-loopback inputs beside the start of the
