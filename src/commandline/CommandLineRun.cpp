@@ -5,7 +5,6 @@
 #include "app/UpdateCheck.h"
 #include "base/RunLog.h"
 #include "commandline/CommandLineView.h"
-#include "engine/CaptureDeviceList.h"
 #include "engine/CastScreenSource.h"
 #include "session/RecordingSession.h"
 #include "session/SessionExit.h"
@@ -35,15 +34,10 @@ CommandLineRun::CommandLineRun(RecordConfig recordConfig, CommandLineRequest com
     // The camera overlay would be a window of the run's own: it stays off.
     config.useCamera = false;
     finishRecordingAtExit(session.get());
-    // Checks the screen and sound-loopback inputs beside the start of the
-    // recording, not before it; the run log says what it found.
-    deviceCheck = std::make_unique<BackgroundDeviceCheck>([this](bool ok) {
-        if (!ok)
-            logLine(kInfo, "设备检查: 屏幕或声卡的监听源无法打开");
-        // Joined as soon as it is done: a run that the toolkit ends with
-        // exit() (its display gone) never reaches the destructor.
-        QMetaObject::invokeMethod(this, [this] { deviceCheck.reset(); }, Qt::QueuedConnection);
-    });
+    // No device check beside the start: its lists serve only the settings
+    // dialog, and the recording's own opening of the screen and the sound
+    // source says what does not open, without a second opening of each on
+    // a thread of its own at the same moment.
     firstFrameCheck.setInterval(kFirstFrameCheckMs);
     connect(&firstFrameCheck, &QTimer::timeout, this, &CommandLineRun::stopOnceFirstFrameIsIn);
     // From the event loop, so that a start failing at once can already end
@@ -55,7 +49,6 @@ CommandLineRun::CommandLineRun(RecordConfig recordConfig, CommandLineRequest com
 
 CommandLineRun::~CommandLineRun() {
     finishRecordingAtExit(nullptr);
-    deviceCheck.reset();  // its lines belong in the run log
     session.reset();  // waits for pending reports
 }
 

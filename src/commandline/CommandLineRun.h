@@ -19,7 +19,6 @@
 
 namespace tavrisk {
 
-class BackgroundDeviceCheck;
 class CommandLineView;
 class RecordingSession;
 class Server;
@@ -60,7 +59,6 @@ private:
     std::unique_ptr<Server> server;
     std::unique_ptr<CommandLineView> view;
     std::unique_ptr<RecordingSession> session;  // uses `view`, so goes first
-    std::unique_ptr<BackgroundDeviceCheck> deviceCheck;
     // Whether the recording was attempted, and a stop that came before that.
     bool started = false;
     bool stopBeforeStart = false;
