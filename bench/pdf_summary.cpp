@@ -4,7 +4,7 @@
 // Usage: bench_pdf_summary [-interval S] VIDEO...
 #include "session/EvidenceSummary.h"
 #include "session/HashReport.h"
-#include "session/HashedFiles.h"
+#include "recording/HashedFiles.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>

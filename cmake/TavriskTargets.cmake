@@ -15,6 +15,7 @@ set(TAVRISK_FLOORS
   "tavrisk_system"
   "tavrisk_platform,tavrisk_base,tavrisk_evidence"
   "tavrisk_engine,tavrisk_core"
+  "tavrisk_recording"
   "tavrisk_tools,tavrisk_session"
   "tavrisk_ui,tavrisk_commandline")
 

@@ -7,7 +7,7 @@
 #include "session/EvidenceSummaryPages.h"
 #include "evidence/SummaryXmp.h"
 #include "session/HashReport.h"
-#include "session/HashedFiles.h"
+#include "recording/HashedFiles.h"
 #include "session/StatusText.h"
 #include "platform/WholeFile.h"
 

@@ -1,5 +1,5 @@
 #include "session/HashReport.h"
-#include "session/HashReportInFlight.h"
+#include "recording/HashInFlight.h"
 
 #include "app/RunOutcome.h"
 #include "base/RunLog.h"
@@ -73,8 +73,12 @@ QStringList recordingFilePaths(const QString& lastPath, int fileCount) {
 
 QString hashFile(SegmentHashTable& table, std::mutex& hashLock, int serial, const QString& path,
                  int expectedFiles, bool final, const HashReportValues& values) {
-    const QString hash = hashFile(path);
-    if (!hash.isEmpty()) storeDigest(table, hashLock, serial, path, hash);
+    // The end of a recording hashed its last file already.
+    QString hash = digestsOf(table, hashLock, serial).value(path);
+    if (hash.isEmpty()) {
+        hash = hashFile(path);
+        if (!hash.isEmpty()) storeDigest(table, hashLock, serial, path, hash);
+    }
     if (!final) return hash;
     // The last file may be lost while the earlier ones are whole: the report
     // still vouches for those, and names what could not be finished.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "evidence/EvidenceSeal.h"
+#include "recording/FileHash.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -22,10 +23,6 @@ namespace tavrisk {
 // recording serial -> (file path -> 64 lower-case hex digits), ordered by
 // path; the session's `segmentHashes`, guarded by its `hashLock`.
 using SegmentHashTable = QMap<int, QMap<QString, QString>>;
-
-// "yyyy年MM月dd日hh时mm分ss秒": the start, pause, resume and end times of
-// the report, and so of the session's start text and pause log.
-QString reportTimeText(const QDateTime& when);
 
 // The evidence written around a report (the audit log's last lines, a
 // timestamp, the signatures), in the order the report's writing needs it.
@@ -63,10 +60,6 @@ struct HashReportValues {
     QStringList notes;  // lines of their own after the pauses: clocks, the area off screen
     std::shared_ptr<ReportSeal> seal;  // none: a report without evidence
 };
-
-// SHA-256 of a whole file as lower-case hex, read in large chunks; empty (and
-// a run-log line) when the file cannot be opened or read.
-QString hashFile(const QString& path);
 
 // Hashes `path` into table[serial].  With `final`, then waits for the other
 // files of the recording (their hashes may still run on other finishing

@@ -19,10 +19,6 @@ constexpr std::int64_t kWarningDifferenceSeconds = 900;
 
 }  // namespace
 
-QString reportTimeText(const QDateTime& when) {
-    return when.toString(QString::fromUtf8("yyyy年MM月dd日hh时mm分ss秒"));
-}
-
 namespace {
 
 // "0" + number cut to `digits`, but never cutting off digits of the number

@@ -1,16 +1,13 @@
-// Construction, the start operations that pick a rectangle, and the small
-// display helpers shared by the other session files.
+// Construction, the start operations that pick a rectangle, and what the
+// session reads of its running recording.
 #include "session/RecordingSession.h"
 
 #include "app/RecordRanges.h"
 #include "base/RunLog.h"
 #include "engine/Encoder.h"
-#include "engine/EncoderConnect.h"
-#include "engine/RawAudioCapture.h"
-#include "engine/RawVideoCapture.h"
 #include "platform/Clock.h"
-#include "platform/LitAreaWatch.h"
 #include "session/CaptureRequest.h"
+#include "session/SessionEvidence.h"
 #include "session/SessionView.h"
 
 namespace tavrisk {
@@ -24,20 +21,10 @@ RecordingSession::RecordingSession(SessionView& v, QObject* parent) : QObject(pa
 }
 
 RecordingSession::~RecordingSession() {
-    connecting_.reset();
-    // Workers join their threads when they go; a recording still running
-    // here (a test, an abnormal end) is told to stop so that they can.
-    tellWorkersToStop();
+    // A recording still running here (a test, an abnormal end) is stopped;
+    // every recording's destructor joins its threads.
+    releaseRecording();
     joinFinishingThreads();
-}
-
-void RecordingSession::tellWorkersToStop() {
-    if (videoInput_)
-        videoInput_->requestStop();
-    if (audioInput_)
-        audioInput_->requestStop();
-    if (encoder_)
-        encoder_->requestStop();
 }
 
 void RecordingSession::checkRecordRanges() {
@@ -79,6 +66,12 @@ void RecordingSession::setStartButtonMode(int mode, const QString& pausedToolTip
                         pausedToolTip.isEmpty() ? QString::fromUtf8("开始录制") : pausedToolTip);
 }
 
+void RecordingSession::setSettings(const SessionSettings& settings) {
+    settings_ = settings;
+    if (recording_)
+        recording_->setSplitLimits(settings);
+}
+
 void RecordingSession::setScheduledBegin(bool enabled, const QDateTime& begin) {
     beginTimeEnabled_ = enabled;
     beginTime_ = begin;
@@ -87,6 +80,8 @@ void RecordingSession::setScheduledBegin(bool enabled, const QDateTime& begin) {
 void RecordingSession::setScheduledEnd(bool enabled, const QDateTime& end) {
     endTimeEnabled_ = enabled;
     endTime_ = end;
+    if (recording_)
+        recording_->setScheduledEnd(enabled, end);
 }
 
 void RecordingSession::setScheduleArmed(bool armed) {
@@ -96,21 +91,44 @@ void RecordingSession::setScheduleArmed(bool armed) {
         state_ = SessionState::Idle;
 }
 
-std::int64_t RecordingSession::encoderLastWriteTime() const {
-    return encoder_ ? encoder_->lastWriteTime() : 0;
+QString RecordingSession::outputPath() const {
+    if (recording_ && outputMode_ == OutputMode::File)
+        return recording_->status().currentPath;
+    return outputPath_;
 }
 
-// The encoder stamps its opening and then every packet it writes; the run's
-// start is stamped after the encoder opened, so only a packet is later.  A
-// packet written in the instant between counts from the next one.
+std::int64_t RecordingSession::recordedMsNow() const { return recording_ ? recording_->status().recordedMs : 0; }
+std::int64_t RecordingSession::recordedMsAtPause() const {
+    return recording_ ? recording_->status().recordedMsAtPause : 0;
+}
+bool RecordingSession::audioEnabled() const { return recording_ && recording_->status().audioEnabled; }
+int RecordingSession::segmentNumber() const { return recording_ ? recording_->status().fileNumber : 1; }
+QString RecordingSession::pauseLog() const { return recording_ ? recording_->status().pauseText : QString(); }
+QString RecordingSession::startText() const { return recording_ ? recording_->status().startText : QString(); }
+bool RecordingSession::switching() const { return recording_ && recording_->status().switching; }
+bool RecordingSession::switchSettling() const { return recording_ && recording_->status().settling; }
 bool RecordingSession::firstFrameWritten() const {
-    return !encoder_ || encoder_->lastWriteTime() > totalRunStart_;
+    return !recording_ || !recording_->currentEncoder() || recording_->status().firstFrameWritten;
 }
 
-std::int64_t RecordingSession::recordedMsNow() const {
-    if (state_ != SessionState::Recording)
-        return totalRecordedMs_;
-    return totalRecordedMs_ + (steadyNowNs() - totalRunStart_) / 1000000;
+std::shared_ptr<Encoder> RecordingSession::currentEncoder() const {
+    return recording_ ? recording_->currentEncoder() : nullptr;
+}
+std::shared_ptr<RawVideoCapture> RecordingSession::currentVideoInput() const {
+    return recording_ ? recording_->currentVideoInput() : nullptr;
+}
+std::shared_ptr<RawAudioCapture> RecordingSession::currentAudioInput() const {
+    return recording_ ? recording_->currentAudioInput() : nullptr;
+}
+
+std::int64_t RecordingSession::encoderLastWriteTime() const {
+    const std::shared_ptr<Encoder> encoder = currentEncoder();
+    return encoder ? encoder->lastWriteTime() : 0;
+}
+
+void RecordingSession::backdateSegmentStart(std::int64_t ns) {
+    if (recording_)
+        recording_->backdateFileStartForTest(ns);
 }
 
 }  // namespace tavrisk

@@ -1,12 +1,15 @@
 // Where a recording's events reach its audit log, and how its report gets
-// sealed.  The session calls one method per event; everything about the log,
-// the key and the timestamp stays behind this class.
+// sealed.  The recording calls one method per event (it is the recording's
+// journal); everything about the log, the key and the timestamp stays behind
+// this class.
 #pragma once
 
 #include "evidence/AuditLog.h"
 #include "evidence/EvidenceSeal.h"
+#include "recording/RecordingJournal.h"
+#include "session/SessionSettings.h"
 #include "session/HashReport.h"
-#include "session/TickDecision.h"
+#include "recording/TickDecision.h"
 
 #include <QRect>
 #include <QString>
@@ -16,31 +19,31 @@
 
 namespace tavrisk {
 
-struct SessionSettings;
+
 struct VideoQueueStats;
 
-class SessionEvidence {
+class SessionEvidence : public RecordingJournal {
 public:
     // A file recording has started writing `firstFile`: the log is made
     // beside it and takes the start.  A log that cannot be made is said in
     // the run log and the report; the recording goes on.
     void begin(const SessionSettings& settings, const QRect& rect, const QString& firstFile,
-               const QByteArray& screenInput);
-    void pause();
-    void resume();
-    void fileOpened(const QString& path);
-    void split(const QString& reason);
-    void stall(TickAction action);
+               const QByteArray& screenInput) override;
+    void pause() override;
+    void resume() override;
+    void fileOpened(const QString& path) override;
+    void split(const QString& reason) override;
+    void stall(TickAction action) override;
     // The new workers of a stall restart are in place, or could not be made.
-    void restarted(bool succeeded);
-    void outputFault(const QString& path, const QString& what);
+    void restarted(bool succeeded) override;
+    void outputFault(const QString& path, const QString& what) override;
     // Every status tick: the clocks, and frames dropped or repeated.
-    void tick(const VideoQueueStats& frames, int frameRate);
+    void tick(const VideoQueueStats& frames, int frameRate) override;
     // A recording that failed gets no report: its log ends here.
-    void failed();
+    void failed() override;
     // Why the coming stop happens, for its line (otherwise: the user or a
     // caller asked for it).
-    void noteStopReason(const QString& reason) { stopReason_ = reason; }
+    void noteStopReason(const QString& reason) override { stopReason_ = reason; }
 
     // The current recording's log (null when it has none), for the lines
     // that finishing threads write after the session has moved on.
@@ -48,6 +51,9 @@ public:
     // A file a finishing thread has closed and hashed.
     static void fileClosed(const std::shared_ptr<AuditLog>& log, const QString& path, const QString& sha256,
                            bool complete);
+    void fileClosed(const QString& path, const QString& sha256, bool complete) override {
+        fileClosed(log_, path, sha256, complete);
+    }
     // What seals the current recording's report, fixed at its stop; the
     // log then belongs to the seal, which writes its last lines.
     std::shared_ptr<ReportSeal> endForReport();

@@ -1,5 +1,5 @@
 // The session's output file name before each file-mode start.
-#include "session/OutputFileName.h"
+#include "recording/OutputFileName.h"
 #include "session/RecordingSession.h"
 
 #include "platform/Clock.h"

@@ -1,11 +1,11 @@
-// The end-of-recording action of a file-mode stop.
+// The end of a file recording: its result and what the session fixed at its
+// start become the report writer's FinishedRecording.
 #include "session/RecordingSession.h"
 
 #include "base/RunLog.h"
 #include "platform/FileManager.h"
-#include "engine/Encoder.h"
-#include "platform/Clock.h"
 #include "session/HashReport.h"
+#include "session/SessionEvidence.h"
 #include "session/SessionSummary.h"
 
 namespace tavrisk {
@@ -29,37 +29,29 @@ void writeRecordingReport(RecordingSession& session, const FinishedRecording& do
     writeRecordingSummary(session, done);
 }
 
-RecordingSession::CompletionAction RecordingSession::makeReportAction(std::int64_t totalMs) {
-    FinishedRecording done;
-    done.serial = recordingSerial_;
-    done.lastPath = outputPath_;
-    done.fileCount = segmentNumber_;
-    done.closedSegmentsKB = closedSegmentsKB_;
-    done.totalRecordedMs = totalMs;
-    done.pauseText = pauseLog_;
-    done.startText = startText_;
-    done.showFolder = settings_.showFolder;
-    done.pdfSummary = settings_.pdfSummary && !endingProcess_;
-    done.pdfThumbnailSeconds = settings_.pdfThumbnailSeconds;
-    done.captureRect = captureRect_;
-    done.screenText = screensShowing(captureRect_);
-    closeOffScreenInterval();
-    done.notes = clockNotes(startClocks_, readClocks()) + offScreenNotes_ + inputGaps_.close(wallNow());
-    if (soundMissing_)
-        done.notes << QString::fromUtf8("警告: 请求录制的声音设备“%1”无效，视频中没有声音").arg(settings_.audioDev);
-    for (const QString& note : done.notes)
-        logLine(kInfo, note);
-    done.filePaths = segmentPaths_;
-    done.seal = evidence_.endForReport();
-    // The writer is copied now: the session may be re-wired before the
-    // finishing thread gets to it.  The session itself outlives the thread
-    // (its destructor joins the finishing threads).
-    return [writer = reportWriter_, this, done, written = encoder_] {
-        if (written && !written->outputComplete())
-            noteUnfinishedFile(done.serial, done.lastPath);
-        if (writer)
-            writer(*this, done);
-    };
+void RecordingSession::finishRecording(const FinishedRecording& fixed, const RecordingResult& result,
+                                       const std::shared_ptr<SessionEvidence>& evidence, const ReportWriter& writer) {
+    {
+        std::lock_guard<std::mutex> guard(hashLock);
+        segmentHashes[fixed.serial] = result.digests;
+        unfinishedFiles_[fixed.serial] = result.unfinished;
+    }
+    FinishedRecording done = fixed;
+    done.lastPath = result.lastPath;
+    done.fileCount = result.files.isEmpty() ? 1 : int(result.files.size());
+    done.closedSegmentsKB = result.closedFilesKB;
+    done.totalRecordedMs = result.recordedMs;
+    done.pauseText = result.pauseText;
+    done.startText = result.startText;
+    done.filePaths = result.files;
+    done.notes = result.notes;
+    // exit() has already taken down statics the toolkit made late (its text
+    // layout among them): the summary, which draws text, is left out then.
+    done.pdfSummary = fixed.pdfSummary && !endingProcess_;
+    // Every file is closed and every line of the recording is in its log.
+    done.seal = evidence->endForReport();
+    if (writer)
+        writer(*this, done);
 }
 
 QStringList RecordingSession::unfinishedFiles(int serial) const {
@@ -75,11 +67,6 @@ QMap<QString, QString> RecordingSession::fileDigests(int serial) const {
 QString RecordingSession::hashRecordedFile(int serial, const QString& path, int expectedFiles, bool last,
                                            const HashReportValues& values) {
     return hashFile(segmentHashes, hashLock, serial, path, expectedFiles, last, values);
-}
-
-void RecordingSession::noteUnfinishedFile(int serial, const QString& path) {
-    std::lock_guard<std::mutex> guard(hashLock);
-    unfinishedFiles_[serial] << path;
 }
 
 }  // namespace tavrisk

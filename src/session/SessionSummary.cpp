@@ -6,7 +6,7 @@
 #include "platform/RegularFile.h"
 #include "platform/UserIdentity.h"
 #include "session/EvidenceSummary.h"
-#include "session/HashedFiles.h"
+#include "recording/HashedFiles.h"
 #include "session/RecordingSession.h"
 
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // combination is free.
 #include "ui/SettingDialog.h"
 
-#include "session/OutputFileName.h"
+#include "recording/OutputFileName.h"
 #include "ui/InformationBox.h"
 #include "ui/KeyTables.h"
 

@@ -3,7 +3,7 @@
 #include "ui/SettingDialog.h"
 
 #include "engine/CaptureDeviceList.h"
-#include "session/OutputFileName.h"
+#include "recording/OutputFileName.h"
 #include "ui/CameraPreview.h"
 #include "ui/UserGuide.h"
 

@@ -3,7 +3,7 @@
 // and the video exactly as they were.
 #include "session/EvidenceSummary.h"
 #include "session/HashReport.h"
-#include "session/HashedFiles.h"
+#include "recording/HashedFiles.h"
 
 #include "summary_checks.h"
 

@@ -4,7 +4,7 @@
 #include "session/EvidenceSummary.h"
 #include "session/EvidenceSummarySheet.h"
 #include "session/HashReport.h"
-#include "session/HashedFiles.h"
+#include "recording/HashedFiles.h"
 
 #include "summary_checks.h"
 

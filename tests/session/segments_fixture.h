@@ -12,9 +12,9 @@
 #include "SessionEnvironment.h"
 #include "ShiftedClock.h"
 #include "TestServices.h"
+#include "VideoFiles.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -27,31 +27,6 @@
 #include <memory>
 
 namespace tavrisk::test {
-
-inline QString sha256Of(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return QString::fromLatin1(h.result().toHex());
-}
-
-// Where the video of a file ends, by its last packet: also for a file whose
-// trailer was never written.
-inline double lastPacketSeconds(const QString& path) {
-    QByteArray out;
-    runProgram("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                           "packet=pts_time,duration_time", "-of", "csv=p=0", path},
-               &out);
-    double end = 0;
-    for (const QByteArray& line : out.split('\n')) {
-        const QList<QByteArray> f = line.trimmed().split(',');
-        if (f.size() >= 1 && !f[0].isEmpty())
-            end = std::max(end, f[0].toDouble() + (f.size() > 1 ? f[1].toDouble() : 0.0));
-    }
-    return end;
-}
 
 // The run log as text: fixed texts are GBK there, so they are decoded so.
 inline QString runLogText() {

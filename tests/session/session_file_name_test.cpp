@@ -1,4 +1,4 @@
-#include "session/OutputFileName.h"
+#include "recording/OutputFileName.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // output and then writes the evidence summary, one picture a second.
 #include "session/EvidenceSummary.h"
 #include "session/HashReport.h"
-#include "session/HashedFiles.h"
+#include "recording/HashedFiles.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

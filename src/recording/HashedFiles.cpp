@@ -1,4 +1,4 @@
-#include "session/HashedFiles.h"
+#include "recording/HashedFiles.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "session/TickDecision.h"
+#include "recording/TickDecision.h"
 
 namespace tavrisk {
 namespace {

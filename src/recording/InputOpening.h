@@ -1,18 +1,18 @@
-// Opening the inputs and the encoder of a recording, apart from what the
-// session makes of the outcome.  These run on any thread: they touch no
-// session member and no window, so a stall restart can do its device work
-// (the sound test alone takes 600 ms) away from the GUI thread and hand only
-// the outcome to it.
+// Opening the inputs and the encoder of a recording, apart from what anyone
+// makes of the outcome.  These run on any thread and touch no window: a
+// start opens them on the caller's thread, a stall restart on the
+// recording's own.
 #pragma once
 
 #include "base/OutputMode.h"
-#include "session/SessionSettings.h"
+#include "recording/RecordingSettings.h"
 
 #include <QByteArray>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tavrisk {
@@ -34,10 +34,15 @@ struct AudioOpening {
     std::shared_ptr<RawAudioCapture> input;
 };
 
+// The filter text of the watermark the settings ask for, placed in `area`
+// (where the recorded region lies in the pictures the input filters).
+using WatermarkFilter = std::function<QString(const QRect& area)>;
+
 // The watermark the settings ask for is laid over the opened input's
 // pictures (a watermark that cannot be made fails, as a missing picture must).
-VideoOpening openVideoInput(const QRect& rect, const SessionSettings& settings, bool recordLayered);
-AudioOpening openAudioInput(const SessionSettings& settings);
+VideoOpening openVideoInput(const QRect& rect, const RecordingSettings& settings, bool recordLayered,
+                            const WatermarkFilter& watermarkFilter);
+AudioOpening openAudioInput(const RecordingSettings& settings);
 
 // What a new encoder writes: a file or a stream.
 struct EncoderRequest {

@@ -1,6 +1,6 @@
 // The folder recordings are written to: the user's videos folder unless the
 // user chose another one.
-#include "session/OutputFileName.h"
+#include "recording/OutputFileName.h"
 
 #include "base/RunLog.h"
 

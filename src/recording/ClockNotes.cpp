@@ -1,4 +1,4 @@
-#include "session/ClockNotes.h"
+#include "recording/ClockNotes.h"
 
 #include "platform/Clock.h"
 

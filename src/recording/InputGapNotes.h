@@ -1,6 +1,6 @@
 // The report's lines for the stretches in which an input stalled and the
 // file went on without it (silence for the sound, the last picture again for
-// the screen).  Fed by the status tick on the GUI thread.
+// the screen).  Fed by the recording's supervisor thread.
 #pragma once
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // The status tick's rule as one table: which check acts, in which order.
-#include "session/TickDecision.h"
+#include "recording/TickDecision.h"
 
 #include <gtest/gtest.h>
 

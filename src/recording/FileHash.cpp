@@ -1,7 +1,7 @@
-#include "session/HashReport.h"
-#include "session/HashReportInFlight.h"
+#include "recording/FileHash.h"
 
-#include "session/HashedFiles.h"
+#include "recording/HashInFlight.h"
+#include "recording/HashedFiles.h"
 
 #include "base/RunLog.h"
 #include "platform/ReadOnlyFile.h"
@@ -65,6 +65,10 @@ QString hashFile(const QString& path) {
     if (before.regular && done == size && file.identity() == before)
         noteHashedFile(path, hash, before);
     return hash;
+}
+
+QString reportTimeText(const QDateTime& when) {
+    return when.toString(QString::fromUtf8("yyyy年MM月dd日hh时mm分ss秒"));
 }
 
 }  // namespace tavrisk

@@ -1,10 +1,10 @@
 // The single place an encoder is constructed and opened, for a start, a
 // split, a stall restart and a stream reconnection alike.
-#include "session/InputOpening.h"
+#include "recording/InputOpening.h"
 
 #include "engine/Encoder.h"
 #include "platform/Clock.h"
-#include "session/OutputFileName.h"
+#include "recording/OutputFileName.h"
 
 namespace tavrisk {
 

@@ -1,4 +1,4 @@
-#include "session/HashReportInFlight.h"
+#include "recording/HashInFlight.h"
 
 #include <QMap>
 

@@ -1,8 +1,8 @@
 // What one status tick should do, decided from plain facts and nothing else:
 // a file that cannot be written any more, the watchdog, the scheduled end, the size split, and the time split or the
 // automatic stop after a set duration, in that order, the first that applies
-// winning.  Acting on the decision (logging, tray messages, switching files,
-// stopping) is the session's; keeping the two apart lets the whole rule be
+// winning.  Acting on the decision (logging, switching files, stopping) is
+// the recording's supervisor's; keeping the two apart lets the whole rule be
 // read and tested as one table.
 #pragma once
 

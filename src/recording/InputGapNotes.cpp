@@ -1,7 +1,7 @@
-#include "session/InputGapNotes.h"
+#include "recording/InputGapNotes.h"
 
 #include "base/RunLog.h"
-#include "session/HashReport.h"
+#include "recording/FileHash.h"
 
 namespace tavrisk {
 namespace {

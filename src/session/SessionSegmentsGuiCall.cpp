@@ -1,7 +1,0 @@
-#include "session/SessionSegmentsGuiCall.h"
-
-namespace tavrisk {
-
-void GuiCallTarget::runPending() { gate_.runPending(); }
-
-}  // namespace tavrisk
