@@ -17,7 +17,7 @@ set(TAVRISK_FLOORS
   "tavrisk_engine,tavrisk_core"
   "tavrisk_recording"
   "tavrisk_tools,tavrisk_session"
-  "tavrisk_ui")
+  "tavrisk_ui,tavrisk_commandline")
 
 # The index of the floor that holds `target` in `out`, or -1.
 function(tavrisk_floor_of target out)

@@ -19,6 +19,10 @@ void tellCaller(const QString& text) {
     std::fflush(stderr);
 }
 
+QString informationLine(const QString& title, const QString& text) {
+    return title.simplified() + QStringLiteral(": ") + text.simplified();
+}
+
 void noteRunFailure(const QString& why) {
     failed = true;
     if (why.isEmpty())

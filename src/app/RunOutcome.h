@@ -15,6 +15,10 @@ constexpr int kExitInstanceIdInUse = 2;
 // One line on standard error, UTF-8, written whole.
 void tellCaller(const QString& text);
 
+// "title: text" on one line, as the caller and the run log get what a window
+// would have shown in a box.
+QString informationLine(const QString& title, const QString& text);
+
 // The run lost its recording or part of it: the process exits with
 // kExitRunFailed.  `why` goes to standard error after "tavrisk: "; the caller
 // logs its own line.

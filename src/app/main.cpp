@@ -11,6 +11,7 @@
 #include "app/Server.h"
 #include "base/DataDirectory.h"
 #include "base/RunLog.h"
+#include "commandline/CommandLineRun.h"
 #include "evidence/CryptoLifetime.h"
 #include "platform/BoundedExit.h"
 #include "platform/FileSizeLimit.h"
@@ -31,12 +32,16 @@
 
 namespace {
 
+// What runs the program, the window or a command-line run: both end the
+// same ways.
+
 // SIGTERM, SIGINT and SIGHUP end the program as its own quit does, so a
 // running recording is finished and reported rather than cut off.
-void quitOnTerminationSignals(tavrisk::TerminationSignals& terminationSignals, tavrisk::MainWindow& window) {
-    QObject::connect(&terminationSignals, &tavrisk::TerminationSignals::quitRequested, &window,
-                     &tavrisk::MainWindow::onTerminationSignal);
-    QObject::connect(&terminationSignals, &tavrisk::TerminationSignals::repeatIgnored, &window, [](int signalNumber) {
+template <class Run>
+void quitOnTerminationSignals(tavrisk::TerminationSignals& terminationSignals, Run& run) {
+    QObject::connect(&terminationSignals, &tavrisk::TerminationSignals::quitRequested, &run,
+                     &Run::onTerminationSignal);
+    QObject::connect(&terminationSignals, &tavrisk::TerminationSignals::repeatIgnored, &run, [](int signalNumber) {
         tavrisk::logLine(tavrisk::kInfo, "正在结束, 忽略信号 ", signalNumber);
     });
     terminationSignals.startDelivery();
@@ -44,19 +49,27 @@ void quitOnTerminationSignals(tavrisk::TerminationSignals& terminationSignals, t
 
 // The exit status is read once the loop is left, after everything that may
 // still note a failure on the way out.
-void exitWithRunStatus(tavrisk::MainWindow& window, QApplication& application) {
-    QObject::connect(&window, &tavrisk::MainWindow::cmlExit, &application,
+template <class Run>
+void exitWithRunStatus(Run& run, QApplication& application) {
+    QObject::connect(&run, &Run::readyToExit, &application,
                      [&application] { application.exit(tavrisk::runExitStatus()); },
                      Qt::QueuedConnection);
 }
 
-// The event loop until the window quits.  A quit that came before the loop
-// started (a signal handled while the splash screen waited for the window)
-// would be lost on a loop that is not running yet.
-int runUntilQuit(QApplication& application, const tavrisk::MainWindow& window) {
-    if (window.hasQuit())
+// The event loop until the run quits.  A quit that came before the loop
+// started (a signal handled while the splash screen waited for the window,
+// a command-line start that failed at once) would be lost on a loop that is
+// not running yet.
+template <class Run>
+int runUntilQuit(QApplication& application, const Run& run) {
+    if (run.hasQuit())
         return tavrisk::runExitStatus();
     return application.exec();
+}
+
+void endRunLog() {
+    tavrisk::logLine(tavrisk::kInfo, "----程序退出----");
+    tavrisk::closeRunLog();
 }
 
 // A second window launch shows the first one's bar and ends; true when this
@@ -68,8 +81,7 @@ bool takeWindowsPlace(tavrisk::GuiInstance& instance) {
         return true;
     case Outcome::Forwarded:
         tavrisk::logLine(tavrisk::kInfo, "界面已在运行, 已请其显示");
-        tavrisk::logLine(tavrisk::kInfo, "----程序退出----");
-        tavrisk::closeRunLog();
+        endRunLog();
         return false;
     case Outcome::Alone:
         break;
@@ -85,7 +97,7 @@ int runGui(QApplication& application, tavrisk::TerminationSignals& terminationSi
         return 0;
     QSplashScreen splash(QPixmap(":new/icon/res/splashscreen.png"));
     splash.show();
-    tavrisk::MainWindow window(tavrisk::loadConfig(), false);
+    tavrisk::MainWindow window(tavrisk::loadConfig());
     quitOnTerminationSignals(terminationSignals, window);
     exitWithRunStatus(window, application);
     QObject::connect(&instance, &tavrisk::GuiInstance::showRequested, &window, [&window] {
@@ -142,8 +154,7 @@ int refuseValues(const QStringList& refused) {
         tavrisk::tellCaller(QStringLiteral("tavrisk: ") + line);
     }
     tavrisk::tellCaller(QStringLiteral("tavrisk: nothing was recorded"));
-    tavrisk::logLine(tavrisk::kInfo, "----程序退出----");
-    tavrisk::closeRunLog();
+    endRunLog();
     return tavrisk::kExitRunFailed;
 }
 
@@ -156,21 +167,25 @@ int runCommandLine(QApplication& application, tavrisk::TerminationSignals& termi
         return refuseValues(refused);
     if (request.stop)
         return stopInstance(request.instanceId);
-    // Listening from the start: a stop sent while the window and the devices
-    // are still being set up waits in the socket's queue.
-    auto server = std::make_shared<tavrisk::Server>(request.instanceId);
+    // Listening from the start: a stop sent while the session and the
+    // devices are still being set up waits in the socket's queue.
+    auto server = std::make_unique<tavrisk::Server>(request.instanceId);
     if (!claimInstanceId(*server, request.instanceId)) {
-        tavrisk::logLine(tavrisk::kInfo, "----程序退出----");
-        tavrisk::closeRunLog();
+        endRunLog();
         return tavrisk::kExitInstanceIdInUse;
     }
-    tavrisk::MainWindow window(options.settings, true, server, request);
-    quitOnTerminationSignals(terminationSignals, window);
-    // The run ends with 0 unless it lost its recording or part of it.
-    exitWithRunStatus(window, application);
-    // No bar on the screen: a command-line run records the screen it is
-    // given, and the program's own window has no place in that picture.
-    return runUntilQuit(application, window);
+    int status = 0;
+    {
+        // No window at all: a command-line run records the screen it is
+        // given, and nothing of the program's own has a place in that picture.
+        tavrisk::CommandLineRun run(options.settings, request, std::move(server));
+        quitOnTerminationSignals(terminationSignals, run);
+        // The run ends with 0 unless it lost its recording or part of it.
+        exitWithRunStatus(run, application);
+        status = runUntilQuit(application, run);
+    }
+    endRunLog();
+    return status;
 }
 
 }  // namespace

@@ -48,10 +48,6 @@ public:
 
 }  // namespace
 
-QString informationLine(const QString& title, const QString& text) {
-    return title.simplified() + QStringLiteral(": ") + text.simplified();
-}
-
 std::unique_ptr<InformationBox> makeCallerInformation() { return std::make_unique<CallerInformation>(); }
 
 std::unique_ptr<InformationBox> makeMessageBoxInformation(QWidget* parent) {

@@ -1,6 +1,6 @@
 // How the main window tells the user something that needs an OK or asks a
-// yes-or-no question: a modal box in the window, a line on standard error in
-// a command-line run, a recorder in tests.
+// yes-or-no question: a modal box in the window, a line on standard error
+// where nobody watches it, a recorder in tests.
 #pragma once
 
 #include <QString>
@@ -24,12 +24,9 @@ public:
 // Qt's information box with one OK button, parented to `parent`.
 std::unique_ptr<InformationBox> makeMessageBoxInformation(QWidget* parent);
 
-// For runs nobody watches (the command line): the box's texts become one line
+// For a window nobody watches: the box's texts become one line
 // on standard error and a warning in the run log, and it returns at once.  A
 // question nobody can answer is declined, which leaves everything as it was.
 std::unique_ptr<InformationBox> makeCallerInformation();
-
-// "title: text" on one line, as the caller and the log get it.
-QString informationLine(const QString& title, const QString& text);
 
 }  // namespace tavrisk

@@ -1,12 +1,8 @@
 #include "ui/MainWindow.h"
 
-#include "app/CommandLine.h"
 #include "base/RunLog.h"
-#include "app/RunOutcome.h"
-#include "app/Server.h"
 #include "engine/CaptureDeviceList.h"
 #include "engine/CastScreenSource.h"
-#include "engine/Encoder.h"
 #include "session/RecordingSession.h"
 #include "session/Scheduler.h"
 #include "session/SessionExit.h"
@@ -21,25 +17,13 @@
 
 #include <QCloseEvent>
 #include <QResizeEvent>
-#include <QTimer>
 
 namespace tavrisk {
 
-MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_ptr<Server> stopServer,
-                       CommandLineRequest commandLineRequest, QWidget* parent)
+MainWindow::MainWindow(RecordConfig recordConfig, QWidget* parent)
     : QMainWindow(parent),
       config(std::move(recordConfig)),
-      request(std::move(commandLineRequest)),
-      commandLineMode(commandLine),
-      // Nobody sees a box of a command-line run: it would only block it.
-      informationBox(commandLine ? makeCallerInformation() : makeMessageBoxInformation(this)) {
-    // A GUI instance has no name and so can never be stopped from outside.  A
-    // command-line instance listens before its slow set-up: a request that
-    // arrives meanwhile waits in the socket's queue for the event loop.
-    if (stopServer)
-        adoptStopServer(std::move(stopServer));
-    else
-        listenForStopRequests(commandLineMode ? request.instanceId : QString());
+      informationBox(makeMessageBoxInformation(this)) {
     // Which screen input this desktop offers, once per run, before anything
     // is recorded.
     logScreenInputChoice();
@@ -59,10 +43,6 @@ MainWindow::MainWindow(RecordConfig recordConfig, bool commandLine, std::shared_
         // exit() (its display gone) never reaches the destructor.
         QMetaObject::invokeMethod(this, "joinDeviceCheck", Qt::QueuedConnection);
     });
-    // Started from the event loop, so that a start failing at once can
-    // already end the program through cmlExit.
-    if (commandLineMode)
-        QTimer::singleShot(0, this, &MainWindow::startCommandLineRun);
     setUpUpdater();
     setUpNotices();
 }
@@ -80,8 +60,7 @@ MainWindow::~MainWindow() {
     // Taken while the session that holds most of them is still there.
     const RecordConfig lastSettings = currentSettings();
     session.reset();  // waits for pending reports
-    if (!commandLineMode)
-        tavrisk::saveConfig(lastSettings);
+    tavrisk::saveConfig(lastSettings);
     logLine(kInfo, "----程序退出----");
     closeRunLog();
 }
@@ -152,100 +131,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void MainWindow::listenForStopRequests(const QString& name) {
-    adoptStopServer(std::make_shared<Server>(name));
-}
-
-void MainWindow::adoptStopServer(std::shared_ptr<Server> stopServer) {
-    server = std::move(stopServer);
-    connect(server.get(), &Server::stopAndExit, this, &MainWindow::onStopRequest);
-}
-
-void MainWindow::startCommandLineRun() {
-    if (quitting)
-        return;  // a signal ended the run before it began
-    runStarted = true;
-    applyFilePath(request, config);
-    logLine(kInfo, "命令行模式, 实例ID: ", request.instanceId);
-    if (stopBeforeStart) {
-        endWithoutRecording(QStringLiteral("tavrisk: stopped before the recording started; no file was written"));
-        return;
-    }
-    session->setCommandLineMode(true);
-    session->setSettings(sessionSettingsOf(config));
-    session->setOutputPath(request.filePath);
-    session->makeDefaultFileName();
-    if (request.allScreen)
-        session->recordAllScreens();
-    else
-        session->recordScreen(unsigned(request.screenIndex));
-    // A start that failed has told why; the run ends with a failure instead
-    // of waiting for a stop that has nothing to stop.
-    if (!isRunning(session->state())) {
-        noteRunFailure(QStringLiteral("tavrisk: the recording could not start"));
-        if (!quitting)
-            quitApplication();
-        return;
-    }
-    writeTimeAtOpen = session->encoderLastWriteTime();
-}
-
-bool MainWindow::firstFrameWritten() const {
-    return !session->currentEncoder() || session->encoderLastWriteTime() != writeTimeAtOpen;
-}
-
-void MainWindow::stopCommandLineRecording() {
-    constexpr int kTickMs = 50;
-    constexpr int kMostTicks = 100;  // a start with no frame in 5 s is stopped as it is
-    if (!isRunning(session->state()))
-        return;
-    if (firstFrameWritten() || deferredStopTicks >= kMostTicks) {
-        session->stopRecording();
-        return;
-    }
-    if (deferredStopTicks++ == 0) {
-        logLine(kInfo, "首帧写入前收到停止, 写入首帧后结束");
-        tellCaller(QStringLiteral("tavrisk: stop came before the first frame; stopping once it is in the file"));
-    }
-    QTimer::singleShot(kTickMs, this, &MainWindow::stopCommandLineRecording);
-}
-
-void MainWindow::endWithoutRecording(const QString& why) {
-    logLine(kInfo, "录制开始前结束");
-    tellCaller(why);
-    quitApplication();
-}
-
-void MainWindow::onStopRequest() {
-    logLine(kInfo, "收到停止请求");
-    if (isRunning(session->state()) && commandLineMode) {
-        if (deferredStopTicks == 0)  // else a deferred stop is already under way
-            stopCommandLineRecording();
-    } else if (isRunning(session->state()))
-        session->stopRecording();
-    else if (commandLineMode && !runStarted)
-        stopBeforeStart = true;  // acted on as soon as the run begins
-}
-
+// A termination signal: a running recording is stopped, its files closed and
+// its report written, then the program ends as its own quit does.
 void MainWindow::onTerminationSignal(int signalNumber) {
     logLine(kInfo, "收到结束信号 ", signalNumber);
     if (quitting)
         return;
-    if (commandLineMode && !runStarted) {
-        endWithoutRecording(QStringLiteral("tavrisk: ended by a signal before the recording started; "
-                                           "no file was written"));
-        return;
-    }
-    // A stop in command-line mode quits by itself once the files are closed.
-    if (commandLineMode && isRunning(session->state())) {
-        if (deferredStopTicks == 0)
-            stopCommandLineRecording();
-        return;
-    }
     if (isRunning(session->state()))
         session->stopRecording();
-    if (!quitting)
-        quitApplication();
+    quitApplication();
 }
 
 // The values a recording starts from are the session's: correcting them

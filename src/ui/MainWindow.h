@@ -1,9 +1,7 @@
 // The program's always-on-top bar.  It owns, for the life of the process, the
-// settings in force, the listener for stop requests and (to come) the widgets
-// and the recording session.
+// settings in force, the widgets, the tray and the recording session.
 #pragma once
 
-#include "app/CommandLine.h"
 #include "app/RecordConfig.h"
 #include "platform/ScrollInput.h"
 #include "platform/WindowUnderCursor.h"
@@ -33,7 +31,6 @@ class RecordingSession;
 class Scheduler;
 class ScrollAutomation;
 class SelectedRec;
-class Server;
 class showScreen;
 class ShowCamera;
 class TrayMenu;
@@ -43,16 +40,10 @@ struct SettingValues;
 class MainWindow : public QMainWindow, public SessionView {
     Q_OBJECT
 public:
-    // `config` comes from loadConfig in GUI mode and from parseCommandLine in
-    // command-line mode, with the run's `request`; only command-line mode
-    // listens for stop requests, through `stopServer` when the caller has
-    // already claimed the id (else through one made here under the request's
-    // instance id).
-    MainWindow(RecordConfig config, bool commandLineMode, std::shared_ptr<Server> stopServer = nullptr,
-               CommandLineRequest request = {}, QWidget* parent = nullptr);
+    // `config` comes from loadConfig.
+    explicit MainWindow(RecordConfig config, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    bool isCommandLineMode() const { return commandLineMode; }
     // quitApplication has run (possibly before the event loop was entered).
     bool hasQuit() const { return quitting; }
     const RecordConfig& settings() const { return config; }
@@ -160,7 +151,7 @@ public:
     ScrollAutomation& scrollAutomation();
 
     // Global hotkeys (MainWindowHotkeys.cpp).  The registry lives as long as
-    // the window; in command-line mode it holds nothing.
+    // the window.
     HotkeyRegistry& hotkeyRegistry() { return *hotkeys; }
     // Escape ends an automatic scroll while one runs.
     void registerEscapeHotkey();
@@ -186,8 +177,8 @@ public:
     void showRegionBorderAfterPicker();
 
 signals:
-    // Command-line mode is over; the application exits with code 0.
-    void cmlExit();
+    // quitApplication has written the pending reports; the program may exit.
+    void readyToExit();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -242,16 +233,6 @@ private:
     void setNormalIcon(QPushButton* button, bool mouseOver);
     void openPreview(QPushButton* button);
     void closePreview();
-    void listenForStopRequests(const QString& name);
-    void adoptStopServer(std::shared_ptr<Server> stopServer);
-    void startCommandLineRun();
-    void onStopRequest();
-    // A command-line run that ends before any recording started.
-    void endWithoutRecording(const QString& why);
-    // Stops the command-line recording once its first frame is in the file:
-    // an encoder stopped before that leaves a file with no picture.
-    void stopCommandLineRecording();
-    bool firstFrameWritten() const;
     SettingValues currentSettingValues() const;
     void applySettingValues(const SettingValues& values);
     void startScrolling(const QRect& rect, NativeWindow target);
@@ -261,9 +242,6 @@ private:
     void recordScreenByHotkey(unsigned index);
 
     RecordConfig config;
-    CommandLineRequest request;
-    const bool commandLineMode;
-    std::shared_ptr<Server> server;
     std::unique_ptr<InformationBox> informationBox;
     std::unique_ptr<RecordingSession> session;
     std::unique_ptr<Scheduler> scheduler;  // after the session: goes first
@@ -274,14 +252,7 @@ private:
     TrayMenu* trayMenu = nullptr;
     DesktopNotifications* notices = nullptr;
     bool trayHostSeen = false;
-    // Command-line run: whether its recording was attempted, and a stop that
-    // came before that.
-    bool runStarted = false;
-    bool stopBeforeStart = false;
     bool quitting = false;
-    // The encoder's last-write time when it opened; it moves with the first frame.
-    std::int64_t writeTimeAtOpen = 0;
-    int deferredStopTicks = 0;
     SettingDialog* settingDialog = nullptr;  // while one is open
     std::unique_ptr<ScrollAutomation> scroller;
     std::unique_ptr<HotkeyRegistry> hotkeys;

@@ -19,10 +19,7 @@ bool recordingOrPaused(const RecordingSession& session) { return isRunning(sessi
 }  // namespace
 
 void MainWindow::setUpHotkeys() {
-    // A command-line run is driven by its options and stop requests alone.
-    hotkeys = std::make_unique<HotkeyRegistry>(commandLineMode ? nullptr : openGlobalHotkeys());
-    if (commandLineMode)
-        return;
+    hotkeys = std::make_unique<HotkeyRegistry>(openGlobalHotkeys());
     // A combination that is taken stays silent here; the settings dialog
     // reports it when the user confirms the hotkeys.
     hotkeys->registerSlot(HotkeyRegistry::Screenshot, config.keys.hotKey);

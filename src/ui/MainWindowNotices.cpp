@@ -32,11 +32,6 @@ void MainWindow::setUpNotices() {
     });
     trayHostSeen = trayHostAvailable();
     logLine(kInfo, trayHostSeen ? "通知区域: 有" : "通知区域: 无, 主界面只能最小化, 提示以桌面通知显示");
-    // A command-line run shows no bar to bring back, and its GUI thread asks
-    // the display nothing while it records: one that hangs then cannot hold
-    // a stop or a signal.
-    if (commandLineMode)
-        return;
     auto* watch = new QTimer(this);
     connect(watch, &QTimer::timeout, this, &MainWindow::checkTrayHost);
     watch->start(kTrayWatchMs);

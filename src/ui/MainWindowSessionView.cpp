@@ -2,7 +2,6 @@
 // time label and screen table.
 #include "ui/MainWindow.h"
 
-#include "app/RunOutcome.h"
 #include "session/CaptureRequest.h"
 #include "session/RecordingSession.h"
 #include "tools/SelectedRec.h"
@@ -23,19 +22,14 @@ void MainWindow::setUpSession() {
     // at exit.
     config.useCamera = false;
     session->setSettings(sessionSettingsOf(config));
-    if (!commandLineMode)
-        session->makeDefaultFileName();
+    session->makeDefaultFileName();
 }
 
 void MainWindow::showInformation(const QString& title, const QString& text) {
     informationBox->showInformation(title, text);
 }
 
-void MainWindow::showTrayMessage(const QString& title, const QString& text) {
-    if (commandLineMode)
-        tellCaller(QStringLiteral("tavrisk: ") + informationLine(title, text));
-    notifyUser(title, text);
-}
+void MainWindow::showTrayMessage(const QString& title, const QString& text) { notifyUser(title, text); }
 
 void MainWindow::setTrayIcon(const QString& resource) {
     tray->setIcon(resource.isEmpty() ? QIcon() : QIcon(resource));
@@ -57,15 +51,7 @@ void MainWindow::setStopButtonIcon(const QString& iconResource) {
     stopBtn->setIconSize(QSize(20, 20));
 }
 
-void MainWindow::setTimeText(const QString& text) {
-    // A command-line run never shows its bar: measuring the text would load
-    // fonts every tick for nobody, and a process short of memory can die in
-    // the font library while its recording runs.
-    if (commandLineMode)
-        timelabel->setText(text);
-    else
-        setFittedText(timelabel, text);
-}
+void MainWindow::setTimeText(const QString& text) { setFittedText(timelabel, text); }
 void MainWindow::setTimeToolTip(const QString& text) { timelabel->setToolTip(text); }
 
 void MainWindow::resetTimeLabel(bool streamMode) {

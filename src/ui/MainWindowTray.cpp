@@ -10,7 +10,7 @@
 #include "ui/CloseApp.h"
 #include "ui/InformationBox.h"
 #include "ui/TrayMenu.h"
-#include "ui/UpdateCheck.h"
+#include "app/UpdateCheck.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -62,7 +62,7 @@ void MainWindow::setUpTrayMenu() {
 }
 
 void MainWindow::setUpUpdater() {
-    // From the event loop: a command-line run's start comes first.
+    // From the event loop, once the window is up.
     if (config.checkUpdate)
         QTimer::singleShot(0, this, [this] { runUpdateCheck(config.updaterClientSecret, config.checkBeta); });
 }
@@ -123,7 +123,7 @@ void MainWindow::quitApplication() {
         hotkeys->releaseAll();
     // Pending reports of past recordings are written before the program ends.
     session->joinFinishingThreads();
-    emit cmlExit();
+    emit readyToExit();
 }
 
 void MainWindow::openSaveDirectory() {

@@ -1,8 +1,12 @@
 // Command-line runs nobody watches: every message goes to the caller, a run
 // that cannot record ends with a failure, and stop requests are never lost.
+#include "PaintedWindows.h"
 #include "ProgramRuns.h"
+#include "RecordedPicture.h"
+#include "XInput.h"
 
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QThread>
 #include <csignal>
 #include <QDir>
@@ -126,6 +130,72 @@ TEST_F(ProgramRuns, FrozenDisplayNeitherHoldsTheStopNorTheSignal) {
         const MediaInfo info = probeMedia(videos + "/" + id + ".mkv");
         EXPECT_TRUE(info.ok);
         EXPECT_GT(info.durationSec, 1.5);
+        EXPECT_TRUE(QFileInfo::exists(videos + "/" + id + ".mkv.log.txt"));
+    }
+}
+
+// A command-line run records the screen it is given and puts nothing of its
+// own there: while it records, the display holds no window of the process,
+// mapped or not, and the picture is the desktop's alone.
+TEST_F(ProgramRuns, RecordsWithoutAnyWindowOfItsOwn) {
+    constexpr unsigned kDesktop = 0x3070b0;
+    XDisplay desktop(640, 480);
+    PaintedWindows painter(desktop.name());
+    painter.paintBackground(kDesktop);
+    ProgramCopy recorder("no-window", sockets);
+    recorder.setDesktop(desktop.name());
+    recorder.start(recording("no-window") + QStringList{"-videoFrameRate", "10"});
+    ASSERT_TRUE(recorder.waitForLog(gbk("-----开始录制-----")));
+    QThread::msleep(2000);
+    const std::optional<std::vector<unsigned long>> own = windowsOfProcess(desktop.name(), recorder.processId());
+    ASSERT_TRUE(own.has_value()) << "the display could not be read";
+    for (const unsigned long window : *own)
+        ADD_FAILURE() << "the recorder made the window 0x" << std::hex << window;
+    EXPECT_EQ(ProgramCopy("no-window-stopper", sockets).run({"-stop", "-instanceId", "no-window"}), 0);
+    ASSERT_TRUE(recorder.waitForExit(20000));
+    EXPECT_EQ(recorder.exitCode(), 0) << recorder.standardError().toStdString();
+    const QString video = videos + "/no-window.mkv";
+    const MediaInfo info = probeMedia(video);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.videoCodec, "h264");
+    EXPECT_EQ(QSize(info.width, info.height), QSize(640, 480));
+    EXPECT_GT(info.durationSec, 1.5);
+    const RgbFrame frame = decodedFrame(video, 1.0);
+    ASSERT_FALSE(frame.isNull());
+    const QRect pointer(300, 220, 40, 40);  // the pointer waits mid-screen
+    const PictureComparison seen = comparePicture(frame, kDesktop, {}, QRect(), pointer);
+    EXPECT_GT(seen.checked, 0);
+    EXPECT_EQ(seen.wrong, 0) << seen.describe();
+    EXPECT_TRUE(QFileInfo::exists(video + ".log.txt"));
+}
+
+// A stop that comes after the start but before the first frame is in the file
+// waits for that frame: a file stopped earlier would hold no picture.  At one
+// frame a second the first one is written about a second after the start.
+TEST_F(ProgramRuns, StopBeforeTheFirstFrameWaitsForIt) {
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "signal" : "stop request");
+        const QString id = bySignal ? "first-frame-signal" : "first-frame-stop";
+        ProgramCopy recorder(id, sockets);
+        recorder.start(recording(id) + QStringList{"-videoFrameRate", "1"});
+        ASSERT_TRUE(recorder.waitForLog(gbk("-----开始录制-----")));
+        if (bySignal) {
+            recorder.signal(SIGTERM);
+        } else {
+            // The connection is the request, as -stop makes it, without a
+            // second program's start-up in between.
+            QLocalSocket stop;
+            stop.connectToServer(instanceSocket(sockets, id));
+            EXPECT_TRUE(stop.waitForConnected(2000)) << stop.errorString().toStdString();
+        }
+        ASSERT_TRUE(recorder.waitForExit(20000));
+        EXPECT_EQ(recorder.exitCode(), 0);
+        const QByteArray err = recorder.standardError();
+        EXPECT_TRUE(err.contains("tavrisk: stop came before the first frame; stopping once it is in the file"))
+            << err.toStdString();
+        const MediaInfo info = probeMedia(videos + "/" + id + ".mkv");
+        ASSERT_TRUE(info.ok);
+        EXPECT_GE(info.videoFrames, 1);
         EXPECT_TRUE(QFileInfo::exists(videos + "/" + id + ".mkv.log.txt"));
     }
 }

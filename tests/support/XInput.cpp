@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace tavrisk::test {
@@ -73,6 +74,59 @@ bool answerWindow(const QString& display, const QString& name, const QString& ke
     xdotool(display, {"windowfocus", "--sync", QString::number(window)});
     pressKey(display, key);
     return true;
+}
+
+namespace {
+
+// A window may go away while the tree is walked; it is then no one's.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+bool ownedBy(Display* x, Window window, Atom pidAtom, unsigned long pid) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
+            Success ||
+        !data)
+        return false;
+    // Format 32 comes as longs, whatever their width.
+    const bool owned = type == XA_CARDINAL && format == 32 && count == 1 &&
+                       *reinterpret_cast<const unsigned long*>(data) == pid;
+    XFree(data);
+    return owned;
+}
+
+void collectWindowsOf(Display* x, Window window, Atom pidAtom, unsigned long pid, std::vector<unsigned long>& found) {
+    if (ownedBy(x, window, pidAtom, pid))
+        found.push_back(window);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+        collectWindowsOf(x, children[i], pidAtom, pid, found);
+    if (children)
+        XFree(children);
+}
+
+}  // namespace
+
+std::optional<std::vector<unsigned long>> windowsOfProcess(const QString& display, qint64 pid) {
+    Display* x = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!x)
+        return std::nullopt;
+    const XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    std::vector<unsigned long> found;
+    collectWindowsOf(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WM_PID", False), static_cast<unsigned long>(pid),
+                     found);
+    XSync(x, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(x);
+    return found;
 }
 
 bool requestClose(const QString& display, unsigned long window) {

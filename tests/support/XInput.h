@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 namespace tavrisk::test {
 
 // Runs xdotool on `display`; its trimmed standard output, empty on failure.
@@ -29,6 +32,11 @@ void pressKey(const QString& display, const QString& key);
 // Waits for the window `name`, gives it the focus and presses `key` there;
 // false when no such window appeared.
 bool answerWindow(const QString& display, const QString& name, const QString& key, int timeoutMs = 15000);
+
+// Every window on `display`, mapped or not and at any depth, that names the
+// process `pid` as its owner (_NET_WM_PID, which the toolkit sets on each
+// window it makes); none when the display cannot be opened.
+std::optional<std::vector<unsigned long>> windowsOfProcess(const QString& display, qint64 pid);
 
 // What a window manager sends on Alt+F4: WM_DELETE_WINDOW through
 // WM_PROTOCOLS.  False when the display cannot be opened.

@@ -54,7 +54,7 @@ protected:
         display_ = nullptr;
     }
     void SetUp() override {
-        window = std::make_unique<MainWindow>(RecordConfig{}, false);
+        window = std::make_unique<MainWindow>(RecordConfig{});
         window->show();
         ASSERT_TRUE(test::spinUntil([this] { return window->isVisible() && window->windowHandle()->isExposed(); }));
         test::movePointer(display(), {5, 1000});  // away from the bar

@@ -60,7 +60,7 @@ TEST(BarPopupOnTwoMonitors, PopupAndPreviewStayOnTheShorterMonitorNearItsFoot) {
     ASSERT_EQ(QGuiApplication::screens().size(), 2);
     setDataDirectory(test::makeScratchDir("bar-popup-data") + "/");
 
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.show();
     ASSERT_TRUE(test::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000));
     // Below the bar there is room on the tall primary monitor's height, not on this one's.

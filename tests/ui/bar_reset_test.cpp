@@ -83,7 +83,7 @@ TEST(BarOnTwoMonitors, OpensOnThePrimaryMonitorWithEveryChoice) {
     QApplication app(argc, argv);
     setDataDirectory(test::makeScratchDir("bar-reset-data") + "/");
 
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.show();
     ASSERT_TRUE(test::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000));
     auto button = [&window](const char* objectName) { return window.findChild<QPushButton*>(objectName); };

@@ -102,7 +102,7 @@ TEST_F(LayoutFitTest, SettingsDialogPages) {
 // Folded, unfolded with every screen button, and with the widest texts the
 // time label shows: a long recording, a long countdown, the schedule prompt.
 TEST_F(LayoutFitTest, Bar) {
-    MainWindow bar(RecordConfig{}, false);
+    MainWindow bar(RecordConfig{});
     settle(&bar);
     EXPECT_EQ(report(test::clippedTexts(&bar)), "") << "folded";
     QTest::mouseClick(bar.findChild<QPushButton*>(QStringLiteral("startBtn")), Qt::LeftButton);

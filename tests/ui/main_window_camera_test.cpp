@@ -38,14 +38,14 @@ protected:
 };
 
 TEST_F(MainWindowCameraTest, OffAtStartWhateverTheSettingsSay) {
-    MainWindow window(cameraOnInFile(), false);
+    MainWindow window(cameraOnInFile());
     EXPECT_FALSE(window.cameraShown());
     EXPECT_FALSE(window.settings().useCamera);
     EXPECT_FALSE(window.cameraPreview().isVisible());
 }
 
 TEST_F(MainWindowCameraTest, CloseButtonTurnsTheSettingOff) {
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.setCameraShown(true);
     window.cameraPreview().openCamera("Test Camera");
     ASSERT_TRUE(window.cameraPreview().isVisible());
@@ -57,7 +57,7 @@ TEST_F(MainWindowCameraTest, CloseButtonTurnsTheSettingOff) {
 }
 
 TEST_F(MainWindowCameraTest, SessionCloseEndsTheCapture) {
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.setCameraShown(true);
     window.cameraPreview().openCamera("Test Camera");
     const std::shared_ptr<ShotCamera> capture = window.cameraPreview().captureThread();

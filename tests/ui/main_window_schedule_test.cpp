@@ -73,7 +73,7 @@ protected:
         RecordConfig config;
         config.outDir = outDir + "/";
         config.videoFrameRate = 15;
-        window = std::make_unique<MainWindow>(config, false);
+        window = std::make_unique<MainWindow>(config);
         window->show();
         timelabel = window->findChild<QLabel*>("timelabel");
         startBtn = window->findChild<QPushButton*>("startBtn");

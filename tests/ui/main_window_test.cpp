@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(MainWindowTest, BarHasItsWidgetsWhereTheyBelong) {
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("屏幕录制"));
     EXPECT_EQ(window.objectName(), "MainWindow");
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, StopAsksTheQuestionOfTheState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.state));
-        MainWindow window(RecordConfig{}, false);
+        MainWindow window(RecordConfig{});
         Boxes boxes;
         boxes.answer = c.answer;
         window.setInformationBox(std::make_unique<RecordedBoxes>(boxes));
@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, SavesTheValuesInForceNotTheOnesLoaded) {
     loaded.videoFrameRate = 0;  // e.g. 25.5 in the file
     loaded.useCamera = true;    // the camera is never on at start
     loaded.outDir = test::makeScratchDir("ui-loaded-dir") + "/";
-    MainWindow window(loaded, false);
+    MainWindow window(loaded);
     Boxes boxes;
     window.setInformationBox(std::make_unique<RecordedBoxes>(boxes));
 
@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, SavesTheValuesInForceNotTheOnesLoaded) {
     EXPECT_TRUE(saved.value("useCamera").toBool(false));
 
     // What was saved is in range: the next start asks nothing.
-    MainWindow next(configFromJson(QJsonDocument(saved).toJson()), false);
+    MainWindow next(configFromJson(QJsonDocument(saved).toJson()));
     Boxes nextBoxes;
     next.setInformationBox(std::make_unique<RecordedBoxes>(nextBoxes));
     next.checkRecordRanges();

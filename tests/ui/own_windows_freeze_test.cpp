@@ -81,7 +81,7 @@ TEST_F(OwnWindowsFreeze, TooltipPreviewAndBarAreNotFrozen) {
     const Case cases[] = {{"shootBtn", false, false}, {"screen1Btn", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        MainWindow window(RecordConfig{}, false);
+        MainWindow window(RecordConfig{});
         window.show();
         ASSERT_TRUE(test::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
         // Tooltips show in the active window.

@@ -132,7 +132,7 @@ TEST_F(RegionCaptureMonitors, RecordingHoldsTheRegionInDevicePixels) {
     const QString outDir = test::makeScratchDir("region-monitors-recording") + "/";
     RecordConfig config;
     config.outDir = outDir;
-    MainWindow window(config, false);
+    MainWindow window(config);
     QPointer<AreaWindow> overlay = selectPainted(window, false);
     ASSERT_NE(overlay, nullptr);
     // One window over both monitors, whatever the scale.
@@ -170,7 +170,7 @@ TEST_F(RegionCaptureMonitors, ScreenshotAndClipboardHoldTheRegionInDevicePixels)
     const QString outDir = test::makeScratchDir("region-monitors-shots") + "/";
     RecordConfig config;
     config.outDir = outDir;
-    MainWindow window(config, false);
+    MainWindow window(config);
 
     QPointer<AreaWindow> overlay = selectPainted(window, true);
     ASSERT_NE(overlay, nullptr);
@@ -198,7 +198,7 @@ TEST_F(RegionCaptureMonitors, ScreenshotAndClipboardHoldTheRegionInDevicePixels)
 TEST_F(RegionCaptureMonitors, ToolbarStaysOnTheSelectionsMonitor) {
     RecordConfig config;
     config.outDir = test::makeScratchDir("region-monitors-toolbar") + "/";
-    MainWindow window(config, false);
+    MainWindow window(config);
     // Ending 35 logical pixels above that foot: too little for the toolbar.
     const int scale = qgetenv("TAVRISK_TEST_SCALE").isEmpty() ? 2 : qgetenv("TAVRISK_TEST_SCALE").toInt();
     const QRect area(300, kLeftMonitor.bottom() + 1 - 35 * scale - 40, 400, 40);

@@ -71,7 +71,7 @@ TEST_F(RegionRecordingTest, BorderFramesTheRecordedRegion) {
     const QString outDir = test::makeScratchDir("region-recording") + "/";
     RecordConfig config;
     config.outDir = outDir;
-    MainWindow window(config, false);
+    MainWindow window(config);
     SelectedRec* frame = window.regionFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->isVisible());
@@ -149,7 +149,7 @@ TEST_F(RegionRecordingTest, StoredRangesAreCheckedAtARegionStart) {
     config.outDir = outDir;
     config.videoFrameRate = 60;
     config.videoQuality = 0;
-    MainWindow window(config, false);
+    MainWindow window(config);
     test::MessageBoxAnswerer answerer;
     window.recordSelectedRegion(QRect(QPoint(100, 120), QPoint(419, 359)));
     RecordingSession& session = window.recordingSession();

@@ -80,7 +80,7 @@ protected:
         RecordConfig config;
         config.outDir = dir + "/";
         config.audioDev = QString();  // no sound: the picture is what is tested
-        window = std::make_unique<MainWindow>(config, false);
+        window = std::make_unique<MainWindow>(config);
     }
     void TearDown() override {
         if (isRunning(session().state()))

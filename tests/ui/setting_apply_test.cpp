@@ -64,7 +64,7 @@ protected:
 
 TEST_F(SettingApplyTest, ConfirmedFrameRateAndFormatShapeTheNextRecording) {
     const QString dir = test::makeScratchDir("setting-apply");
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     openAndConfirm(window, [&](SettingDialog& d) {
@@ -99,7 +99,7 @@ TEST_F(SettingApplyTest, ConfirmedFrameRateAndFormatShapeTheNextRecording) {
 }
 
 TEST_F(SettingApplyTest, ScheduledStartAsksForTheScreenAndStreamingHasNone) {
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     openAndConfirm(window, [](SettingDialog& d) {

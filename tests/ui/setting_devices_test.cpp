@@ -44,7 +44,7 @@ protected:
                                       const std::function<void(SettingDialog&, QComboBox&)>& edit,
                                       RecordConfig& confirmed) {
         sound->setFrozen(true);
-        MainWindow window(config, false);
+        MainWindow window(config);
         bool edited = false;
         QTimer poll;
         poll.setInterval(20);

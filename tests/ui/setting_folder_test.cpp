@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(SettingFolderTest, TheDefaultFolderOfANewAccountIsMadeNotRefused) {
-    MainWindow window(newAccount(), false);
+    MainWindow window(newAccount());
     test::MessageBoxAnswerer answerer;
     EXPECT_TRUE(openAndConfirm(window, [](SettingDialog&) {}));
     EXPECT_TRUE(answerer.seen.isEmpty()) << answerer.seen.join('\n').toStdString();
@@ -89,7 +89,7 @@ TEST_F(SettingFolderTest, TheDefaultFolderOfANewAccountIsMadeNotRefused) {
 // The chooser opens where the recordings go (made for it), and a folder
 // chosen that does not exist is offered to be made.
 TEST_F(SettingFolderTest, TheChooserOpensInTheOutputFolderAndOffersToMakeAMissingOne) {
-    MainWindow window(newAccount(), false);
+    MainWindow window(newAccount());
     const QString missing = test::makeScratchDir("setting-folder") + "/new/deeper";
     QString openedIn;
     QTimer chooser;
@@ -118,7 +118,7 @@ TEST_F(SettingFolderTest, TheChooserOpensInTheOutputFolderAndOffersToMakeAMissin
 // default name; the format buttons give it no hidden ".mp4".
 TEST_F(SettingFolderTest, AFolderAsTheOutputGetsTheDefaultNameInside) {
     const QString folder = test::makeScratchDir("setting-folder-typed");
-    MainWindow window(newAccount(), false);
+    MainWindow window(newAccount());
     test::MessageBoxAnswerer answerer;
     EXPECT_TRUE(openAndConfirm(window, [&](SettingDialog& d) {
         d.findChild<QLineEdit*>("fileLineEdit")->setText(folder + "/");

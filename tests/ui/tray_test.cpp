@@ -219,7 +219,7 @@ TEST_F(TrayTest, PopupGoesBelowTheBarUnlessTheScreensFootIsTooNear) {
 }
 
 TEST_F(TrayTest, ClosingHidesTheBarAndClickingTheTrayIconBringsItBack) {
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.show();
     const QPoint icon = trayHost->waitForIcon();
     ASSERT_FALSE(icon.isNull());
@@ -248,7 +248,7 @@ TEST_F(TrayTest, ClosingHidesTheBarAndClickingTheTrayIconBringsItBack) {
 }
 
 TEST_F(TrayTest, RightClickOnTheIconOpensTheMenu) {
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.show();
     const QPoint icon = trayHost->waitForIcon();
     ASSERT_FALSE(icon.isNull());
@@ -261,7 +261,7 @@ TEST_F(TrayTest, RightClickOnTheIconOpensTheMenu) {
 }
 
 TEST_F(TrayTest, MorePopupAtTheScreensFootOpensAboveTheBarAndGoesWhenFocusLeaves) {
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     const int foot = QApplication::primaryScreen()->availableGeometry().height();
     struct Case {
         int barY;
@@ -287,7 +287,7 @@ TEST_F(TrayTest, MorePopupAtTheScreensFootOpensAboveTheBarAndGoesWhenFocusLeaves
 }
 
 TEST_F(TrayTest, PopupHideButtonHidesTheBar) {
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.show();
     ASSERT_TRUE(processUntil([&] { return window.isVisible(); }));
     window.openCloseAppPopup();

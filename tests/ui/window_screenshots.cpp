@@ -102,7 +102,7 @@ void settingPages() {
 }
 
 void bar() {
-    MainWindow window(RecordConfig{}, false);
+    MainWindow window(RecordConfig{});
     window.show();
     test::spinEventsUntil([&window] { return window.windowHandle() && window.windowHandle()->isExposed(); });
     shoot(frameOf(&window), "bar-collapsed");

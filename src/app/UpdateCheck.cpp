@@ -1,4 +1,4 @@
-#include "ui/UpdateCheck.h"
+#include "app/UpdateCheck.h"
 
 #include "base/DataDirectory.h"
 

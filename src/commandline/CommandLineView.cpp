@@ -1,0 +1,48 @@
+#include "commandline/CommandLineView.h"
+
+#include "app/RunOutcome.h"
+#include "base/RunLog.h"
+#include "session/CaptureRequest.h"
+
+#include <limits>
+#include <optional>
+
+namespace tavrisk {
+
+CommandLineView::CommandLineView(std::function<void()> quit) : quit(std::move(quit)) {}
+
+// Nothing may wait for a click: the caller reads the line, the log keeps it.
+void CommandLineView::showInformation(const QString& title, const QString& text) {
+    const QString line = informationLine(title, text);
+    logLine(kWarning, line);
+    tellCaller(QStringLiteral("tavrisk: ") + line);
+}
+
+void CommandLineView::showTrayMessage(const QString& title, const QString& text) {
+    const QString line = informationLine(title, text);
+    logLine(kInfo, "提示: ", line);
+    tellCaller(QStringLiteral("tavrisk: ") + line);
+}
+
+bool CommandLineView::screenRectangle(unsigned index, bool withTaskbar, QRect& rect) {
+    refreshScreens(screens);
+    if (index > unsigned(std::numeric_limits<int>::max()))
+        return false;
+    const std::optional<QRect> r = recordScreenRect(screens, int(index), withTaskbar);
+    if (!r)
+        return false;
+    rect = *r;
+    return true;
+}
+
+QRect CommandLineView::allScreensRectangle(bool withTaskbar) {
+    refreshScreens(screens);
+    return recordAllScreensRect(screens, withTaskbar);
+}
+
+void CommandLineView::quitApplication() {
+    if (quit)
+        quit();
+}
+
+}  // namespace tavrisk
