@@ -170,7 +170,7 @@ TEST(SettingDialogOnSmallMonitors, FitsReachesEveryFieldAndKeepsTheEvidenceSetti
     const QString server1 = QStringLiteral("http://127.0.0.1:8318/tsa");
     const SmallScreenDialog at(display, s);
     {
-        MainWindow window(RecordConfig{}, false);
+        MainWindow window(RecordConfig{});
         window.show();
         ASSERT_TRUE(test::spinEventsUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
         ASSERT_TRUE(kSmallPrimary.contains(test::windowGeometry(display, window.winId())));
