@@ -421,7 +421,11 @@ void RawVideoCapture::run() {
             if (++eioCount >= kEioReadsBeforeWarning && !areaOffScreen_.exchange(true))
                 logLine(kWarning, "the recorded area is off the screen: its last picture is repeated");
             repeatLast(d.nextTimestamp(d.source->takenAtNs()));
-        } else if (read != -12 && read != AVERROR(EAGAIN)) {
+        } else if (read == AVERROR(ENOMEM)) {
+            // The picture is lost, not late: the recording must say so.
+            if (readsShortOfMemory_++ == 0)
+                logLine(kError, "a screen picture could not be read: out of memory");
+        } else if (read != AVERROR(EAGAIN)) {
             logLine(kNotice, "read video stream failed, code: ", read, ffmpegError(read));
         }
         // A failing device must not spin the thread; a stop ends the pause.

@@ -98,6 +98,9 @@ public:
     std::int64_t lastFrameTime() const override { return lastFrameTime_; }
     // Part of the recorded area is not on the screen any more.
     bool areaOffScreen() const { return areaOffScreen_; }
+    // Reads that found no memory for the picture: each is a picture the
+    // file shows as a repeat of the one before.
+    std::int64_t readsShortOfMemory() const { return readsShortOfMemory_; }
 
 private:
     std::shared_ptr<ReaderWakeup> flagsChanged_ = std::make_shared<ReaderWakeup>();
@@ -106,6 +109,7 @@ private:
     std::atomic<std::int64_t> lastFrameTime_{0};  // steady clock, ns
     // Set and cleared by the capture loop.
     std::atomic<bool> areaOffScreen_{false};
+    std::atomic<std::int64_t> readsShortOfMemory_{0};
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

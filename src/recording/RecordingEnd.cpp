@@ -4,6 +4,7 @@
 // the result ready.
 #include "recording/RecordingState.h"
 
+#include "app/RunOutcome.h"
 #include "base/RunLog.h"
 #include "engine/Encoder.h"
 #include "engine/RawAudioCapture.h"
@@ -14,6 +15,19 @@
 #include "recording/WorkerFinish.h"
 
 namespace tavrisk {
+
+namespace {
+
+// Pictures the screen input could not read for want of memory: the file
+// repeats the one before in their place, so it is not what the screen showed.
+QString notePicturesLost(std::int64_t reads, bool commandLine) {
+    logLine(kError, "屏幕画面因内存不足未能读取: ", reads, " 次");
+    if (commandLine)
+        noteRunFailure(QString::fromUtf8("屏幕画面因内存不足未能读取 %1 次").arg(reads));
+    return QString::fromUtf8("警告: 屏幕画面因内存不足有 %1 次未能读取，视频中这些时刻重复的是前一幅画面").arg(reads);
+}
+
+}  // namespace
 
 // What the report will say, fixed at the stop.
 RecordingResult Recording::gatherResult() {
@@ -32,6 +46,8 @@ RecordingResult Recording::gatherResult() {
         r.notes = clockNotes(s.startClocks, readClocks()) + watched;
         if (s.soundMissing)
             r.notes << QString::fromUtf8("警告: 请求录制的声音设备“%1”无效，视频中没有声音").arg(setup_.settings.audioDev);
+        if (const std::int64_t lost = s.workers.video ? s.workers.video->readsShortOfMemory() : 0)
+            r.notes << notePicturesLost(lost, setup_.commandLineMode);
     }
     s.phase = State::Phase::Ended;
     return r;
