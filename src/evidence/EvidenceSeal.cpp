@@ -1,7 +1,7 @@
 #include "evidence/EvidenceSeal.h"
 
 #include "evidence/CryptoOwners.h"
-#include "evidence/EvidenceFile.h"
+#include "platform/WholeFile.h"
 #include "evidence/TrustedTimestamp.h"
 #include "platform/RegularFile.h"
 
@@ -41,7 +41,7 @@ void timestampManifest(const SealSettings& settings, const QString& lastVideo, c
         return;
     }
     const QString path = timestampPathFor(lastVideo);
-    const int written = writeNewEvidenceFile(path, reply.der);
+    const int written = writeWholeNewFile(path, reply.der);
     if (written != 0) {
         facts.timestampProblem = QStringLiteral("cannot write %1: %2").arg(path, errnoText(written));
         return;
@@ -54,7 +54,7 @@ void signFiles(const SigningKey& key, const QString& lastVideo, const QStringLis
     if (!key.valid()) return;
     facts.keyFingerprint = key.fingerprint();
     const QString publicPath = publicKeyPathFor(lastVideo);
-    const int publicWritten = writeNewEvidenceFile(publicPath, key.publicPem());
+    const int publicWritten = writeWholeNewFile(publicPath, key.publicPem());
     if (publicWritten == 0)
         facts.publicKeyFile = publicPath;
     else
@@ -66,7 +66,7 @@ void signFiles(const SigningKey& key, const QString& lastVideo, const QStringLis
             continue;
         }
         const QByteArray signature = key.sign(bytes);
-        const int written = signature.isEmpty() ? EINVAL : writeNewEvidenceFile(signaturePathFor(file), signature);
+        const int written = signature.isEmpty() ? EINVAL : writeWholeNewFile(signaturePathFor(file), signature);
         if (written == 0)
             facts.signatureFiles << signaturePathFor(file);
         else

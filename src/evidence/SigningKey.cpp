@@ -1,7 +1,7 @@
 #include "evidence/SigningKey.h"
 
 #include "evidence/CryptoOwners.h"
-#include "evidence/EvidenceFile.h"
+#include "platform/WholeFile.h"
 #include "platform/RegularFile.h"
 
 #include <openssl/pem.h>
@@ -72,7 +72,7 @@ SigningKey SigningKey::loadOrCreate(const QString& path, QString* error) {
         crypto::PkeyPtr key = generateKey(error);
         if (!key) return {};
         QByteArray pem = privatePem(key.get());
-        const int written = writeNewEvidenceFile(path, pem, 0600);
+        const int written = writeWholeNewFile(path, pem, 0600);
         std::memset(pem.data(), 0, std::size_t(pem.size()));
         // Another instance may have made it a moment ago: theirs is the key.
         if (written != 0 && written != EEXIST) {

@@ -9,7 +9,7 @@
 #include "session/HashReport.h"
 #include "session/HashedFiles.h"
 #include "session/StatusText.h"
-#include "base/WholeFile.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "session/HashReport.h"
 
 #include "base/DataDirectory.h"
-#include "base/WholeFile.h"
+#include "platform/WholeFile.h"
 #include "platform/Clock.h"
 #include "session/StatusText.h"
 

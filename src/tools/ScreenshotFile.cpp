@@ -1,6 +1,6 @@
 #include "tools/ScreenshotFile.h"
 
-#include "base/WholeFile.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -11,7 +11,8 @@ namespace tavrisk {
 
 // 0 on success, otherwise the errno of the step that failed (EEXIST when
 // something already has `path`); nothing is left behind on failure.
-int writeWholeNewFile(const QString& path, const QByteArray& bytes);
+// `mode` before the umask (0600 for a file only its owner may read).
+int writeWholeNewFile(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
 
 // The same, but what has the name is replaced in one step (the rename of
 // the synced temporary file): a reader sees the old file or the new one,
