@@ -2,7 +2,8 @@
 // faults on purpose: crash_child DATA_DIR main|worker|starved FAULT THREAD_NAME [AT_MS].
 // The fault runs on the main thread or on a worker started by the program's
 // own thread wrapper, or on a thread that prepares for reports only once the
-// process has run out of memory ("starved"); with AT_MS (milliseconds since the epoch) not before
+// process has run out of memory ("starved": it gets no handler stack then,
+// but must live on); with AT_MS (milliseconds since the epoch) not before
 // that moment, so that several children can fault at one time.
 #include "app/CrashReport.h"
 #include "engine/WorkerThread.h"
@@ -75,25 +76,18 @@ void allowOnly(std::size_t moreBytes) {
 
 constexpr std::size_t kTooMuch = 64u << 20;  // within what the libraries would ask for at once
 
-// Takes every byte malloc can still get; the blocks are never freed.
+// Takes every byte malloc can still get.  The blocks are chained and never
+// freed; the chain's head is volatile so that the allocations stay.
+void* volatile exhausted = nullptr;
+
 void exhaustMemory() {
     allowOnly(0);
     for (std::size_t size : {std::size_t(1) << 20, std::size_t(65536), std::size_t(4096), std::size_t(256),
-                             std::size_t(32)})
-        while (std::malloc(size) != nullptr) {
+                             std::size_t(32), std::size_t(16)})
+        while (void* block = std::malloc(size)) {
+            *static_cast<void**>(block) = exhausted;
+            exhausted = block;
         }
-}
-
-// Room for the crash handler's own stack (as the handler sizes it: 128 KiB
-// or four of the system's minimum signal stacks, and a guard page) and a
-// little more, but not for the heap to grow.
-std::size_t handlerStackRoom() {
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    std::size_t stack = 128 * 1024;
-    const long minimum = sysconf(_SC_SIGSTKSZ);
-    if (minimum > 0 && std::size_t(minimum) * 4 > stack)
-        stack = (std::size_t(minimum) * 4 + page - 1) / page * page;
-    return stack + page + 4 * page;
 }
 
 void waitUntil(long long epochMs) {
@@ -150,10 +144,6 @@ int main(int argc, char* argv[]) {
         std::thread starved([kind, name] {
             tavrisk::nameCurrentThread(name.c_str());
             exhaustMemory();
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur += handlerStackRoom();
-            setrlimit(RLIMIT_AS, &limit);
             tavrisk::prepareThreadForCrashReports();
             fault(kind);
         });
