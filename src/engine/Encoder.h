@@ -1,25 +1,46 @@
 // Encoder and muxer: H.264 and AAC into the container named by the file's
 // extension, or FLV to an RTMP address.  Sound drives the schedule; each video
 // frame is the one the screen input captured at the current sound time.
+//
+// Life, and who may call what:
+//   construct, setQuality(), setBaseTimeMs(), open()
+//       the controller, on the thread that opens it (GUI, connect, restart)
+//   start()            the controller, once, after open(): the loop runs on
+//                      the thread "encoder", owned here
+//   pause(), resume(), requestStop()
+//                      the controller, from any thread
+//   finish(limit)      the one thread that closes this file (its finishing
+//                      thread): the end of the stream.  The loop drains what
+//                      is queued and only the loop writes the trailer.
+//   join()             that same thread after finish(), or the destructor
+//   cancelOpen()       any thread, while open() may be running
+//   the rest           any thread; what they say of the file is final once
+//                      finished() (at the latest after join()).
+// run() is the loop itself: start()'s thread runs it, or a caller that gives
+// it a thread of its own (and then joins that thread itself).
 #pragma once
 
 #include "base/OutputMode.h"
+#include "engine/Locked.h"
 #include "engine/ReaderWakeup.h"
+// The encoder reads only what EncoderSources.h declares; these are here for
+// callers that hand it the capture classes themselves and do not include
+// them (the conversion needs the whole class).
+#include "engine/RawAudioCapture.h"
+#include "engine/RawVideoCapture.h"
 #include "engine/WorkerThread.h"
 
 #include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace tavrisk {
 
-class RawVideoCapture;
-class RawAudioCapture;
+class PictureFeed;
+class SoundFeed;
 enum class OutputFault;
 
 class Encoder {
@@ -27,8 +48,9 @@ class Encoder {
     std::shared_ptr<ReaderWakeup> wakeup_ = std::make_shared<ReaderWakeup>();
 
 public:
-    Encoder(std::shared_ptr<RawVideoCapture> video, std::shared_ptr<RawAudioCapture> audio,
-            const QByteArray& filePath, const QByteArray& rtmpAddress, OutputMode outputMode);
+    // The inputs it reads; no sound source records pictures alone.
+    Encoder(std::shared_ptr<PictureFeed> video, std::shared_ptr<SoundFeed> audio, const QByteArray& filePath,
+            const QByteArray& rtmpAddress, OutputMode outputMode);
     ~Encoder();
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
@@ -36,23 +58,17 @@ public:
     void setQuality(int quality);   // bit rate = 750000 + 50000 * quality
     int videoBitRate() const;
     int open();                     // 0 or -1
-    // From any thread: a connection open() is still making gives up at once.
     void cancelOpen();
-    void run();                     // ends with writeTrailer()
-    // Life: construct -> open -> start (run on the thread "encoder", owned
-    // here) -> requestStop() -> waitFinished -> join, by the finishing
-    // thread of the stop or split that closes this file.
     void start();
-    bool started() const;  // its thread runs (or ran)
+    bool started() const;  // its thread was started and not yet joined
     void join();
-    // Waits until the trailer is written (finished), at most `limit`;
-    // returns whether it was.
-    bool waitFinished(std::chrono::nanoseconds limit);
-    void resume();
-    void writeTrailer();            // only the first call does anything
-    // The end of this file: the loop is told to stop, drains what is queued
-    // and closes the output; after `limit` the output is closed as it is.
-    // Returns whether the loop finished by itself within the limit.
+    void run();  // ends with the trailer written (or never to be)
+    // Tells the loop to stop and waits until it has drained what is queued
+    // and closed the output, at most `limit`; returns whether it did.  Past
+    // the limit the output is given up: the loop stops draining, blocking
+    // network writes return, and the loop closes what it has (a file is then
+    // not reported complete unless its trailer still reached it).  An
+    // encoder whose loop never ran closes its output here.
     bool finish(std::chrono::nanoseconds limit);
 
     // What became of the file (file mode): a fault seen while writing, and
@@ -71,30 +87,47 @@ public:
     bool fillingSound() const;
     bool repeatingPicture() const;
 
-    // The controller's calls (any thread): the loop drains what is queued
-    // and ends; pause() holds it until resume().
+    // The loop drains what is queued and ends; it sets this itself when a
+    // write failed (it gave up on the output).
     void requestStop() { stopRequested_ = true; }
     bool stopRequested() const { return stopRequested_; }
+    // pause() holds the loop until resume().
     void pause() { paused_ = true; }
+    void resume();
     // The trailer is written (or was never to be).
-    bool finished() const { return finished_; }
+    bool finished() const;
     // The recording clock at this file's start; before start().
     void setBaseTimeMs(std::int64_t ms) { baseTimeMs_ = ms; }
     // When the last packet was written (steady ns): moves once the first
     // frame is in the file.
-    std::int64_t lastWriteTime() const { return lastWriteTime_; }
+    std::int64_t lastWriteTime() const;
 
 private:
+    // What the loop tells the others, reachable only under its lock.
+    struct Progress {
+        bool finished = false;
+        bool outputComplete = false;  // trailer written, file closed whole, every picture in it
+        std::int64_t refusedPictures = 0;
+        bool fillingSound = false;
+        bool repeatingPicture = false;
+        std::int64_t lastWriteTime = 0;  // steady clock, ns
+    };
+    struct Impl;
+
+    bool claimLoop();
+    void loop();
+    void publish(bool wrote);
+    void endOfStream();
+
     WakingFlag stopRequested_{wakeup_};
     WakingFlag paused_{wakeup_};
-    std::atomic<bool> finished_{false};
     std::atomic<std::int64_t> baseTimeMs_{0};
-    std::atomic<std::int64_t> lastWriteTime_{0};  // steady clock, ns
+    // Whoever first runs the loop (the thread, or finish() when the thread
+    // never did) is the one that closes the output.
+    std::atomic<bool> loopClaimed_{false};
+    Locked<Progress> progress_;
 
-    struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::mutex finishedLock_;
-    std::condition_variable finishedChanged_;
     LoopThread runThread_;
 };
 

@@ -1,19 +1,22 @@
-// What goes into the file next: sound first up to the next video slot, then
-// the picture captured at that slot's time; and what stands in for an input
-// that stalls.
-#include "engine/EncoderImpl.h"
+#include "engine/EncoderSchedule.h"
 
 #include "base/RunLog.h"
+#include "engine/EncoderOutput.h"
+#include "engine/EncoderSources.h"
+#include "engine/EncoderStreams.h"
 #include "engine/FfmpegError.h"
 #include "engine/FramePool.h"
+#include "engine/VideoFrameQueue.h"
 #include "platform/Clock.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/samplefmt.h>
 }
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tavrisk {
 namespace {
@@ -25,11 +28,52 @@ constexpr std::int64_t kLongestGapSeconds = 10;
 
 }  // namespace
 
-Encoder::Impl::Step Encoder::Impl::writeVideo(std::int64_t targetMs) {
-    const VideoFrameView view = videoSource->pop(targetMs);
+EncoderSchedule::EncoderSchedule(PictureFeed& video, CodecStream& pictures, SoundFeed* sound,
+                                 CodecStream* sounds, AudioStaging& staging, EncoderOutput& output)
+    : video_(video), pictures_(pictures), sound_(sounds ? sound : nullptr), sounds_(sound ? sounds : nullptr),
+      staging_(staging), output_(output), picture_(av_frame_alloc()) {
+    if (picture_) {
+        picture_->format = AV_PIX_FMT_YUV420P;
+        picture_->width = pictures_.codec()->width;
+        picture_->height = pictures_.codec()->height;
+    }
+    if (hasSound()) {
+        const AudioFormat format = sound_->audioFormat();
+        chunkBytesPerSample_ = format.channels * av_get_bytes_per_sample(AVSampleFormat(format.sampleFormat));
+    }
+}
+
+double EncoderSchedule::pictureTime() const {
+    return double(report_.picturesWritten) * av_q2d(pictures_.codec()->time_base);
+}
+
+double EncoderSchedule::soundTime() const {
+    return hasSound() ? double(report_.soundSamplesWritten) / sounds_->codec()->sample_rate : 0.0;
+}
+
+// A write the output refused ends this file: the loop stops and the watchdog
+// restarts the recording.  An output given up on by the stop says so itself.
+void EncoderSchedule::failedWrite(const char* what) {
+    if (!output_.abandoned())
+        logLine(kErr, what, ffmpegError(output_.writeError()));
+    report_.gaveUp = true;
+}
+
+// Everything still inside the encoders goes into the file before its trailer.
+void EncoderSchedule::flush() {
+    if (hasSound()) {
+        const bool shortLast = sounds_->codec()->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+        staging_.flush(soundSink(), shortLast);
+        sounds_->send(nullptr, output_);
+    }
+    pictures_.send(nullptr, output_);
+}
+
+EncoderSchedule::Step EncoderSchedule::writePicture(std::int64_t targetMs) {
+    const VideoFrameView view = video_.pop(targetMs);
     if (!view)
         return Step::NothingYet;
-    AVFrame* frame = picture.get();
+    AVFrame* frame = picture_.get();
     const int width = frame->width;
     const int lumaSize = width * frame->height;
     // The picture shares the queue's buffer with the encoder, which keeps it
@@ -41,33 +85,31 @@ Encoder::Impl::Step Encoder::Impl::writeVideo(std::int64_t targetMs) {
     frame->data[2] = base + lumaSize * 5 / 4;
     frame->linesize[0] = width;
     frame->linesize[1] = frame->linesize[2] = width / 2;
-    frame->pts = videoFrames;
-    const int sent = avcodec_send_frame(videoEncoder.get(), frame);
+    frame->pts = report_.picturesWritten;
+    const CodecStream::Sent sent = pictures_.send(frame, output_);
     av_buffer_unref(&frame->buf[0]);
-    if (sent < 0) {
-        ++refusedPictures;
-        logLine(kErr, "encode video err", ffmpegError(sent));
+    if (sent == CodecStream::Sent::Refused) {
+        ++report_.refusedPictures;
+        logLine(kErr, "encode video err", ffmpegError(pictures_.refusal()));
         return Step::Failed;
     }
-    ++videoFrames;
-    if (!drain(videoEncoder.get(), videoStream)) {
-        if (!trailerStarted)
-            logLine(kErr, "failed to write video frame", ffmpegError(writeError));
-        gaveUp = true;
+    ++report_.picturesWritten;
+    if (sent == CodecStream::Sent::WriteFailed) {
+        failedWrite("failed to write video frame");
         return Step::Failed;
     }
     return Step::Wrote;
 }
 
-Encoder::Impl::Step Encoder::Impl::writeAudio() {
-    const AudioChunk chunk = audioSource->pop();
+EncoderSchedule::Step EncoderSchedule::writeSound() {
+    const AudioChunk chunk = sound_->pop();
     if (!chunk)
         return Step::NothingYet;
-    const std::int64_t samples = chunkBytesPerSample > 0 ? chunk.size / chunkBytesPerSample : 0;
-    if (!soundTaken && audioSource->capturedAtMs(chunk.mark, samples) <= double(*startMs))
+    const std::int64_t samples = chunkBytesPerSample_ > 0 ? chunk.size / chunkBytesPerSample_ : 0;
+    if (!soundTaken_ && sound_->capturedAtMs(chunk.mark, samples) <= double(*startMs_))
         return Step::Wrote;  // sound the device buffered before the first frame: not part of this file
-    soundTaken = true;
-    if (soundFilled)
+    soundTaken_ = true;
+    if (soundFilled_)
         return writeAfterSilence(chunk, samples);
     return writeChunk(chunk, 0, samples);
 }
@@ -76,7 +118,7 @@ Encoder::Impl::Step Encoder::Impl::writeAudio() {
 // captured: a sound server that renders the time it missed at once hands
 // over sound the silence already covers, and a device that lost that time
 // starts later than where the silence ends.
-Encoder::Impl::Step Encoder::Impl::writeAfterSilence(const AudioChunk& chunk, std::int64_t samples) {
+EncoderSchedule::Step EncoderSchedule::writeAfterSilence(const AudioChunk& chunk, std::int64_t samples) {
     std::int64_t skip = samplesAlreadyFilled(chunk.mark);
     if (skip >= samples)
         return Step::Wrote;  // all of it lies within the silence
@@ -85,30 +127,28 @@ Encoder::Impl::Step Encoder::Impl::writeAfterSilence(const AudioChunk& chunk, st
             return Step::Failed;
         skip = 0;
     }
-    soundFilled = false;
-    fillingSound = false;
+    soundFilled_ = false;
+    report_.fillingSound = false;
     return writeChunk(chunk, skip, samples);
 }
 
-std::int64_t Encoder::Impl::samplesAlreadyFilled(const SoundMark& mark) const {
-    const double filledUntil = audioSource->capturedAtMs(lastChunk, samplesTaken - samplesBeforeLastChunk);
-    const double chunkAt = audioSource->capturedAtMs(mark, 0);
-    const std::int64_t rate = audioSource->audioFormat().sampleRate;
+std::int64_t EncoderSchedule::samplesAlreadyFilled(const SoundMark& mark) const {
+    const double filledUntil = sound_->capturedAtMs(lastChunk_, samplesTaken_ - samplesBeforeLastChunk_);
+    const double chunkAt = sound_->capturedAtMs(mark, 0);
+    const std::int64_t rate = sound_->audioFormat().sampleRate;
     const std::int64_t samples = std::llround((filledUntil - chunkAt) * double(rate) / 1000.0);
     return std::max(samples, -kLongestGapSeconds * rate);
 }
 
 // Appends a chunk's samples from `from` on; the file's sound time line
 // follows the chunk from there.
-Encoder::Impl::Step Encoder::Impl::writeChunk(const AudioChunk& chunk, std::int64_t from, std::int64_t samples) {
-    lastChunk = chunk.mark;
-    samplesBeforeLastChunk = samplesTaken - from;
-    samplesTaken += samples - from;
-    const int offset = int(from * chunkBytesPerSample);
-    if (!staging.append(chunk.data.get() + offset, chunk.size - offset, audioSink())) {
-        if (!trailerStarted)
-            logLine(kErr, "failed to write audio frame", ffmpegError(writeError));
-        gaveUp = true;
+EncoderSchedule::Step EncoderSchedule::writeChunk(const AudioChunk& chunk, std::int64_t from, std::int64_t samples) {
+    lastChunk_ = chunk.mark;
+    samplesBeforeLastChunk_ = samplesTaken_ - from;
+    samplesTaken_ += samples - from;
+    const int offset = int(from * chunkBytesPerSample_);
+    if (!staging_.append(chunk.data.get() + offset, chunk.size - offset, soundSink())) {
+        failedWrite("failed to write audio frame");
         return Step::Failed;
     }
     return Step::Wrote;
@@ -116,18 +156,18 @@ Encoder::Impl::Step Encoder::Impl::writeChunk(const AudioChunk& chunk, std::int6
 
 // One video slot of silence, for sound that has stopped coming while the
 // screen goes on.
-Encoder::Impl::Step Encoder::Impl::writeSilence() {
-    if (!fillingSound.exchange(true))
+EncoderSchedule::Step EncoderSchedule::writeSilence() {
+    if (!std::exchange(report_.fillingSound, true))
         logLine(kWarning, "sound input delivers nothing, writing silence in its place");
-    soundFilled = true;
-    const int rate = audioSource->audioFormat().sampleRate;
-    const std::int64_t slot = std::max<std::int64_t>(1, rate / std::max(1, videoSource->frameRate()));
+    soundFilled_ = true;
+    const int rate = sound_->audioFormat().sampleRate;
+    const std::int64_t slot = std::max<std::int64_t>(1, rate / std::max(1, video_.frameRate()));
     return appendSilence(slot) ? Step::Wrote : Step::Failed;
 }
 
-bool Encoder::Impl::appendSilence(std::int64_t samples) {
-    const AudioFormat format = audioSource->audioFormat();
-    const int size = int(samples) * chunkBytesPerSample;
+bool EncoderSchedule::appendSilence(std::int64_t samples) {
+    const AudioFormat format = sound_->audioFormat();
+    const int size = int(samples) * chunkBytesPerSample_;
     if (size <= 0)
         return true;
     AvBuffer silence = allocBuffer(std::size_t(size));
@@ -135,32 +175,32 @@ bool Encoder::Impl::appendSilence(std::int64_t samples) {
         return false;
     std::uint8_t* planes[1] = {silence.get()};
     av_samples_set_silence(planes, 0, int(samples), format.channels, AVSampleFormat(format.sampleFormat));
-    samplesTaken += samples;
-    if (!staging.append(silence.get(), size, audioSink())) {
-        gaveUp = true;
+    samplesTaken_ += samples;
+    if (!staging_.append(silence.get(), size, soundSink())) {
+        report_.gaveUp = true;
         return false;
     }
     return true;
 }
 
-bool Encoder::Impl::soundStalled() const {
-    return soundTaken && steadyNowNs() - audioSource->lastQueuedTime() > kInputStallNs;
+bool EncoderSchedule::soundStalled() const {
+    return soundTaken_ && steadyNowNs() - sound_->lastQueuedTime() > kInputStallNs;
 }
 
-bool Encoder::Impl::pictureStalled() const {
-    return steadyNowNs() - videoSource->lastFrameTime() > kInputStallNs;
+bool EncoderSchedule::pictureStalled() const {
+    return steadyNowNs() - video_.lastFrameTime() > kInputStallNs;
 }
 
 // Sound is due, none is queued, the sound input has stalled, and the screen
 // has already passed the next slot.
-bool Encoder::Impl::fillSoundNow() const {
-    return audioSource->queuedChunks() == 0 && soundStalled() && videoSource->hasFrameAfter(pictureTargetMs());
+bool EncoderSchedule::fillSoundNow() const {
+    return sound_->queuedChunks() == 0 && soundStalled() && video_.hasFrameAfter(pictureTargetMs());
 }
 
 // The picture is due, none newer is queued, the screen input has stalled,
 // and the sound goes on past this slot.
-bool Encoder::Impl::repeatPictureNow() const {
-    return hasAudio() && pictureStalled() && audioSource->queuedChunks() > 0;
+bool EncoderSchedule::repeatPictureNow() const {
+    return hasSound() && pictureStalled() && sound_->queuedChunks() > 0;
 }
 
 // Sound is written first, up to the next video slot; a file's first chunk
@@ -171,16 +211,16 @@ bool Encoder::Impl::repeatPictureNow() const {
 // or after it, and the sound encoder's packets lag what it was given by its
 // padding and a frame.  The sound is there (the device's backlog), so the
 // first picture reaches the file without waiting for the next one.
-bool Encoder::Impl::soundDue() const {
-    if (!hasAudio())
+bool EncoderSchedule::soundDue() const {
+    if (!hasSound())
         return false;
-    if (!soundTaken)
+    if (!soundTaken_)
         return true;
-    if (!pictureInContainer) {
-        const std::int64_t lead = audioEncoder->initial_padding + std::max(1, audioEncoder->frame_size);
-        return audioSamples < std::int64_t(videoTime() * audioEncoder->sample_rate) + lead;
+    if (!output_.pictureInContainer()) {
+        const std::int64_t lead = sounds_->codec()->initial_padding + std::max(1, sounds_->codec()->frame_size);
+        return report_.soundSamplesWritten < std::int64_t(pictureTime() * sounds_->codec()->sample_rate) + lead;
     }
-    return audioTime() < videoTime();
+    return soundTime() < pictureTime();
 }
 
 // The recording-clock time whose screen belongs in the next video slot.
@@ -197,12 +237,12 @@ bool Encoder::Impl::soundDue() const {
 // the sound's time line (counted samples, placed by the input's SoundClock)
 // and the frame is chosen only once a later frame shows the capture has
 // passed it (ready()).
-std::int64_t Encoder::Impl::slotTargetMs() const {
-    const std::int64_t frameRate = std::max(1, videoSource->frameRate());
-    if (!hasAudio())
-        return baseTimeMs + std::int64_t(videoTime() * 1000.0);
-    const std::int64_t slotSample = videoFrames * audioEncoder->sample_rate / frameRate;
-    return std::int64_t(std::floor(audioSource->capturedAtMs(lastChunk, slotSample - samplesBeforeLastChunk)));
+std::int64_t EncoderSchedule::slotTargetMs() const {
+    const std::int64_t frameRate = std::max(1, video_.frameRate());
+    if (!hasSound())
+        return baseTimeMs_ + std::int64_t(pictureTime() * 1000.0);
+    const std::int64_t slotSample = report_.picturesWritten * sounds_->codec()->sample_rate / frameRate;
+    return std::int64_t(std::floor(sound_->capturedAtMs(lastChunk_, slotSample - samplesBeforeLastChunk_)));
 }
 
 // The newest picture at or before this time goes into the next slot: the one
@@ -214,49 +254,48 @@ std::int64_t Encoder::Impl::slotTargetMs() const {
 // before, and every picture reached the file a whole frame after the sound
 // heard with it.  Half a frame of lead keeps each slot's picture within half
 // a frame of the slot, early or late.
-std::int64_t Encoder::Impl::pictureTargetMs() const {
-    return slotTargetMs() + 500 / std::max(1, videoSource->frameRate());
+std::int64_t EncoderSchedule::pictureTargetMs() const {
+    return slotTargetMs() + 500 / std::max(1, video_.frameRate());
 }
 
 // Whether the next step can be taken without waiting for the inputs.
-bool Encoder::Impl::ready() const {
-    if (!startMs)
-        return videoSource->oldestFrameStamp().has_value();
+bool EncoderSchedule::ready() const {
+    if (!startMs_)
+        return video_.oldestFrameStamp().has_value();
     if (soundDue())
-        return audioSource->queuedChunks() > 0 || fillSoundNow();
-    return videoSource->hasFrameAfter(pictureTargetMs()) || repeatPictureNow();
+        return sound_->queuedChunks() > 0 || fillSoundNow();
+    return video_.hasFrameAfter(pictureTargetMs()) || repeatPictureNow();
 }
 
-Encoder::Impl::Step Encoder::Impl::step(bool stopping) {
-    if (!startMs) {
+EncoderSchedule::Step EncoderSchedule::step(bool stopping) {
+    if (!startMs_) {
         // A sound input hands over at once what it buffered since it was
         // opened; the file begins with the picture instead.
-        startMs = videoSource->oldestFrameStamp();
-        if (!startMs)
+        startMs_ = video_.oldestFrameStamp();
+        if (!startMs_)
             return Step::NothingYet;
     }
     if (soundDue())
-        return fillSoundNow() ? writeSilence() : writeAudio();
+        return fillSoundNow() ? writeSilence() : writeSound();
     const std::int64_t target = pictureTargetMs();
     // When stopping, what is queued is all there will be.
-    if (!stopping && !videoSource->hasFrameAfter(target)) {
+    if (!stopping && !video_.hasFrameAfter(target)) {
         if (!repeatPictureNow())
             return Step::NothingYet;
-        if (!repeatingPicture.exchange(true))
+        if (!std::exchange(report_.repeatingPicture, true))
             logLine(kWarning, "screen input delivers nothing, repeating its last picture");
-        return writeVideo(target);
+        return writePicture(target);
     }
-    repeatingPicture = false;
-    return writeVideo(target);
+    report_.repeatingPicture = false;
+    return writePicture(target);
 }
 
-AudioStaging::FrameSink Encoder::Impl::audioSink() {
+AudioStaging::FrameSink EncoderSchedule::soundSink() {
     return [this](AVFrame* frame) {
-        frame->pts = audioSamples;
-        audioSamples += frame->nb_samples;
-        if (avcodec_send_frame(audioEncoder.get(), frame) < 0)
-            return true;  // a frame the encoder refused is skipped, not fatal
-        return drain(audioEncoder.get(), audioStream);
+        frame->pts = report_.soundSamplesWritten;
+        report_.soundSamplesWritten += frame->nb_samples;
+        // A frame the encoder refused is skipped, not fatal.
+        return sounds_->send(frame, output_) != CodecStream::Sent::WriteFailed;
     };
 }
 

@@ -3,6 +3,7 @@
 // it can be read or written past the lock by mistake.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -40,8 +41,26 @@ public:
         return use(value_);
     }
 
+    // Changes the value under the lock, then wakes whoever waits on it.
+    template <class F>
+    void update(F&& change) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            change(value_);
+        }
+        changed_.notify_all();
+    }
+    // Waits at most `limit` until `ready` holds for the value (as changed
+    // through update()); returns whether it does.
+    template <class Duration, class F>
+    bool waitFor(Duration limit, F&& ready) const {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, limit, [&] { return ready(static_cast<const T&>(value_)); });
+    }
+
 private:
     mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
     T value_{};
 };
 

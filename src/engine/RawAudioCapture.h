@@ -5,6 +5,8 @@
 
 #include "engine/ReaderWakeup.h"
 
+#include "engine/AudioChunk.h"
+#include "engine/EncoderSources.h"
 #include "engine/SoundClock.h"
 #include "engine/WorkerThread.h"
 
@@ -18,30 +20,13 @@
 
 namespace tavrisk {
 
-// What the chunks hold: interleaved samples in the device decoder's layout.
-struct AudioFormat {
-    int sampleRate = 0;
-    int channels = 0;
-    int sampleFormat = -1;           // FFmpeg AVSampleFormat, always a packed one
-    std::uint64_t channelMask = 0;   // 0 when the device names no layout
-    std::int64_t bitRate = 0;
-};
-
-// One decoded device packet, interleaved samples; owns its buffer.
-struct AudioChunk {
-    std::unique_ptr<std::uint8_t, void (*)(void*)> data{nullptr, nullptr};
-    int size = 0;
-    SoundMark mark;   // where its first sample lies on the sound's time line
-    explicit operator bool() const { return data != nullptr; }
-};
-
 class ReaderWakeup;
 class RecordingClock;
 
-class RawAudioCapture : public std::enable_shared_from_this<RawAudioCapture> {
+class RawAudioCapture : public SoundFeed, public std::enable_shared_from_this<RawAudioCapture> {
 public:
     RawAudioCapture();
-    ~RawAudioCapture();
+    ~RawAudioCapture() override;
     RawAudioCapture(const RawAudioCapture&) = delete;
     RawAudioCapture& operator=(const RawAudioCapture&) = delete;
 
@@ -55,9 +40,11 @@ public:
     // failed test.
     bool probe();
     void run();
-    // Life: open -> probe -> start (run on the thread "audio-capture", owned
-    // here) -> requestStop() -> join, by whoever stops it.  The destructor
-    // joins as well, so call requestStop() before the last owner lets go.
+    // Life: open -> probe -> start (the controller's thread; run on the
+    // thread "audio-capture", owned here) -> requestStop() (any thread) ->
+    // join, by the one thread that was handed this input to stop it, never
+    // by two at once.  The destructor joins as well, so call requestStop()
+    // before the last owner lets go.
     // join() after requestStop() returns promptly even when the device sends
     // nothing: a read that does not end by itself is broken off.
     void start();
@@ -68,29 +55,29 @@ public:
     // (before start()).  The sound's time line restarts at the next chunk.
     void setClock(std::shared_ptr<RecordingClock> clock);
     void resume();
-    AudioChunk pop();
+    AudioChunk pop() override;
     void clearFrames();
     // Capture time (recording clock, ms) of the sample `samplesAfter` samples
     // after a chunk's first sample, with the best estimate known now.
-    double capturedAtMs(const SoundMark& mark, std::int64_t samplesAfter) const;
+    double capturedAtMs(const SoundMark& mark, std::int64_t samplesAfter) const override;
     // Woken at every queued chunk (the encoder that reads now).
-    void setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup);
+    void setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup) override;
 
-    AudioFormat audioFormat() const;   // valid after a successful open()
-    std::size_t queuedChunks() const;
+    AudioFormat audioFormat() const override;   // valid after a successful open()
+    std::size_t queuedChunks() const override;
     // Steady time (ns) of the last chunk queued, sound or the silence this
     // input puts in for a device that fails.
-    std::int64_t lastQueuedTime() const;
-    std::int64_t droppedChunks() const;  // running total
+    std::int64_t lastQueuedTime() const override;
+    std::int64_t droppedChunks() const override;  // running total
 
     // The controller's calls (any thread); each wakes the capture loop
     // where it waits out a pause or a failing device.
     void requestStop() { stopRequested_ = true; }
-    bool stopRequested() const { return stopRequested_; }
+    bool stopRequested() const override { return stopRequested_; }
     void pause() { paused_ = true; }
     // A disabled input records nothing (its loop returns at once); before start().
     void setEnabled(bool on) { enabled_ = on; }
-    bool enabled() const { return enabled_; }
+    bool enabled() const override { return enabled_; }
     // The stamp of the chunk taken last (recording clock, ms).
     std::int64_t audioClockMs() const { return audioClockMs_; }
     // When the device last delivered sound (steady ns).

@@ -3,6 +3,7 @@
 // frames in a small time-ordered queue for the encoder.
 #pragma once
 
+#include "engine/EncoderSources.h"
 #include "engine/ReaderWakeup.h"
 #include "engine/RegionClamp.h"
 #include "engine/VideoFrameView.h"
@@ -25,10 +26,10 @@ struct VideoQueueStats;
 class RecordingClock;
 class ReaderWakeup;
 
-class RawVideoCapture {
+class RawVideoCapture : public PictureFeed {
 public:
     RawVideoCapture();
-    ~RawVideoCapture();
+    ~RawVideoCapture() override;
     RawVideoCapture(const RawVideoCapture&) = delete;
     RawVideoCapture& operator=(const RawVideoCapture&) = delete;
 
@@ -39,10 +40,11 @@ public:
     int initFilter(const QString& description);
     // The capture loop; returns once requestStop() was called.
     void run();
-    // Life: open -> start (run on the thread "video-capture", owned here) ->
-    // requestStop() -> join, by whoever stops it (a stop's or a restart's
-    // finishing thread).  The destructor joins as well, so call requestStop()
-    // before the last owner lets go.
+    // Life: open, start (the controller's thread; run on the thread
+    // "video-capture", owned here) -> requestStop() (any thread) -> join, by
+    // the one thread that was handed this input to stop it (a stop's or a
+    // restart's finishing thread), never by two at once.  The destructor
+    // joins as well, so call requestStop() before the last owner lets go.
     void start();
     void join();
     bool started() const;  // its thread was started and not yet joined
@@ -58,19 +60,19 @@ public:
     void setClock(std::shared_ptr<RecordingClock> clock);
     void resume();
     // The picture for the target time.
-    VideoFrameView pop(std::int64_t targetMs);
+    VideoFrameView pop(std::int64_t targetMs) override;
     // Whether a frame stamped after the target is queued, so that pop() for
     // the target hands out the frame that was on screen then.
-    bool hasFrameAfter(std::int64_t targetMs) const;
+    bool hasFrameAfter(std::int64_t targetMs) const override;
     // The stamp of the oldest queued frame, if any.
-    std::optional<std::int64_t> oldestFrameStamp() const;
+    std::optional<std::int64_t> oldestFrameStamp() const override;
     // Woken at every queued frame (the encoder that reads now).
-    void setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup);
+    void setReaderWakeup(std::shared_ptr<ReaderWakeup> wakeup) override;
     void clearFrames();
 
-    int frameRate() const;
-    int regionWidth() const;
-    int regionHeight() const;
+    int frameRate() const override;
+    int regionWidth() const override;
+    int regionHeight() const override;
     int regionX() const;
     int regionY() const;
     int inputWidth() const;    // the decoder's picture, rounded down to even
@@ -81,9 +83,9 @@ public:
     // place in the screen's picture for one that grabs it all.  Watermark
     // positions are taken from it.
     CaptureRegion filteredRegion() const;
-    std::size_t queuedFrames() const;
+    std::size_t queuedFrames() const override;
     // Running totals: frames captured, dropped by the queue, repeated by pop.
-    VideoQueueStats queueStats() const;
+    VideoQueueStats queueStats() const override;
     // Which screen input reads the picture ("x11shm", "x11grab", ...); empty once let go.
     QByteArray sourceKind() const;
 
@@ -93,7 +95,7 @@ public:
     bool stopRequested() const { return stopRequested_; }
     void pause() { paused_ = true; }
     // When the last picture was queued (steady ns).
-    std::int64_t lastFrameTime() const { return lastFrameTime_; }
+    std::int64_t lastFrameTime() const override { return lastFrameTime_; }
     // Part of the recorded area is not on the screen any more.
     bool areaOffScreen() const { return areaOffScreen_; }
 

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <memory>
 #include <thread>
 
@@ -39,26 +38,28 @@ private:
     std::thread thread_;
 };
 
-// A worker's own loop thread.  The stop paths of several threads may race to
-// join it, so every step takes one lock.
+// A worker's own loop thread, with one owner at a time.  The controller that
+// sets the worker going calls start(), once; the one thread that stops the
+// worker calls join() (the finishing thread of a stop, a split or a restart,
+// or the worker's destructor when its last owner lets go).  Nobody joins it
+// from two threads: whoever is handed the worker to stop it is the only one
+// that may.  started() is for anyone, from any thread.
 class LoopThread {
 public:
     void start(const char* name, std::function<void()> body) {
-        std::lock_guard<std::mutex> guard(lock_);
         thread_ = WorkerThread(name, std::move(body));
+        started_ = thread_.running();
     }
-    bool started() const {
-        std::lock_guard<std::mutex> guard(lock_);
-        return thread_.running();
-    }
+    // Started and not yet joined.
+    bool started() const { return started_; }
     void join() {
-        std::lock_guard<std::mutex> guard(lock_);
         thread_.join();
+        started_ = false;
     }
 
 private:
-    mutable std::mutex lock_;
     WorkerThread thread_;
+    std::atomic<bool> started_{false};
 };
 
 }  // namespace tavrisk

@@ -1,18 +1,23 @@
 // The workers on FFmpeg's lavfi sources with realtime pacing, which deliver
 // like live devices, and a FIFO standing for a device that sends nothing.
 #include "RunLogText.h"
+#include "SmallDisk.h"
+#include "StallingRelay.h"
 #include "TestServices.h"
 #include "engine/Encoder.h"
+#include "engine/OutputFile.h"
 #include "engine/EncoderThreads.h"
 #include "engine/RawAudioCapture.h"
 #include "engine/RecordingClock.h"
 #include "engine/RawVideoCapture.h"
 #include "engine/VideoFrameQueue.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <fcntl.h>
@@ -284,27 +289,125 @@ TEST_F(LavfiTest, UnwritablePathFailsWithItsName) {
     EXPECT_TRUE(test::runLogText().contains("couldn't open " + target));
 }
 
-TEST_F(LavfiTest, WriteTrailerTwiceWritesOneTrailer) {
+// The number that follows `key` in a run-log line, -1 when it has none.
+std::int64_t numberAfter(const QByteArray& line, const QByteArray& key) {
+    const int at = line.indexOf(key);
+    if (at < 0)
+        return -1;
+    QByteArray digits;
+    for (int i = at + key.size(); i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
+        digits += line[i];
+    return digits.isEmpty() ? -1 : digits.toLongLong();
+}
+
+// The end of the stream from another thread, as a stop's finishing thread
+// gives it: the loop drains, writes the one trailer itself, and the file
+// holds every picture the encoder wrote.
+TEST_F(LavfiTest, FinishWhileTheLoopRunsClosesAWholeFileWithEveryPicture) {
     Recording r;
     ASSERT_EQ(r.video->open("lavfi", videoSource(160, 120, 10), 160, 120, 0, 0, 10), 0);
-    auto encoder = std::make_shared<Encoder>(r.video, nullptr, QFile::encodeName(path("twice.mkv")), "", OutputMode::File);
+    auto encoder = std::make_shared<Encoder>(r.video, nullptr, QFile::encodeName(path("whole.mkv")), "", OutputMode::File);
     ASSERT_EQ(encoder->open(), 0);
     const int before = logCount("write tail");
     {
         Running<RawVideoCapture> capturing(r.video);
-        Running<Encoder> encoding(encoder);
+        encoder->start();
+        ASSERT_TRUE(encoder->started());
         std::this_thread::sleep_for(1s);
-        encoder->writeTrailer();  // from this thread, as the stop thread does
+        EXPECT_TRUE(encoder->finish(5s));
         EXPECT_TRUE(encoder->finished());
-        ASSERT_TRUE(waitFor([&] { return encoder->stopRequested(); }))
-            << "a write after the trailer ends the loop";
+        EXPECT_TRUE(encoder->finish(5s)) << "a second end of stream finds the file closed";
+        encoder->join();
+        EXPECT_FALSE(encoder->started());
     }
-    encoder->writeTrailer();
     EXPECT_EQ(logCount("write tail"), before + 1);
-    const test::MediaInfo info = test::probeMedia(path("twice.mkv"));
+    EXPECT_TRUE(encoder->outputComplete());
+    const std::int64_t written = numberAfter(test::lastLogLine("capture statistics"), "frames written ");
+    EXPECT_GE(written, 5);
+    const test::MediaInfo info = test::probeMedia(path("whole.mkv"));
     ASSERT_TRUE(info.ok);
     EXPECT_EQ(info.videoCodec, "h264");
-    EXPECT_GT(info.videoFrames, 0);
+    EXPECT_EQ(info.videoFrames, written);
+}
+
+// An encoder opened and never started (its thread could not be made) is
+// closed by the end of the stream itself, and its file is no recording.
+TEST_F(LavfiTest, FinishClosesTheOutputOfALoopThatNeverRan) {
+    Recording r;
+    ASSERT_EQ(r.video->open("lavfi", videoSource(160, 120, 10), 160, 120, 0, 0, 10), 0);
+    Encoder encoder(r.video, nullptr, QFile::encodeName(path("never.mkv")), "", OutputMode::File);
+    ASSERT_EQ(encoder.open(), 0);
+    const int before = logCount("write tail");
+    EXPECT_TRUE(encoder.finish(1s));
+    EXPECT_TRUE(encoder.finished());
+    EXPECT_FALSE(encoder.outputComplete());
+    encoder.run();  // too late: the output is closed, the loop does nothing
+    EXPECT_EQ(logCount("write tail"), before + 1);
+}
+
+// A server that stops taking the stream holds the loop in a write: the end
+// of the stream gives the output up at its limit, the loop ends and its
+// thread is joined, and the output is not reported whole.
+TEST_F(LavfiTest, FinishGivesUpAnOutputThatStoppedTakingBytes) {
+    test::RtmpServer server;
+    test::StallingRelay relay(server.port());
+    Recording r;
+    // Noise: every picture costs the whole bit rate, so the writes block soon.
+    ASSERT_EQ(r.video->open("lavfi", "testsrc=size=640x360:rate=30,noise=alls=100:allf=t,realtime", 640, 360, 0, 0, 30), 0);
+    const QByteArray address = QString("rtmp://127.0.0.1:%1/live/stalled").arg(relay.port()).toUtf8();
+    auto encoder = std::make_shared<Encoder>(r.video, nullptr, "", address, OutputMode::Stream);
+    encoder->setQuality(100);
+    ASSERT_EQ(encoder->open(), 0);
+    const int trailers = logCount("write tail");
+    const int givenUp = logCount("encoder did not finish in time");
+    Running<RawVideoCapture> capturing(r.video);
+    const std::int64_t opened = encoder->lastWriteTime();
+    encoder->start();
+    ASSERT_TRUE(waitFor([&] { return encoder->lastWriteTime() != opened; }, 10s)) << "nothing reached the server";
+    relay.stall();
+    ASSERT_TRUE(waitFor([&] { return steadyNowNs() - encoder->lastWriteTime() > 1'000'000'000; }, 60s))
+        << "the writes never blocked";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(encoder->finish(1s));
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(tookMs, 1000);
+    EXPECT_LT(tookMs, 2500) << "the end of the stream outlived its limit";
+    ASSERT_TRUE(encoder->finished()) << "the loop is still held by its write";
+    encoder->join();
+    EXPECT_FALSE(encoder->started());
+    EXPECT_FALSE(encoder->outputComplete());
+    EXPECT_EQ(logCount("encoder did not finish in time"), givenUp + 1);
+    EXPECT_EQ(logCount("write tail"), trailers + 1);
+}
+
+// A disk that fills up (a small tmpfs, which only root can mount): the loop
+// gives the file up by itself, the end of the stream still closes what fits,
+// and the file is reported unfinished for want of space.
+TEST_F(LavfiTest, FinishOnAFullDiskReportsTheFileUnfinished) {
+    const QString folder = path("full-disk");
+    test::SmallDisk disk(folder, 1);
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a 1 MB tmpfs (mounting needs root): the full disk is not tried";
+    Recording r;
+    ASSERT_EQ(r.video->open("lavfi", "testsrc=size=640x360:rate=30,noise=alls=100:allf=t,realtime", 640, 360, 0, 0, 30), 0);
+    const QString file = folder + "/out.mkv";
+    auto encoder = std::make_shared<Encoder>(r.video, nullptr, QFile::encodeName(file), "", OutputMode::File);
+    encoder->setQuality(100);
+    ASSERT_EQ(encoder->open(), 0);
+    Running<RawVideoCapture> capturing(r.video);
+    encoder->start();
+    ASSERT_TRUE(waitFor([&] { return encoder->outputFault() != OutputFault::None; }, 30s)) << "the disk never filled";
+    const auto start = std::chrono::steady_clock::now();
+    encoder->finish(1s);
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(tookMs, 3000) << "the end of the stream outlived its limit";
+    ASSERT_TRUE(encoder->finished());
+    encoder->join();
+    EXPECT_FALSE(encoder->started());
+    EXPECT_FALSE(encoder->outputComplete());
+    EXPECT_EQ(encoder->outputFault(), OutputFault::NoSpace);
+    EXPECT_TRUE(encoder->stopRequested()) << "the loop gave the file up";
+    EXPECT_TRUE(test::probeMedia(file).ok) << "what fitted is playable";
 }
 
 TEST_F(LavfiTest, StoppingWritesQueuedFramesBeforeTheTrailer) {

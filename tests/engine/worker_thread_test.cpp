@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace tavrisk {
 namespace {
@@ -59,6 +61,29 @@ TEST(WorkerThread, MovedThreadIsJoinedByItsNewOwner) {
     EXPECT_FALSE(first.running());
     second.join();
     EXPECT_EQ(runs, 1);
+}
+
+// A worker's loop thread has one joiner, its owner; anyone may ask meanwhile
+// whether it runs, and learns it no longer does once the owner has joined.
+TEST(LoopThread, RunsFromStartUntilItsOwnerJoins) {
+    LoopThread loop;
+    EXPECT_FALSE(loop.started());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    loop.start("loop-test", [released] { released.wait(); });
+    EXPECT_TRUE(loop.started());
+    std::atomic<bool> sawTheEnd{false};
+    std::thread asker([&] {
+        while (loop.started())
+            std::this_thread::yield();
+        sawTheEnd = true;
+    });
+    release.set_value();
+    loop.join();
+    asker.join();
+    EXPECT_TRUE(sawTheEnd);
+    EXPECT_FALSE(loop.started());
+    loop.join();  // a second join finds nothing to wait for
 }
 
 }  // namespace
