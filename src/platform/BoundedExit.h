@@ -26,6 +26,7 @@ private:
     std::condition_variable changed_;
     bool done_ = false;
     std::thread watch_;
+    bool timerArmed_ = false;  // no thread could start: the interval timer keeps the limit
 };
 
 }  // namespace tavrisk

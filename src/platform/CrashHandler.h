@@ -1,5 +1,6 @@
 // Crash reports: a fatal fault on any thread (invalid memory access, bus
-// error, arithmetic fault, illegal instruction, abort) writes a report into
+// error, arithmetic fault, illegal instruction, abort, and the signals
+// libraries end the process with when an allocation fails) writes a report into
 // a chosen folder and then lets the fault end the process as it would have,
 // so the exit status still names it.  Nothing is written while a debugger or
 // other tracer is attached: it sees the fault itself.
@@ -27,7 +28,8 @@ void setCrashReportPrefix(const QByteArray& pathPrefix);
 // thread whose own stack overflowed is still reported.  Every thread the
 // program starts calls this first (the worker-thread wrapper does it for its
 // threads); threads of libraries are reported too, but an overflow of their
-// stack is not.  The stack is released when the thread ends.
+// stack is not.  The stack is released when the thread ends.  Nothing is
+// allocated on the heap: a thread started short of memory survives this.
 void prepareThreadForCrashReports();
 
 }  // namespace tavrisk

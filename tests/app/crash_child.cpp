@@ -1,11 +1,17 @@
 // A program that installs the crash reports as the real one does and then
-// faults on purpose: crash_child DATA_DIR main|worker FAULT THREAD_NAME [AT_MS].
+// faults on purpose: crash_child DATA_DIR main|worker|starved FAULT THREAD_NAME [AT_MS].
 // The fault runs on the main thread or on a worker started by the program's
-// own thread wrapper; with AT_MS (milliseconds since the epoch) not before
+// own thread wrapper, or on a thread that prepares for reports only once the
+// process has run out of memory ("starved": it gets no handler stack then,
+// but must live on); with AT_MS (milliseconds since the epoch) not before
 // that moment, so that several children can fault at one time.
 #include "app/CrashReport.h"
 #include "engine/WorkerThread.h"
+#include "platform/CrashHandler.h"
 #include "platform/ThreadName.h"
+
+#include <glib.h>
+#include <pulse/xmalloc.h>
 
 #include <QString>
 
@@ -18,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -47,6 +54,42 @@ void busError() {
     page[0] = 1;
 }
 
+std::size_t addressSpaceInUse() {
+    unsigned long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    if (pages == 0)
+        std::abort();
+    return pages * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// An address-space limit (ulimit -v) this much above what the process holds.
+void allowOnly(std::size_t moreBytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = addressSpaceInUse() + moreBytes;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+constexpr std::size_t kTooMuch = 64u << 20;  // within what the libraries would ask for at once
+
+// Takes every byte malloc can still get.  The blocks are chained and never
+// freed; the chain's head is volatile so that the allocations stay.
+void* volatile exhausted = nullptr;
+
+void exhaustMemory() {
+    allowOnly(0);
+    for (std::size_t size : {std::size_t(1) << 20, std::size_t(65536), std::size_t(4096), std::size_t(256),
+                             std::size_t(32), std::size_t(16)})
+        while (void* block = std::malloc(size)) {
+            *static_cast<void**>(block) = exhausted;
+            exhausted = block;
+        }
+}
+
 void waitUntil(long long epochMs) {
     timespec at{};
     at.tv_sec = time_t(epochMs / 1000);
@@ -68,6 +111,13 @@ void fault(const std::string& kind) {
         std::abort();
     else if (kind == "overflow")
         sink = recurse(0);
+    else if (kind == "soundoom") {
+        allowOnly(kTooMuch / 2);
+        sink = pa_xmalloc(kTooMuch) != nullptr;
+    } else if (kind == "gliboom") {
+        allowOnly(kTooMuch / 2);
+        sink = g_malloc(kTooMuch) != nullptr;
+    }
     std::fprintf(stderr, "crash_child: no fault happened\n");
     std::exit(3);
 }
@@ -77,7 +127,7 @@ void fault(const std::string& kind) {
 int main(int argc, char* argv[]) {
     tavrisk::installCrashReports();
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: crash_child DATA_DIR main|worker FAULT THREAD_NAME [AT_MS]\n");
+        std::fprintf(stderr, "usage: crash_child DATA_DIR main|worker|starved FAULT THREAD_NAME [AT_MS]\n");
         return 2;
     }
     const rlimit noCore{0, 0};
@@ -89,6 +139,15 @@ int main(int argc, char* argv[]) {
     if (std::strcmp(argv[2], "worker") == 0) {
         tavrisk::WorkerThread worker(argv[4], [kind] { fault(kind); });
         worker.join();
+    } else if (std::strcmp(argv[2], "starved") == 0) {
+        const std::string name = argv[4];
+        std::thread starved([kind, name] {
+            tavrisk::nameCurrentThread(name.c_str());
+            exhaustMemory();
+            tavrisk::prepareThreadForCrashReports();
+            fault(kind);
+        });
+        starved.join();
     } else {
         tavrisk::nameCurrentThread(argv[4]);
         fault(kind);

@@ -116,8 +116,11 @@ struct FaultCase {
 class CrashReportFault : public ::testing::TestWithParam<FaultCase> {};
 
 // One report naming the thread and the signal, written whole, and the process
-// still ends by that signal.  The overflow row only works with the thread's
-// own handler stack.
+// still ends by that signal.  The overflow rows only work with the thread's
+// own handler stack; the starved thread dies of its fault, not of preparing
+// for it with no memory left;
+// the two out-of-memory rows are the ways the sound library and GLib end a
+// process they cannot allocate for.
 TEST_P(CrashReportFault, LeavesOneReportAndEndsByTheSignal) {
     const FaultCase c = GetParam();
     const QString dir = makeScratchDir("crash");
@@ -149,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, CrashReportFault,
                                            FaultCase{"worker", "bus", SIGBUS, "SIGBUS"},
                                            FaultCase{"worker", "fpe", SIGFPE, "SIGFPE"},
                                            FaultCase{"main", "ill", SIGILL, "SIGILL"},
-                                           FaultCase{"worker", "abort", SIGABRT, "SIGABRT"}),
+                                           FaultCase{"worker", "abort", SIGABRT, "SIGABRT"},
+                                           FaultCase{"starved", "segv", SIGSEGV, "SIGSEGV"},
+                                           FaultCase{"worker", "soundoom", SIGQUIT, "SIGQUIT"},
+                                           FaultCase{"main", "gliboom", SIGTRAP, "SIGTRAP"}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                              return std::string(info.param.fault) + "_on_" + info.param.where;
                          });

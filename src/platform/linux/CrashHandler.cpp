@@ -8,6 +8,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -22,7 +23,11 @@
 namespace tavrisk {
 namespace {
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The faults, and the signals libraries end the process with when they
+// give up: abort (libdbus, the C++ runtime, glibc itself), SIGQUIT (the
+// PulseAudio client library out of memory), SIGTRAP (GLib's fatal errors,
+// among them a failed g_malloc) and SIGSYS (a system call a filter forbids).
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 constexpr std::size_t kPathCapacity = 4096;  // PATH_MAX on Linux, terminator included
 constexpr std::size_t kHandlerStackSize = 128 * 1024;
 
@@ -93,6 +98,9 @@ const char* signalName(int signalNumber) {
     case SIGFPE: return "SIGFPE";
     case SIGILL: return "SIGILL";
     case SIGABRT: return "SIGABRT";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGTRAP: return "SIGTRAP";
+    case SIGSYS: return "SIGSYS";
     default: return "?";
     }
 }
@@ -248,46 +256,56 @@ void onFatalSignal(int signalNumber, siginfo_t* info, void* context) {
     errno = savedErrno;
 }
 
-// The thread's own handler stack, with a guard page below it; released when
-// the thread ends.
-struct HandlerStack {
-    void* memory = nullptr;
-    std::size_t size = 0;
+// Each thread's own handler stack, with a guard page below it, hangs on a
+// thread key whose destructor releases it when the thread ends.  A key (made
+// at install) rather than a thread_local object with a destructor: registering
+// such a destructor allocates, and glibc ends the process when that fails, so
+// every thread started short of memory would die preparing for a crash.  The
+// key's slot in the thread is preallocated: setting it allocates nothing.
+pthread_key_t handlerStackKey;
+std::atomic<bool> handlerStackKeyMade{false};
+std::size_t pageBytes = 0;
+std::size_t handlerStackBytes = 0;  // without the guard page
 
-    void install() {
-        if (memory)
-            return;
-        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-        std::size_t wanted = kHandlerStackSize;
-        const long minimum = sysconf(_SC_SIGSTKSZ);
-        if (minimum > 0 && std::size_t(minimum) * 4 > wanted)
-            wanted = std::size_t(minimum) * 4;
-        void* block = mmap(nullptr, wanted + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-        if (block == MAP_FAILED)
-            return;  // the thread is still reported, only not a stack overflow
-        mprotect(block, page, PROT_NONE);
-        stack_t stack{};
-        stack.ss_sp = static_cast<char*>(block) + page;
-        stack.ss_size = wanted;
-        if (sigaltstack(&stack, nullptr) != 0) {
-            munmap(block, wanted + page);
-            return;
-        }
-        memory = block;
-        size = wanted + page;
+void releaseHandlerStack(void* block) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(block, pageBytes + handlerStackBytes);
+}
+
+void settleHandlerStackSize() {
+    pageBytes = std::size_t(sysconf(_SC_PAGESIZE));
+    handlerStackBytes = kHandlerStackSize;
+    const long minimum = sysconf(_SC_SIGSTKSZ);
+    if (minimum > 0 && std::size_t(minimum) * 4 > handlerStackBytes)
+        handlerStackBytes = (std::size_t(minimum) * 4 + pageBytes - 1) / pageBytes * pageBytes;
+    if (pthread_key_create(&handlerStackKey, releaseHandlerStack) == 0)
+        handlerStackKeyMade = true;
+}
+
+// Without a stack of its own the thread is still reported, only not a
+// stack overflow.
+void giveThreadAHandlerStack() {
+    if (!handlerStackKeyMade || pthread_getspecific(handlerStackKey) != nullptr)
+        return;
+    void* block = mmap(nullptr, pageBytes + handlerStackBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (block == MAP_FAILED)
+        return;
+    mprotect(block, pageBytes, PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(block) + pageBytes;
+    stack.ss_size = handlerStackBytes;
+    if (pthread_setspecific(handlerStackKey, block) != 0) {
+        munmap(block, pageBytes + handlerStackBytes);
+        return;
     }
-
-    ~HandlerStack() {
-        if (!memory)
-            return;
-        stack_t off{};
-        off.ss_flags = SS_DISABLE;
-        sigaltstack(&off, nullptr);
-        munmap(memory, size);
+    if (sigaltstack(&stack, nullptr) != 0) {
+        pthread_setspecific(handlerStackKey, nullptr);
+        munmap(block, pageBytes + handlerStackBytes);
     }
-};
-
-thread_local HandlerStack handlerStack;
+}
 
 long localUtcOffset() {
     const time_t now = time(nullptr);
@@ -299,7 +317,7 @@ long localUtcOffset() {
 
 }  // namespace
 
-void prepareThreadForCrashReports() { handlerStack.install(); }
+void prepareThreadForCrashReports() { giveThreadAHandlerStack(); }
 
 void installCrashHandler() {
     tzset();
@@ -308,7 +326,8 @@ void installCrashHandler() {
     // inside the handler, do not.
     void* frame[1];
     backtrace(frame, 1);
-    prepareThreadForCrashReports();
+    settleHandlerStackSize();
+    giveThreadAHandlerStack();
     struct sigaction action {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
