@@ -12,9 +12,8 @@
 namespace tavrisk {
 namespace {
 
-constexpr int kFirstFrameCheckMs = 50;
 // A start that has written nothing in this time is stopped as it is.
-constexpr qint64 kMostFirstFrameWaitMs = 5000;
+constexpr int kMostFirstFrameWaitMs = 5000;
 
 }  // namespace
 
@@ -38,8 +37,14 @@ CommandLineRun::CommandLineRun(RecordConfig recordConfig, CommandLineRequest com
     // dialog, and the recording's own opening of the screen and the sound
     // source says what does not open, without a second opening of each on
     // a thread of its own at the same moment.
-    firstFrameCheck.setInterval(kFirstFrameCheckMs);
-    connect(&firstFrameCheck, &QTimer::timeout, this, &CommandLineRun::stopOnceFirstFrameIsIn);
+    // A stop that waits for the first frame ends at it, or at the bound.
+    firstFrameDeadline.setSingleShot(true);
+    firstFrameDeadline.setInterval(kMostFirstFrameWaitMs);
+    connect(&firstFrameDeadline, &QTimer::timeout, this, &CommandLineRun::stopNow);
+    connect(session.get(), &RecordingSession::firstFrameIn, this, [this] {
+        if (firstFrameDeadline.isActive())
+            stopNow();
+    });
     // From the event loop, so that a start failing at once can already end
     // the program through readyToExit; the updater comes after it.
     QTimer::singleShot(0, this, &CommandLineRun::start);
@@ -103,22 +108,21 @@ void CommandLineRun::onTerminationSignal(int signalNumber) {
 }
 
 void CommandLineRun::stopOnceFirstFrameIsIn() {
-    if (!isRunning(session->state())) {
-        firstFrameCheck.stop();
+    if (!isRunning(session->state()) || firstFrameDeadline.isActive())
+        return;  // nothing to stop, or a stop already waits for the frame
+    if (session->firstFrameWritten()) {
+        stopNow();
         return;
     }
-    const bool waiting = firstFrameCheck.isActive();
-    if (session->firstFrameWritten() || (waiting && firstFrameWaited.hasExpired(kMostFirstFrameWaitMs))) {
-        firstFrameCheck.stop();
-        session->stopRecording();
-        return;
-    }
-    if (waiting)
-        return;
     logLine(kInfo, "首帧写入前收到停止, 写入首帧后结束");
     tellCaller(QStringLiteral("tavrisk: stop came before the first frame; stopping once it is in the file"));
-    firstFrameWaited.start();
-    firstFrameCheck.start();
+    firstFrameDeadline.start();
+}
+
+void CommandLineRun::stopNow() {
+    firstFrameDeadline.stop();
+    if (isRunning(session->state()))
+        session->stopRecording();
 }
 
 void CommandLineRun::endWithoutRecording(const QString& why) {
@@ -131,7 +135,7 @@ void CommandLineRun::quit() {
     if (quitting)
         return;
     quitting = true;
-    firstFrameCheck.stop();
+    firstFrameDeadline.stop();
     // Pending reports of the recording are written before the program ends.
     session->joinFinishingThreads();
     emit readyToExit();

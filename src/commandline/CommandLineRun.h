@@ -12,7 +12,6 @@
 #include "app/CommandLine.h"
 #include "app/RecordConfig.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -49,6 +48,8 @@ private:
     // Stops the recording once its first frame is in the file (an encoder
     // stopped before that leaves a file with no picture), or after 5 s.
     void stopOnceFirstFrameIsIn();
+    // The stop itself, now: the first frame is in, or it waited long enough.
+    void stopNow();
     // A run that ends before any recording started.
     void endWithoutRecording(const QString& why);
     // Pending reports are written, then the run is over.
@@ -63,10 +64,8 @@ private:
     bool started = false;
     bool stopBeforeStart = false;
     bool quitting = false;
-    // A stop that waits for the first frame: checked on this timer, since
-    // the session tells of the first frame only when asked.
-    QTimer firstFrameCheck;
-    QElapsedTimer firstFrameWaited;
+    // Runs while a stop waits for the first frame: at most this long.
+    QTimer firstFrameDeadline;
 };
 
 }  // namespace tavrisk

@@ -53,6 +53,10 @@ struct FinishedRecording {
 
 class RecordingSession : public QObject {
     Q_OBJECT
+signals:
+    // The recording's first frame is in its file (GUI thread).
+    void firstFrameIn();
+
 public:
     using HashTable = QMap<int, QMap<QString, QString>>;
 

@@ -55,6 +55,8 @@ void RecordingSession::onEvent(int serial, const RecordingEvent& event) {
     case RecordingEventKind::AreaHidden:
         return view.showTrayMessage(text(kNoticeTitle), text(event.offScreen ? kAreaOffScreen : kAreaUnlit));
     case RecordingEventKind::FirstFrameWritten:
+        emit firstFrameIn();
+        return;
     case RecordingEventKind::FileSwitched:
     case RecordingEventKind::Restarted:
     case RecordingEventKind::AreaBack:
