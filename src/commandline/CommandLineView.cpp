@@ -4,8 +4,6 @@
 #include "base/RunLog.h"
 #include "session/CaptureRequest.h"
 
-#include <limits>
-#include <optional>
 
 namespace tavrisk {
 
@@ -26,13 +24,7 @@ void CommandLineView::showTrayMessage(const QString& title, const QString& text)
 
 bool CommandLineView::screenRectangle(unsigned index, bool withTaskbar, QRect& rect) {
     refreshScreens(screens);
-    if (index > unsigned(std::numeric_limits<int>::max()))
-        return false;
-    const std::optional<QRect> r = recordScreenRect(screens, int(index), withTaskbar);
-    if (!r)
-        return false;
-    rect = *r;
-    return true;
+    return screenRectAt(screens, index, withTaskbar, rect);
 }
 
 QRect CommandLineView::allScreensRectangle(bool withTaskbar) {

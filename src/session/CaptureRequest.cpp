@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 
 namespace tavrisk {
 namespace {
@@ -71,6 +72,15 @@ std::optional<QRect> recordScreenRect(const ScreenTable& screens, int index, boo
     if (found == rects.end())
         return std::nullopt;
     return found->second;
+}
+
+bool screenRectAt(const ScreenTable& screens, unsigned index, bool showTask, QRect& rect) {
+    if (index > unsigned(std::numeric_limits<int>::max()))
+        return false;
+    const std::optional<QRect> r = recordScreenRect(screens, int(index), showTask);
+    if (r)
+        rect = *r;
+    return r.has_value();
 }
 
 QRect recordAllScreensRect(const ScreenTable& screens, bool showTask) {

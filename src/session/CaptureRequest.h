@@ -23,6 +23,9 @@ namespace tavrisk {
 // One screen, with or without the task bar; nothing for an index the table
 // does not hold.
 std::optional<QRect> recordScreenRect(const ScreenTable& screens, int index, bool showTask);
+// The same for a screen index as a view is asked for it: false, `rect`
+// untouched, for an index the table does not hold.
+bool screenRectAt(const ScreenTable& screens, unsigned index, bool showTask, QRect& rect);
 
 // The whole desktop.  Without the task bar only two layouts are trimmed: a
 // task bar at the top, and one at the bottom when every screen has the

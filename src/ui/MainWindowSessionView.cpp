@@ -74,13 +74,7 @@ void MainWindow::hideRegionFrame() { selectedRec->hide(); }
 
 bool MainWindow::screenRectangle(unsigned index, bool withTaskbar, QRect& rect) {
     refreshScreens(screens);
-    if (index > unsigned(std::numeric_limits<int>::max()))
-        return false;
-    const std::optional<QRect> r = recordScreenRect(screens, int(index), withTaskbar);
-    if (!r)
-        return false;
-    rect = *r;
-    return true;
+    return screenRectAt(screens, index, withTaskbar, rect);
 }
 
 QRect MainWindow::allScreensRectangle(bool withTaskbar) {
