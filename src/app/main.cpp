@@ -14,6 +14,7 @@
 #include "commandline/CommandLineRun.h"
 #include "evidence/CryptoLifetime.h"
 #include "platform/BoundedExit.h"
+#include "platform/BrokenPipes.h"
 #include "platform/FileSizeLimit.h"
 #include "platform/HeadlessStart.h"
 #include "platform/InstallLocation.h"
@@ -197,6 +198,7 @@ int main(int argc, char* argv[]) {
         return tavrisk::runVerifyCommand(argc, argv);
     tavrisk::installCrashReports();
     tavrisk::treatFileSizeLimitAsWriteError();
+    tavrisk::treatBrokenPipeAsWriteError();
     tavrisk::inhibitIdleAndSleep();
     tavrisk::raiseProcessPriority();
     tavrisk::allowHeadlessCommandLine(argc);

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <csignal>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavrisk::test {
@@ -68,8 +70,18 @@ void ProgramCopy::start(const QStringList& arguments) {
     // Kept in files: a test reads what the run told its caller.
     QFile::remove(directory_ + "/stdout.bin");
     QFile::remove(directory_ + "/stderr.txt");
-    process_->setStandardOutputFile(directory_ + "/stdout.bin");
-    process_->setStandardErrorFile(directory_ + "/stderr.txt");
+    // A pipe whose only reader goes as soon as the program runs: a FIFO that
+    // this process holds open for reading until then.
+    int unreadEnd = -1;
+    const QString fifo = directory_ + "/unread.fifo";
+    if (outputUnread_) {
+        QFile::remove(fifo);
+        if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0 ||
+            (unreadEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+            throw std::runtime_error("cannot make the pipe nobody reads");
+    }
+    process_->setStandardOutputFile(outputUnread_ ? fifo : directory_ + "/stdout.bin");
+    process_->setStandardErrorFile(outputUnread_ ? fifo : directory_ + "/stderr.txt");
     QStringList limits;
     if (fileSizeLimit_ > 0)
         limits << QStringLiteral("--fsize=%1").arg(fileSizeLimit_);
@@ -79,7 +91,10 @@ void ProgramCopy::start(const QStringList& arguments) {
         process_->start("prlimit", limits + QStringList{"--", directory_ + "/tavrisk"} + arguments);
     else
         process_->start(directory_ + "/tavrisk", arguments);
-    if (!process_->waitForStarted(10000))
+    const bool started = process_->waitForStarted(10000);
+    if (unreadEnd >= 0)
+        ::close(unreadEnd);
+    if (!started)
         throw std::runtime_error("the program did not start");
 }
 

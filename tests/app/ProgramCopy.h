@@ -50,6 +50,9 @@ public:
     void setFileSizeLimit(qint64 bytes) { fileSizeLimit_ = bytes; }
     // Runs with this address-space limit (ulimit -v) in bytes; 0 for none.
     void setMemoryLimit(qint64 bytes) { memoryLimit_ = bytes; }
+    // Standard output and error go into pipes nobody reads: closed as soon
+    // as the program runs, as by a caller that has gone.
+    void setOutputUnread(bool unread) { outputUnread_ = unread; }
     void start(const QStringList& arguments);
     // Runs to the end; returns the exit code, or -1 when it did not end in time.
     int run(const QStringList& arguments, QByteArray* out = nullptr, QByteArray* err = nullptr);
@@ -81,6 +84,7 @@ private:
     QProcessEnvironment variables_;
     qint64 fileSizeLimit_ = 0;
     qint64 memoryLimit_ = 0;
+    bool outputUnread_ = false;
 };
 
 // Where a program listens for stop requests under a plain id (letters,

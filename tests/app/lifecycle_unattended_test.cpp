@@ -60,6 +60,28 @@ TEST_F(ProgramRuns, FileSizeLimitEndsTheRunAsAWriteError) {
     EXPECT_GT(probe.videoFrames, 1);
 }
 
+// A caller that stops reading (standard error piped into `head`, a closed
+// terminal) costs the run its messages, not its file and report.
+TEST_F(ProgramRuns, CallerThatStopsReadingLosesOnlyTheMessages) {
+    XDisplay moving(640, 480);
+    moving.exportToEnvironment();
+    moving.startMovingContent(640, 360);
+    ProgramCopy recorder("unread", sockets);
+    recorder.setOutputUnread(true);
+    recorder.start(recording("unread"));
+    ASSERT_TRUE(recorder.waitForLog(gbk("-----开始录制-----")));
+    QThread::msleep(2000);
+    ProgramCopy stopper("unread-stop", sockets);
+    stopper.run({"-stop", "-instanceId", "unread"});
+    ASSERT_TRUE(recorder.waitForExit(30000));
+    EXPECT_FALSE(recorder.crashed()) << "ended by a signal";
+    EXPECT_EQ(recorder.exitCode(), 0);
+    const MediaInfo probe = probeMedia(videos + "/unread.mkv");
+    EXPECT_TRUE(probe.ok);
+    EXPECT_GT(probe.videoFrames, 10);
+    EXPECT_TRUE(QFileInfo(videos + "/unread.mkv.sha256").size() > 0) << "no hash report";
+}
+
 // The last file is shown in the file manager when a recording ends, unless
 // the caller (a script whose next recording the window would cover) says not.
 TEST_F(ProgramRuns, FileManagerShowsTheLastFileUnlessTurnedOff) {
