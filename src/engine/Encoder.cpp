@@ -78,7 +78,12 @@ Encoder::Encoder(std::shared_ptr<PictureFeed> video, std::shared_ptr<SoundFeed> 
     impl_->outputMode = outputMode;
 }
 
-Encoder::~Encoder() { join(); }
+// The last owner of an encoder nobody finished ends its loop rather than
+// wait for ever on it; what is queued still goes in before the trailer.
+Encoder::~Encoder() {
+    requestStop();
+    join();
+}
 
 void Encoder::setQuality(int quality) { impl_->bitRate = 750000 + 50000 * quality; }
 int Encoder::videoBitRate() const { return impl_->bitRate; }
@@ -156,7 +161,7 @@ void Encoder::loop() {
 void Encoder::publish(bool wrote) {
     const EncoderSchedule::Report& report = impl_->schedule->report();
     progress_.update([&](Progress& p) {
-        p.refusedPictures = report.refusedPictures;
+        p.encoderFailed = report.encoderFailed;
         p.fillingSound = report.fillingSound;
         p.repeatingPicture = report.repeatingPicture;
         if (wrote)
@@ -176,10 +181,11 @@ void Encoder::endOfStream() {
         // A file without a single picture (the screen input never delivered
         // one, or the encoder could not take any) is no recording, whatever
         // its trailer says.
-        complete = closed && report.refusedPictures == 0 && report.picturesWritten > 0;
+        complete = closed && !report.encoderFailed && report.picturesWritten > 0;
     }
     progress_.update([&](Progress& p) {
         p.outputComplete = complete;
+        p.outputClosed = closed;
         p.finished = true;
     });
 }
@@ -212,8 +218,12 @@ bool Encoder::outputComplete() const {
     return progress_.with([](const Progress& p) { return p.outputComplete; });
 }
 
-std::int64_t Encoder::refusedPictures() const {
-    return progress_.with([](const Progress& p) { return p.refusedPictures; });
+bool Encoder::outputClosed() const {
+    return progress_.with([](const Progress& p) { return p.outputClosed; });
+}
+
+bool Encoder::encoderFailed() const {
+    return progress_.with([](const Progress& p) { return p.encoderFailed; });
 }
 
 bool Encoder::writesFile() const { return impl_->output.writesFile(); }

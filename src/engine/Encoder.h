@@ -76,7 +76,11 @@ public:
     OutputFault outputFault() const;
     // Closed whole, with every picture it was given.
     bool outputComplete() const;
-    std::int64_t refusedPictures() const;
+    // An encoder failed a frame, and the file ended before it.
+    bool encoderFailed() const;
+    // The trailer is written and the file closed, whether or not it holds
+    // a picture.
+    bool outputClosed() const;
     // open() failed because something already had the file's name.
     bool outputNameTaken() const;
     int fileError() const;  // errno of a file open() could not create, else 0
@@ -107,7 +111,8 @@ private:
     struct Progress {
         bool finished = false;
         bool outputComplete = false;  // trailer written, file closed whole, every picture in it
-        std::int64_t refusedPictures = 0;
+        bool encoderFailed = false;
+        bool outputClosed = false;
         bool fillingSound = false;
         bool repeatingPicture = false;
         std::int64_t lastWriteTime = 0;  // steady clock, ns

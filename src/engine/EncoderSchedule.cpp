@@ -54,8 +54,16 @@ double EncoderSchedule::soundTime() const {
 // A write the output refused ends this file: the loop stops and the watchdog
 // restarts the recording.  An output given up on by the stop says so itself.
 void EncoderSchedule::failedWrite(const char* what) {
+    if (report_.encoderFailed)
+        return;  // the encoder failed first, and said so
     if (!output_.abandoned())
         logLine(kErr, what, ffmpegError(output_.writeError()));
+    report_.gaveUp = true;
+}
+
+void EncoderSchedule::failedEncoder(const char* what, const CodecStream& codec) {
+    logLine(kErr, what, ffmpegError(codec.refusal()));
+    report_.encoderFailed = true;
     report_.gaveUp = true;
 }
 
@@ -89,8 +97,7 @@ EncoderSchedule::Step EncoderSchedule::writePicture(std::int64_t targetMs) {
     const CodecStream::Sent sent = pictures_.send(frame, output_);
     av_buffer_unref(&frame->buf[0]);
     if (sent == CodecStream::Sent::Refused) {
-        ++report_.refusedPictures;
-        logLine(kErr, "encode video err", ffmpegError(pictures_.refusal()));
+        failedEncoder("encode video err", pictures_);
         return Step::Failed;
     }
     ++report_.picturesWritten;
@@ -294,8 +301,10 @@ AudioStaging::FrameSink EncoderSchedule::soundSink() {
     return [this](AVFrame* frame) {
         frame->pts = report_.soundSamplesWritten;
         report_.soundSamplesWritten += frame->nb_samples;
-        // A frame the encoder refused is skipped, not fatal.
-        return sounds_->send(frame, output_) != CodecStream::Sent::WriteFailed;
+        const CodecStream::Sent sent = sounds_->send(frame, output_);
+        if (sent == CodecStream::Sent::Refused)
+            failedEncoder("encode audio err", *sounds_);
+        return sent == CodecStream::Sent::Written;
     };
 }
 

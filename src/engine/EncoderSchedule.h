@@ -33,13 +33,13 @@ public:
     struct Report {
         std::int64_t picturesWritten = 0;
         std::int64_t soundSamplesWritten = 0;
-        // Pictures the encoder would not take (out of memory): the file
-        // lacks them.
-        std::int64_t refusedPictures = 0;
+        // An encoder failed a frame (out of memory): the file ends before
+        // it, and lacks what was still inside the encoders.
+        bool encoderFailed = false;
         // An input has stalled and the file goes on without it.
         bool fillingSound = false;
         bool repeatingPicture = false;
-        // A write failed: nothing more goes into this output.
+        // A write or an encoder failed: nothing more goes into this output.
         bool gaveUp = false;
     };
 
@@ -85,6 +85,7 @@ private:
     Step writeChunk(const AudioChunk& chunk, std::int64_t from, std::int64_t samples);
     AudioStaging::FrameSink soundSink();
     void failedWrite(const char* what);
+    void failedEncoder(const char* what, const CodecStream& codec);
 
     PictureFeed& video_;
     CodecStream& pictures_;

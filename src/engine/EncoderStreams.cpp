@@ -120,6 +120,10 @@ CodecStream::CodecStream(CodecContextPtr codec, AVStream* stream, bool picture)
     : codec_(std::move(codec)), stream_(stream), picture_(picture), packet_(av_packet_alloc()) {}
 
 CodecStream::Sent CodecStream::send(const AVFrame* frame, EncoderOutput& output) {
+    if (failed())
+        return Sent::Refused;
+    // Every packet is taken after each frame, so the encoder has no reason
+    // to ask for that first (EAGAIN): any refusal is a failure.
     const int sent = avcodec_send_frame(codec_.get(), frame);
     if (sent < 0) {
         refusal_ = sent;

@@ -28,9 +28,13 @@ public:
 
     AVCodecContext* codec() const { return codec_.get(); }
     bool valid() const { return codec_ && packet_; }
-    // One frame, or null for the end of the stream.
+    // One frame, or null for the end of the stream.  An encoder that failed
+    // once is given nothing more: a library that ran short of memory half-way
+    // through a frame may be left broken inside, and the next frame would
+    // crash in it.
     Sent send(const AVFrame* frame, EncoderOutput& output);
-    // FFmpeg's code for the last frame the encoder refused.
+    bool failed() const { return refusal_ != 0; }
+    // FFmpeg's code for the frame the encoder failed.
     int refusal() const { return refusal_; }
 
 private:

@@ -206,7 +206,10 @@ struct RawAudioCapture::Impl {
 
 RawAudioCapture::RawAudioCapture() : impl_(std::make_unique<Impl>()) {}
 
+// The last owner of an input nobody stopped ends its loop rather than wait
+// for ever on it.
 RawAudioCapture::~RawAudioCapture() {
+    requestStop();
     join();
     cutOffProbe();
     // Closed while this object is whole: closing may still ask interrupted().

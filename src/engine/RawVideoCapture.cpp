@@ -152,7 +152,12 @@ std::int64_t RawVideoCapture::Impl::nextTimestamp(std::optional<std::int64_t> ta
 RawVideoCapture::RawVideoCapture() : impl_(std::make_unique<Impl>()) {}
 
 // Whatever run() did not release (it never ran) goes with impl_.
-RawVideoCapture::~RawVideoCapture() { join(); }
+// The last owner of an input nobody stopped ends its loop rather than wait
+// for ever on it.
+RawVideoCapture::~RawVideoCapture() {
+    requestStop();
+    join();
+}
 
 // The thread body holds no owner of this worker: the last owner's release
 // joins it and never runs on the thread it joins.

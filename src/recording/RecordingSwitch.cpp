@@ -70,11 +70,20 @@ void Recording::closeInFinisher(Workers old, const QString& path, bool abrupt) {
         if (setup_.journal)
             setup_.journal->fileClosed(path, digest, complete);
     };
+    // Kept for a thread that cannot start (short of memory): the workers are
+    // closed here then, only later.  Left unclosed, they would run on, and
+    // the last one to let go of them would wait for ever on their threads.
+    std::function<void()> closing = body;
+    WorkerThread finishing("finishing", std::move(body));
+    if (!finishing.running()) {
+        closing();
+        return;
+    }
     auto guard = state_->lock();
     auto& threads = guard->finishers;
     threads.erase(std::remove_if(threads.begin(), threads.end(), [](const WorkerThread& t) { return t.ended(); }),
                   threads.end());
-    threads.emplace_back("finishing", std::move(body));
+    threads.push_back(std::move(finishing));
 }
 
 // The new workers take over: a restart's inputs count from the recording's

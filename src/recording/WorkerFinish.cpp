@@ -29,9 +29,11 @@ bool tellIfUnfinished(const Encoder& encoder) {
     if (!encoder.writesFile() || encoder.outputComplete())
         return true;
     const OutputFault fault = encoder.outputFault();
-    QString why = QString::fromUtf8(fault == OutputFault::None ? "trailer not written" : outputFaultText(fault));
-    if (fault == OutputFault::None && encoder.refusedPictures() > 0)
-        why = QStringLiteral("%1 pictures the encoder refused").arg(encoder.refusedPictures());
+    QString why = QString::fromUtf8(outputFaultText(fault));
+    if (fault == OutputFault::None)
+        why = encoder.encoderFailed()  ? QStringLiteral("the encoder failed")
+              : encoder.outputClosed() ? QStringLiteral("no picture in it")
+                                       : QStringLiteral("trailer not written");
     logLine(kError, "视频文件未能正常结束: ", encoder.outputPath(), " (", why, ")");
     noteRunFailure(QString::fromUtf8("视频文件未能正常结束: ") + encoder.outputPath() + " (" + why + ")");
     return false;
