@@ -3,6 +3,7 @@
 #include "base/DataDirectory.h"
 #include "base/RunLog.h"
 #include "platform/Clock.h"
+#include "platform/MemoryHeadroom.h"
 #include "platform/RegularFile.h"
 #include "platform/UserIdentity.h"
 #include "session/EvidenceSummary.h"
@@ -18,6 +19,11 @@
 
 namespace tavrisk {
 namespace {
+
+// Room the PDF writer gets to work in.  A sheet of 800×800 thumbnails took
+// some 57 MB more address space under Qt 6 (a new 64 MB malloc heap for the
+// thread among it), and ended the process with less.
+constexpr std::size_t kSummaryHeadroomBytes = std::size_t(96) << 20;
 
 // The toolkit's GUI side, where a process has one (tests of the session may
 // run on a core application alone).
@@ -123,6 +129,12 @@ void writeRecordingSummary(RecordingSession& session, const FinishedRecording& d
     if (std::all_of(facts.files.begin(), facts.files.end(),
                     [&](const SummaryFile& file) { return unfinished.contains(file.path); })) {
         logLine(kNotice, "证据摘要未生成: ", "没有正常结束的视频文件");
+        return;
+    }
+    // The PDF writer ends the process when an allocation fails: short of
+    // memory, the sheet is left out and the recording's own report stands.
+    if (!memoryHeadroom(kSummaryHeadroomBytes)) {
+        logLine(kNotice, "证据摘要未生成: ", "内存不足");
         return;
     }
     QString error;
