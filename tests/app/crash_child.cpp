@@ -5,6 +5,7 @@
 // process has run out of memory ("starved": it gets no handler stack then,
 // but must live on); with AT_MS (milliseconds since the epoch) not before
 // that moment, so that several children can fault at one time.
+#include "../support/AddressSpaceLimit.h"
 #include "app/CrashReport.h"
 #include "engine/WorkerThread.h"
 #include "platform/CrashHandler.h"
@@ -54,24 +55,12 @@ void busError() {
     page[0] = 1;
 }
 
-std::size_t addressSpaceInUse() {
-    unsigned long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    if (pages == 0)
-        std::abort();
-    return pages * std::size_t(sysconf(_SC_PAGESIZE));
-}
-
 // An address-space limit (ulimit -v) this much above what the process holds.
 void allowOnly(std::size_t moreBytes) {
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = addressSpaceInUse() + moreBytes;
-    setrlimit(RLIMIT_AS, &limit);
+    const std::size_t inUse = tavrisk::test::addressSpaceInUse();
+    if (inUse == 0)
+        std::abort();
+    tavrisk::test::limitAddressSpaceAbove(inUse, moreBytes);
 }
 
 constexpr std::size_t kTooMuch = 64u << 20;  // within what the libraries would ask for at once

@@ -3,6 +3,7 @@
 // "starved" first limits the address space so that no thread can start;
 // "hang" never ends the teardown, "quick" ends it at once and then outlives
 // the bound.  The bound's status is 7.
+#include "../support/AddressSpaceLimit.h"
 #include "platform/BoundedExit.h"
 
 #include <sys/resource.h>
@@ -18,22 +19,9 @@ namespace {
 
 constexpr auto kLimit = std::chrono::milliseconds(300);
 
-std::size_t addressSpaceInUse() {
-    unsigned long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    return pages * std::size_t(sysconf(_SC_PAGESIZE));
-}
-
 // Room for small allocations, none for a thread's stack.
 bool starveThreads() {
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = addressSpaceInUse() + (1u << 20);
-    if (setrlimit(RLIMIT_AS, &limit) != 0)
+    if (!tavrisk::test::limitAddressSpaceAbove(tavrisk::test::addressSpaceInUse(), 1u << 20))
         return false;
     try {
         std::thread([] {}).join();
